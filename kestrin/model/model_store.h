@@ -1,0 +1,212 @@
+// The solver's one process-wide model store.
+//
+// Every table has a fixed capacity chosen for the very small meshes with
+// which a triaxial specimen is modelled (at most four elements); nothing is
+// allocated during a run. Readers fill the tables, the solution procedures
+// and element routines update them in place, the writers read them. Parts of
+// the solver pass node, element and equation numbers, never pointers into
+// the store.
+//
+// Units follow the input: lengths in metres, stresses in one stress unit
+// (the modulus is entered in thousands of it), densities such that
+// density x 9.81 is a unit weight. Gravity acts in -z. Tension is positive.
+//
+// Vectors of stress and strain are ordered (r, z, rz, theta):
+// sigma = (sr, sz, trz, st), eps = (er, ez, grz, et) with engineering shear.
+#pragma once
+
+namespace kestrin {
+
+// ---- capacities ---------------------------------------------------------
+constexpr int max_nodes = 12;
+// Two unknowns per node: node n owns equation 2n (radial) and 2n + 1 (axial).
+// Sized for all 12 nodes that the mesh reader accepts.
+constexpr int max_dofs = 2 * max_nodes;
+constexpr int max_elements = 4;
+constexpr int max_gauss_points = 9;
+constexpr int max_constraints = 10;
+constexpr int max_monitor_nodes = 10;
+constexpr int max_material_sets = 50;
+constexpr int max_bitmap_bytes = 200;
+constexpr int max_element_nodes = 9;
+
+// A constraint component whose magnitude is at least this is free.
+constexpr double free_component = 20.0;
+
+// ---- material record: 18 reals -----------------------------------------
+// Indices of the material record fields.
+enum material_field : int {
+    mat_rho = 0,   // density; self weight per volume is rho * -9.81
+    mat_E = 1,     // Young's modulus (input column x 1000)
+    mat_nu = 2,    // Poisson's ratio
+    mat_Kw = 3,    // pore-fluid stiffness, 0 = drained
+    mat_kc1 = 4,   // cohesion law thresholds of |kappa|
+    mat_kc2 = 5,
+    mat_kc3 = 6,
+    mat_kf1 = 7,   // friction and dilatancy law thresholds of |kappa|
+    mat_kf2 = 8,
+    mat_kf3 = 9,
+    mat_c0 = 10,   // cohesion: initial, peak, residual
+    mat_cp = 11,
+    mat_cr = 12,
+    mat_phi0 = 13, // friction angle in degrees: initial, peak, residual
+    mat_phip = 14,
+    mat_phir = 15,
+    mat_psif = 16, // dilatancy factor
+    mat_psir = 17, // residual dilatancy angle in degrees
+    material_field_count = 18
+};
+
+struct material_record {
+    double v[material_field_count];
+    double operator[](int i) const { return v[i]; }
+    double& operator[](int i) { return v[i]; }
+};
+
+// ---- element record -----------------------------------------------------
+// Element kind codes.
+constexpr int kind_T3 = 3;
+constexpr int kind_Q4 = 4;
+constexpr int kind_T6 = 6;
+constexpr int kind_Q8 = 8;
+constexpr int kind_Q9 = 9;
+
+struct element_record {
+    int type;                        // kind code
+    int nodes[max_element_nodes];    // node numbers in the order of the mesh line
+    int gp_plastic[max_gauss_points];
+    material_record mat;             // averaged / looked up and strength-reduced; rho is 0
+    double gp_pore_pressure[max_gauss_points];
+    double gp_yield_value[max_gauss_points];
+    double gp_hardening[max_gauss_points];
+    double gp_strain[max_gauss_points][4];
+    double gp_stress[max_gauss_points][4];
+    double gp_dstress[max_gauss_points][4];
+    double gp_dstrain[max_gauss_points][4];
+    double gp_vp_strain[max_gauss_points][4];
+    double gp_vp_stress[max_gauss_points][4];
+    double gp_flow[max_gauss_points][4];
+    double gp_xy[max_gauss_points][2];
+};
+
+// ---- constraints --------------------------------------------------------
+struct constraint_record {
+    int node;
+    double value_r; // |value| < 20.0 prescribes the component, else free
+    double value_z;
+};
+
+// ---- run settings read from the main input -------------------------------
+struct run_settings {
+    int MatIdent;
+    double dLoad;
+    double LoadEnd;
+    int AutoStep;
+    double RedFactor;
+    double ViolCrit;
+    double CritLimit;
+    double SStol;
+    int SSmax;
+    double ErrTol;
+    int ITmax;
+    double OverRelax;
+    double CollapseErr;
+    int DEPuse;
+    int ViscoFlag;
+    int VpStepOpt;
+    double ConsStress;
+    double PoreP0;
+    int TriaxOut;
+};
+
+// ---- the store ------------------------------------------------------------
+struct model_store {
+    // nodes and unknowns
+    double node_xy[max_nodes][2];
+    int node_count;
+    int dof_count;
+
+    // elements
+    element_record elements[max_elements];
+    int element_count;
+    int gauss_point_count;
+
+    // material sets, indexed by set number and by bitmap pixel value
+    material_record materials[max_material_sets];
+
+    // constraints: mesh file first, then the second-stage file
+    constraint_record constraints[max_constraints];
+    int constraint_count;
+
+    // monitored nodes; the first is the node of the triaxial table
+    int monitor_nodes[max_monitor_nodes];
+    int monitor_count;
+
+    // bitmap material map: one palette index per pixel, bottom row first
+    unsigned char bmp_pixels[max_bitmap_bytes];
+    int bmp_width;
+    int bmp_height;
+
+    // global equations (row stride max_dofs; the leading dof_count block is used)
+    double Km[max_dofs][max_dofs];
+    double f_act[max_dofs];
+    double f_tot[max_dofs];
+    double f_step[max_dofs];
+    double f_ext[max_dofs];
+    double f_int[max_dofs];
+    double f_pre[max_dofs];
+    double f_prev[max_dofs];
+    double u_act[max_dofs];
+    double u_inc[max_dofs];
+    double u_ela[max_dofs];
+    double du[max_dofs];
+    double du_ela[max_dofs];
+    double du_prev[max_dofs];
+
+    // solution-procedure scalars
+    double Dt;              // viscoplastic pseudo-time step
+    double load_factor;     // lambda
+    int increment_no;       // counted over the whole run
+    int iteration_no;
+    int total_iterations;
+    int total_increments;
+    int halvings;
+    int last_ela_increment;
+    double error_measure;
+    int max_refinements;     // C1
+    int max_drift_iterations;// C2
+    int drift_iterations;
+
+    run_settings settings;
+
+    // driver
+    bool two_stage;
+};
+
+// The one store of the process.
+extern model_store model;
+
+// Empties the store as at start-up: Km, f_act, du, f_int zeroed; constraints
+// freed; counts zeroed; every element record reset. Materials, monitored
+// nodes, bitmap and settings are left to their readers.
+void reset_model();
+
+void add_node(int i, double r, double z);
+void add_nodal_force(int n, double fr, double fz);
+void add_internal_force(int n, double fr, double fz);
+// Appends a constraint record; returns false (and stores nothing) when the table is full.
+bool add_constraint(int n, double vr, double vz);
+
+void clear_Km();
+void clear_f_act();
+void clear_f_int();
+void clear_du();
+
+// Resets one element record: zero material, every Gauss-point slot zeroed,
+// yield values -1.0.
+void reset_element(int e);
+
+constexpr double deg_to_rad(double x) { return x * 0.017453292519943295; }
+constexpr double rad_to_deg(double x) { return x * 57.29577951308232; }
+
+} // namespace kestrin
