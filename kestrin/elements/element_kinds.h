@@ -23,8 +23,15 @@ void element_define(int e, int type, const int* nodes);
 double element_node_volume(int e, int k);
 // Reference point for the bitmap material lookup (centroid / xi = eta = 0).
 void element_centre(int e, double& r, double& z);
-// Smallest Jacobian determinant over the element's Gauss points (mesh check).
+// Smallest Jacobian determinant over the element's Gauss points (mesh check:
+// a node list in the wrong sense gives det J < 0 and silently negative
+// volumes and stiffness). A non-finite determinant is reported as 0.
 double element_min_det(int e);
+
+// ---- strain-displacement buffers, one per kind ---------------------------------
+// Filled by the kind's BMatrix for one point; valid until its next call.
+// Row order (eps_r, eps_z, gam_rz, eps_t); column 2i is u_r, 2i + 1 u_z of local node i.
+extern double b_q8[4][16];
 
 // ---- Q8: eight-node quadrilateral, 3 x 3 Gauss rule --------------------------
 void Q8_Shape(int g, double N[9]);

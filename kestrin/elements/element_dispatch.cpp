@@ -1,0 +1,104 @@
+// Kind-neutral helpers: dispatch of the mesh-time roles by the kind code.
+// A kind becomes reachable (kind_is_known) only once all its roles exist, so
+// the mesh reader rejects element lines of any other code.
+#include "elements/element_kinds.h"
+#include "model/model_store.h"
+
+namespace kestrin {
+
+int kind_node_count(int type) {
+    switch (type) {
+    case kind_T3:
+        return 3;
+    case kind_Q4:
+        return 4;
+    case kind_T6:
+        return 6;
+    case kind_Q8:
+        return 8;
+    case kind_Q9:
+        return 9;
+    default:
+        return 0;
+    }
+}
+
+int kind_gauss_count(int type) {
+    switch (type) {
+    case kind_T3:
+        return 1;
+    case kind_Q4:
+        return 4;
+    case kind_T6:
+        return 3;
+    case kind_Q8:
+        return 9;
+    case kind_Q9:
+        return 9;
+    default:
+        return 0;
+    }
+}
+
+bool kind_is_known(int type) {
+    switch (type) {
+    case kind_Q8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void element_define(int e, int type, const int* nodes) {
+    switch (type) {
+    case kind_Q8:
+        Q8_Define(e, nodes);
+        break;
+    default:
+        break;
+    }
+}
+
+double element_node_volume(int e, int k) {
+    switch (model.elements[e].type) {
+    case kind_Q8:
+        return Q8_NodeVolume(e, k);
+    default:
+        return 0.0;
+    }
+}
+
+void element_centre(int e, double& r, double& z) {
+    switch (model.elements[e].type) {
+    case kind_Q8:
+        Q8_Centre(e, r, z);
+        return;
+    default:
+        r = 0.0;
+        z = 0.0;
+        return;
+    }
+}
+
+double element_min_det(int e) {
+    const int type = model.elements[e].type;
+    const int points = kind_gauss_count(type);
+    double min_det = 0.0;
+    for (int g = 0; g < points; ++g) {
+        double det = 0.0;
+        switch (type) {
+        case kind_Q8:
+            det = Q8_BMatrix(e, g);
+            break;
+        default:
+            break;
+        }
+        // A non-finite determinant (coordinates out of range) counts as
+        // degenerate, so a "> 0" check of the caller rejects it.
+        if (!(det - det == 0.0)) det = 0.0;
+        if (g == 0 || det < min_det) min_det = det;
+    }
+    return min_det;
+}
+
+} // namespace kestrin
