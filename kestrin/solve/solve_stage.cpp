@@ -3,6 +3,8 @@
 
 namespace kestrin {
 
-int solve_stage() { return 0; }
+int solve_stage() {
+    return 0;
+}
 
 } // namespace kestrin

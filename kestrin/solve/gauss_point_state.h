@@ -1,0 +1,26 @@
+// Bookkeeping of the Gauss-point state over a load step: counting yielded
+// points and starting and committing the increments of a step.
+#pragma once
+
+namespace kestrin {
+
+struct point_counts {
+    int plastic;  // P: points flagged plastic by the last stress update
+    int violated; // V: points whose yield value exceeds CritLimit
+};
+
+// Number of Gauss points in use by an element of the given kind code; 0 for an
+// unknown code (such an element takes no part in the calculation).
+int gauss_points_of_kind(int type);
+
+point_counts count_points();
+
+// Zeroes the stress, strain and viscoplastic increments of every Gauss-point slot.
+void begin_increment();
+
+// Adds the step's stress and strain increments to the totals and zeroes the
+// increments. Hardening, yield value, plastic flag and pore pressure are kept
+// current by the stress routines themselves.
+void commit_increment();
+
+} // namespace kestrin
