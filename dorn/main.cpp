@@ -1,5 +1,15 @@
+// dorn: the genetic-algorithm engine, one generation per run.
 #include <cstdio>
-int main() {
-    std::puts("Dorn - genetic-algorithm engine (not built yet)");
-    return 0;
+
+#include "driver.h"
+
+namespace {
+
+// The whole run state, some 100 kB of fixed tables, lives outside the stack.
+dorn::EngineState state;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return dorn::RunEngine(argc, argv, state, stdout, stderr);
 }

@@ -1,0 +1,203 @@
+#include "driver.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "candidates.h"
+#include "coding.h"
+#include "diagnostic.h"
+#include "environment_file.h"
+#include "fitness.h"
+#include "parameter_file.h"
+#include "reports.h"
+#include "reproduction.h"
+#include "run_files.h"
+#include "seed_key.h"
+#include "status_file.h"
+
+namespace dorn {
+
+namespace {
+
+enum class Mode { first, next };
+
+struct CommandLine {
+    const char* problem = nullptr;
+    Mode mode = Mode::first;
+    bool seeded = false;
+    std::uint64_t seed = 0;
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fputs("Dorn - genetic-algorithm engine, one generation per run\n", out);
+    std::fputs("Syntax : Dorn problem_name first/next\n", out);
+    std::fputs("         problem_name first/next --seed N   repeats a run exactly\n", out);
+}
+
+bool ParseSeed(const char* text, std::uint64_t& seed) {
+    const char* end = text + std::strlen(text);
+    const auto result = std::from_chars(text, end, seed);
+    return text != end && result.ec == std::errc() && result.ptr == end;
+}
+
+// The mode word, then optionally "--seed N"; anything else is refused.
+bool ParseMode(int argc, const char* const* argv, CommandLine& cl, Diagnostic& why) {
+    if (std::strcmp(argv[2], "first") == 0) {
+        cl.mode = Mode::first;
+    } else if (std::strcmp(argv[2], "next") == 0) {
+        cl.mode = Mode::next;
+    } else {
+        why.set("unknown mode word \"%s\" (first or next)", argv[2]);
+        return false;
+    }
+    if (argc == 3) return true;
+    if (argc == 5 && std::strcmp(argv[3], "--seed") == 0 && ParseSeed(argv[4], cl.seed)) {
+        cl.seeded = true;
+        return true;
+    }
+    why.set("after the mode word only \"--seed N\" is accepted, N a non-negative integer");
+    return false;
+}
+
+// A failed step: its status line, and the reason for whoever reads standard error.
+void Fail(const RunFiles& files, const char* step, const Diagnostic& why, std::FILE* err) {
+    WriteStatus(files.status, status_error, step);
+    if (!why.empty()) std::fprintf(err, "dorn: %s\n", why.text);
+}
+
+// Scores the generation whose objectives were just read; false only when
+// the best file cannot be appended to.
+bool EvaluateGeneration(EngineState& s, const RunFiles& files) {
+    const int best = ObjectiveStatistics(s);
+    s.BestOfGen = s.pop[best];
+    if (s.objective_stats.MaxObjective > s.BestObjective) {
+        s.BestObjective = s.objective_stats.MaxObjective;
+        s.DIauto = 0;
+        if (!SaveBest(s, files.best)) return false;
+    } else {
+        ++s.DIauto;
+    }
+    ShareFitness(s, s.params.SigmaShare, s.params.AlphaShare);
+    FitnessStatistics(s);
+    ScaleFitness(s);
+    FitnessStatistics(s); // selection works on the sum and average of the scaled fitness
+    ++s.DImpact;
+    return true;
+}
+
+void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, std::FILE* err) {
+    Diagnostic why;
+    if (GetGlobalParams(s, files.parameters, why) != ParamsResult::ok) {
+        Fail(files, "GetGlobalParams:", why, err);
+        return;
+    }
+    if (cl.seeded) {
+        DeriveSeededKey(cl.seed, 1, s.seed_key);
+    } else {
+        DrawClockKey(s.seed_key);
+    }
+
+    InitRun(s);
+    if (cl.mode == Mode::first) {
+        InitPopulation(s);
+    } else {
+        if (ReadEnvironment(s, files.environment, why) != EnvironmentResult::ok) {
+            Fail(files, "ReadEnvironment:", why, err);
+            return;
+        }
+        if (cl.seeded) {
+            // The stream of a seeded identification depends on the generation number.
+            DeriveSeededKey(cl.seed, s.IterGA, s.seed_key);
+            SeedByArray(s.rng, s.seed_key, seed_key_words);
+        }
+        if (!ReadOBJ(s, files.objectives)) {
+            why.set("%s: cannot open the objective file", files.objectives);
+            Fail(files, "ReadOBJ:", why, err);
+            return;
+        }
+        CopyDuplicateObjectives(s);
+        if (CheckObjectives(s) != ObjectivesCheck::ok) {
+            // Not scored: the window moves at once when moves are periodic,
+            // and the generation number does not advance.
+            s.DImpact = s.params.DIperiod;
+            --s.IterGA;
+        } else if (!EvaluateGeneration(s, files)) {
+            why.set("%s: cannot append to the best file", files.best);
+            Fail(files, "SaveBest:", why, err);
+            return;
+        }
+        Reproduce(s);
+    }
+
+    DecodeAll(s);
+    if (!PrepareCalcList(s)) {
+        why.set("an individual was left without an evaluation in the candidate list");
+        Fail(files, "PrepareCalcList:", why, err);
+        return;
+    }
+    // Opened before any output is replaced, so that a statistics file that
+    // cannot be written stops the run while every file is still as it was.
+    std::FILE* statistics = std::fopen(files.statistics, "a");
+    if (statistics == nullptr) {
+        why.set("%s: cannot open the statistics file for appending", files.statistics);
+        Fail(files, "SaveStatistics:", why, err);
+        return;
+    }
+    if (!SavePhenots(s, files.phenotypes)) {
+        std::fclose(statistics);
+        why.set("%s: cannot write the phenotype file", files.phenotypes);
+        Fail(files, "SavePhenots:", why, err);
+        return;
+    }
+    if (!SaveEnvironment(s, files.environment)) {
+        std::fclose(statistics);
+        why.set("%s: cannot write the environment file", files.environment);
+        Fail(files, "SaveEnvironment:", why, err);
+        return;
+    }
+    WriteStatistics(s, statistics);
+    const bool statistics_failed = std::ferror(statistics) != 0;
+    if (std::fclose(statistics) != 0 || statistics_failed) {
+        why.set("%s: cannot write the statistics line", files.statistics);
+        Fail(files, "SaveStatistics:", why, err);
+        return;
+    }
+    if (!WriteStatus(files.status, status_ok, "Program:")) {
+        std::fprintf(err, "dorn: %s: cannot write the status line \"Program: OK\"\n", files.status);
+    }
+}
+
+} // namespace
+
+int RunEngine(int argc, const char* const* argv, EngineState& s, std::FILE* out, std::FILE* err) {
+    s = EngineState{};
+    if (argc < 3) {
+        PrintUsage(out);
+        return 0;
+    }
+    CommandLine cl;
+    cl.problem = argv[1];
+    RunFiles files;
+    if (!BuildRunFiles(files, cl.problem)) {
+        // No file name can be formed, so not even the status file is written.
+        std::fprintf(err, "dorn: the problem path is longer than %d characters: %s\n", max_problem_length,
+                     cl.problem);
+        return 0;
+    }
+    Diagnostic why;
+    if (!ParseMode(argc, argv, cl, why)) {
+        Fail(files, "Main:", why, err);
+        return 0;
+    }
+    if (!WriteStatus(files.status, status_run, "Main:")) {
+        // Without a status line the coordinator could take an old "Program: OK"
+        // for this run: remove it and change nothing else.
+        std::remove(files.status);
+        std::fprintf(err, "dorn: %s: cannot write the status file; nothing was changed\n", files.status);
+        return 0;
+    }
+    Run(cl, files, s, err);
+    return 0;
+}
+
+} // namespace dorn
