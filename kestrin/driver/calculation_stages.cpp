@@ -1,0 +1,110 @@
+#include "driver/calculation_stages.h"
+
+#include <cstdio>
+
+#include "driver/solver_run.h"
+#include "io/console_problems.h"
+#include "io/result_writers.h"
+#include "io/run_files.h"
+#include "io/second_stage_files.h"
+#include "model/model_store.h"
+#include "solve/solve_stage.h"
+
+namespace kestrin {
+
+namespace {
+
+int dofs() {
+    return model.dof_count < 0 ? 0 : (model.dof_count > max_dofs ? max_dofs : model.dof_count);
+}
+
+// Share of the stage's reference load applied per increment, formed through
+// the number of increments 1 / dLoad.
+double load_per_increment(double dLoad) {
+    return 1.0 / (1.0 / dLoad);
+}
+
+void one_stage() {
+    std::printf("\nOne-stage calculation process.\n");
+    const double c = load_per_increment(model.settings.dLoad);
+    for (int i = 0; i < dofs(); ++i) model.f_step[i] = c * model.f_tot[i];
+    solve_stage();
+}
+
+// A second-stage file that cannot be opened only warns: the stage runs
+// without it. Any other problem stops the run before its stage starts.
+bool read_stage_file(int status, const char* what_is_missing) {
+    if (status == stage_file_missing) {
+        std::printf("Warning! %s: the second stage runs without %s.\n", read_problem(), what_is_missing);
+        return true;
+    }
+    if (status != stage_file_ok) {
+        std::printf("%s\nExit.\n", read_problem());
+        return false;
+    }
+    return true;
+}
+
+int two_stage() {
+    run_settings& s = model.settings;
+    const double dLoad_read = s.dLoad;
+
+    // Geostatic stage: the whole self weight in one increment.
+    std::printf("\nTwo-stage calculation process.\n");
+    std::printf("First stage.\n");
+    for (int i = 0; i < dofs(); ++i) model.f_step[i] = model.f_tot[i];
+    s.dLoad = s.LoadEnd;
+    solve_stage();
+
+    // The first stage's stresses and strains are the initial state of the
+    // second; its final forces are kept in f_tot while the loads are read.
+    for (int i = 0; i < dofs(); ++i) {
+        model.u_act[i] = 0.0;
+        model.f_tot[i] = model.f_act[i];
+        model.f_act[i] = 0.0;
+    }
+    std::printf("Second stage.\n");
+    write_triax(files.triax, 0);
+
+    if (!read_stage_file(read_loads(files.load), "external loads")) return exit_stage_files;
+    std::printf("\nExternal loads read           : OK\n");
+    if (!read_stage_file(read_prescribed_displacements(files.disp), "prescribed displacements")) {
+        return exit_stage_files;
+    }
+    std::printf("Prescribed displacements read : OK\n");
+
+    s.dLoad = dLoad_read;
+    const double c = load_per_increment(s.dLoad);
+    for (int i = 0; i < dofs(); ++i) {
+        const double load = model.f_act[i];
+        model.f_act[i] = model.f_tot[i];
+        model.f_step[i] = c * load;
+    }
+    solve_stage();
+    return exit_ok;
+}
+
+} // namespace
+
+int run_calculation() {
+    model.increment_no = 0;
+    for (int i = 0; i < dofs(); ++i) {
+        model.f_tot[i] = model.f_act[i]; // nodal self weight from the mesh
+        model.f_ext[i] = 0.0;
+        model.u_ela[i] = 0.0;
+        model.u_act[i] = 0.0;
+    }
+    write_gid(files.post, 0);
+
+    int code = exit_ok;
+    if (model.two_stage) {
+        code = two_stage();
+    } else {
+        one_stage();
+    }
+    if (code != exit_ok) return code;
+    write_gp_stresses(files.sig);
+    return exit_ok;
+}
+
+} // namespace kestrin

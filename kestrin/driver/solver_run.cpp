@@ -1,0 +1,138 @@
+#include "driver/solver_run.h"
+
+#include <cstdio>
+
+#include "driver/calculation_stages.h"
+#include "driver/settings_report.h"
+#include "io/bitmap_map.h"
+#include "io/console_problems.h"
+#include "io/main_input.h"
+#include "io/mesh_file.h"
+#include "io/run_files.h"
+#include "io/second_stage_files.h"
+#include "model/model_store.h"
+
+namespace kestrin {
+
+namespace {
+
+void print_reason_and_exit_line() {
+    if (read_problem()[0] != '\0') std::printf("%s\n", read_problem());
+    std::printf("Exit.\n");
+}
+
+// Numbered reports of an earlier run, as far as their numbering is contiguous from 001.
+void remove_old_reports() {
+    std::printf("Removing old files... ");
+    char name[max_path];
+    for (int k = 1; k <= 1000; ++k) {
+        report_name(k, name, sizeof name);
+        if (std::remove(name) != 0) break;
+    }
+    std::printf("OK\n\n");
+}
+
+bool read_and_report_main_input() {
+    std::printf("Reading data: \n");
+    std::printf("Reading main input data : %s\n", files.inp);
+    const int sets = read_main_input(files.inp);
+    if (sets < 1) {
+        std::printf("Error in INP reading (%d) :(\n", sets);
+        if (sets < 0) set_read_problem("%s: the number of material sets must be at least 1.", files.inp);
+        print_reason_and_exit_line();
+        return false;
+    }
+    report_and_correct_settings(sets);
+    return true;
+}
+
+bool read_and_report_bitmap() {
+    // Read before the mesh, which looks materials up in it.
+    std::printf("Reading bmp             : %s ", files.bmp);
+    const int status = read_bitmap(files.bmp);
+    if (status != bmp_ok) {
+        std::printf("Error in BMP reading (%d) :(\n", status);
+        print_reason_and_exit_line();
+        return false;
+    }
+    std::printf("(%d)\n", status);
+    std::printf("Width of BMP data       : %d\n", model.bmp_width);
+    std::printf("Height of BMP data      : %d\n", model.bmp_height);
+    std::printf("\n");
+    return true;
+}
+
+bool read_and_report_mesh() {
+    std::printf("Reading mesh            : %s", files.msh);
+    const int status = read_mesh(files.msh);
+    if (status != msh_ok) {
+        std::printf("Error in MSH reading (%d) :(\n", status);
+        std::printf("%s", mesh_status_line(status));
+        print_reason_and_exit_line();
+        return false;
+    }
+    std::printf("(%d)\n", status);
+    std::printf("Nodes                   : %d\n", model.node_count);
+    std::printf("Nodes to monitor        : %d\n", model.monitor_count);
+    std::printf("Unknowns created        : %d\n", model.dof_count);
+    std::printf("Elements                : %d\n", model.element_count);
+    std::printf("Boundary conditions     : %d\n", model.constraint_count);
+    std::printf("Consolidation stress    : %.0lf\n", model.settings.ConsStress);
+    return true;
+}
+
+// The second-stage files are read between the stages, but checked now so that
+// an unusable one stops the run before any result file is written. A missing
+// one is only warned about when the second stage reads it.
+bool check_second_stage_files() {
+    const int loads = read_loads(files.load, false);
+    if (loads != stage_file_ok && loads != stage_file_missing) {
+        std::printf("Error in LOAD reading (%d) :(\n", loads);
+        print_reason_and_exit_line();
+        return false;
+    }
+    const int disp = read_prescribed_displacements(files.disp, false);
+    if (disp != stage_file_ok && disp != stage_file_missing) {
+        std::printf("Error in DISP reading (%d) :(\n", disp);
+        print_reason_and_exit_line();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int run_solver(int argc, const char* const* argv) {
+    std::printf("Kestrin - finite-element simulation of the triaxial test\n");
+    std::printf("Axisymmetric analysis, double precision\n");
+    if (argc < 2) {
+        std::printf("Syntax : program.exe input_file [K0]\n");
+        std::printf("K0 : reads stress state calculated previously.\n");
+        return exit_ok;
+    }
+    // A second argument, whatever it says, asks for the geostatic stage first.
+    model.two_stage = (argc == 3);
+    reset_model();
+
+    const char* base = argv[1];
+    std::printf("\nInput data file : %s \n", base);
+    std::printf("\nGeostatic stress calculated: %s", model.two_stage ? "YES \n\n" : "NO \n\n");
+    if (!derive_file_names(base)) {
+        std::printf("The base name is too long for the derived file names (at most %d characters).\n",
+                    static_cast<int>(max_path) - 20);
+        std::printf("Exit.\n");
+        return exit_base_name;
+    }
+    remove_old_reports();
+
+    if (!read_and_report_main_input()) return exit_main_input;
+    if (!read_and_report_bitmap()) return exit_bitmap;
+    if (!read_and_report_mesh()) return exit_mesh;
+    if (model.two_stage && !check_second_stage_files()) return exit_stage_files;
+    std::printf("\nAll data read.\n\n");
+    std::fflush(stdout);
+
+    return run_calculation();
+}
+
+} // namespace kestrin

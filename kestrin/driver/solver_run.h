@@ -1,0 +1,18 @@
+// The solver's command line and run: `kestrin <base name> [K0]`.
+#pragma once
+
+namespace kestrin {
+
+// Exit codes of a run.
+enum exit_code : int {
+    exit_ok = 0,           // run completed (also after a usage message or a stage ended early)
+    exit_main_input = -1,  // ".INP" rejected
+    exit_bitmap = -2,      // ".BMP" rejected
+    exit_mesh = -3,        // ".MSH.INP" rejected
+    exit_stage_files = -4, // ".LOAD.INP" or ".DISP.INP" rejected
+    exit_base_name = -5,   // base name too long for the derived file names
+};
+
+int run_solver(int argc, const char* const* argv);
+
+} // namespace kestrin

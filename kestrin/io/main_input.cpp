@@ -1,0 +1,204 @@
+#include "io/main_input.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "io/console_problems.h"
+#include "model/model_store.h"
+#include "text_scanner.h"
+
+namespace kestrin {
+
+namespace {
+
+// Column of the material line (after the set number) -> field and the factor
+// applied on reading: the modulus is entered in thousands of the stress unit,
+// the hardening thresholds in percent of the hardening parameter.
+struct material_column {
+    int field;
+    double factor;
+};
+constexpr material_column material_columns[material_field_count] = {
+    {mat_rho, 1.0},  {mat_E, 1000.0}, {mat_nu, 1.0},   {mat_Kw, 1.0},   {mat_phi0, 1.0}, {mat_c0, 1.0},
+    {mat_kf1, 0.01}, {mat_kf2, 0.01}, {mat_phip, 1.0}, {mat_kc1, 0.01}, {mat_kc2, 0.01}, {mat_cp, 1.0},
+    {mat_kf3, 0.01}, {mat_phir, 1.0}, {mat_kc3, 0.01}, {mat_cr, 1.0},   {mat_psif, 1.0}, {mat_psir, 1.0}};
+
+// Reading state of one file: the first failure is recorded and every later
+// read is skipped, so the caller checks once per section.
+struct input_reader {
+    textio::TextScanner& in;
+    const char* file_name;
+    bool failed = false;
+
+    void labels(int count) {
+        for (int i = 0; i < count && !failed; ++i) {
+            if (in.skip_word() != textio::Scan::ok) fail("label word");
+        }
+    }
+    void real(double& out, const char* what) {
+        if (failed) return;
+        if (in.read_double(out) != textio::Scan::ok) fail(what);
+    }
+    void integer(int& out, const char* what) {
+        if (failed) return;
+        long long v = 0;
+        if (in.read_integer(v) != textio::Scan::ok) {
+            fail(what);
+            return;
+        }
+        out = v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+    }
+    void fail(const char* what) {
+        failed = true;
+        set_read_problem("%s: line %d: %s expected but %s found.", file_name, in.line(), what,
+                         in.at_end() ? "end of file" : "other text");
+    }
+};
+
+bool read_tag(std::FILE* f) {
+    // The first word, compared whole: "FT09" and nothing more.
+    char tag[8] = {};
+    if (std::fscanf(f, "%7s", tag) != 1) return false;
+    return std::strcmp(tag, "FT09") == 0;
+}
+
+bool read_material_lines(input_reader& r, int count) {
+    for (int line = 0; line < count; ++line) {
+        int set = 0;
+        r.integer(set, "material set number");
+        if (r.failed) return false;
+        if (set < 0 || set >= max_material_sets) {
+            set_read_problem("%s: line %d: material set number %d outside 0..%d.", r.file_name, r.in.line(),
+                             set, max_material_sets - 1);
+            return false;
+        }
+        material_record values{};
+        for (const material_column& c : material_columns) {
+            r.real(values[c.field], "material value");
+            values[c.field] *= c.factor;
+        }
+        if (r.failed) return false;
+        model.materials[set] = values;
+        const double nu = values[mat_nu];
+        // Elasticity needs -1 < nu < 0.5: at 0.5 the bulk modulus is infinite.
+        if (!(nu > -1.0 && nu < 0.5)) {
+            set_read_problem("%s: material set %d: Poisson's ratio %g outside (-1, 0.5).", r.file_name, set,
+                             nu);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_monitored_nodes(input_reader& r) {
+    int count = 0;
+    r.integer(count, "number of monitored nodes");
+    if (r.failed) return false;
+    if (count > max_monitor_nodes) {
+        set_read_problem("%s: line %d: %d monitored nodes, at most %d.", r.file_name, r.in.line(), count,
+                         max_monitor_nodes);
+        return false;
+    }
+    model.monitor_count = count > 0 ? count : 0;
+    for (int i = 0; i < model.monitor_count; ++i) {
+        int node = 0;
+        r.integer(node, "monitored node number");
+        if (r.failed) return false;
+        if (node < 0 || node >= max_nodes) {
+            set_read_problem("%s: line %d: monitored node %d outside 0..%d.", r.file_name, r.in.line(), node,
+                             max_nodes - 1);
+            return false;
+        }
+        model.monitor_nodes[i] = node;
+    }
+    return true;
+}
+
+// Settings without which a run means nothing: a load step and a final load
+// factor above 0 (the stage takes LoadEnd / dLoad increments) and a strength
+// reduction factor above 0 (strengths are divided by it).
+bool settings_usable(const char* file_name) {
+    const run_settings& s = model.settings;
+    if (!(s.dLoad > 0.0)) {
+        set_read_problem("%s: load step dLoad %g must be above 0.", file_name, s.dLoad);
+        return false;
+    }
+    if (!(s.LoadEnd > 0.0)) {
+        set_read_problem("%s: final load factor LoadEnd %g must be above 0.", file_name, s.LoadEnd);
+        return false;
+    }
+    if (!(s.RedFactor > 0.0)) {
+        set_read_problem("%s: reduction factor RedFactor %g must be above 0.", file_name, s.RedFactor);
+        return false;
+    }
+    return true;
+}
+
+int read_sections(input_reader& r) {
+    run_settings& s = model.settings;
+    int set_count = 0;
+    r.labels(2 + 2);
+    r.integer(set_count, "number of material sets");
+    r.integer(s.MatIdent, "material identification mode");
+    r.labels(19);
+    if (r.failed) return 0;
+    if (set_count > 0 && !read_material_lines(r, set_count)) return 0;
+
+    r.labels(2 + 4);
+    r.real(s.dLoad, "dLoad");
+    r.real(s.LoadEnd, "LoadEnd");
+    r.integer(s.AutoStep, "AutoStep");
+    r.real(s.RedFactor, "RedFactor");
+
+    r.labels(2 + 7);
+    r.real(s.ViolCrit, "ViolCrit");
+    r.real(s.CritLimit, "CritLimit");
+    r.real(s.SStol, "SStol");
+    r.integer(s.SSmax, "SSmax");
+    r.real(s.ErrTol, "ErrTol");
+    r.integer(s.ITmax, "ITmax");
+    r.real(s.OverRelax, "OverRelax");
+
+    r.labels(4);
+    r.real(s.CollapseErr, "CollapseErr");
+    r.integer(s.DEPuse, "DEPuse");
+    r.integer(s.ViscoFlag, "ViscoFlag");
+    r.integer(s.VpStepOpt, "VpStepOpt");
+
+    r.labels(2 + 2);
+    if (r.failed || !read_monitored_nodes(r)) return 0;
+
+    r.labels(2 + 3);
+    r.real(s.ConsStress, "ConsStress");
+    r.real(s.PoreP0, "PoreP0");
+    r.integer(s.TriaxOut, "TriaxOut");
+    if (r.failed || !settings_usable(r.file_name)) return 0;
+    return set_count;
+}
+
+} // namespace
+
+int read_main_input(const char* file_name) {
+    clear_read_problem();
+    // Sets that the file does not define are all-zero records.
+    for (material_record& m : model.materials) m = material_record{};
+
+    std::FILE* f = std::fopen(file_name, "r");
+    if (f == nullptr) {
+        set_read_problem("Cannot open main input file %s.", file_name);
+        return 0;
+    }
+    if (!read_tag(f)) {
+        set_read_problem("%s: the first word must be FT09.", file_name);
+        std::fclose(f);
+        return 0;
+    }
+    textio::TextScanner scanner(f);
+    input_reader reader{scanner, file_name};
+    const int result = read_sections(reader);
+    std::fclose(f);
+    return result;
+}
+
+} // namespace kestrin

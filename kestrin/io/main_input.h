@@ -1,0 +1,16 @@
+// The main input file (".INP", tag "FT09"): material sets, load stepping,
+// iteration control, monitored nodes and the initial state of the specimen.
+#pragma once
+
+namespace kestrin {
+
+// Reads the file into the model store. Returns the number of material sets
+// that the file announces (the driver rejects a result below 1), or 0 when the
+// file cannot be opened, its first word is not exactly "FT09", or its content
+// cannot be used (a value missing or unreadable, a set number outside 0..49,
+// more than 10 monitored nodes or one outside the node table, a load step or
+// final load factor not above 0, a reduction factor not above 0, a Poisson's
+// ratio outside (-1, 0.5)). Every rejection leaves its reason in read_problem().
+int read_main_input(const char* file_name);
+
+} // namespace kestrin

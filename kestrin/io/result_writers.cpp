@@ -1,0 +1,239 @@
+// Result, monitor and post-processing files. Every real is written with "%E"
+// and a three-digit exponent (textio::write_e3); the separators and line
+// layout are those that the coordinator and the user's scripts read back.
+#include "io/result_writers.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "elements/element_kinds.h"
+#include "io/console_problems.h"
+#include "io/run_files.h"
+#include "model/model_store.h"
+#include "number_format.h"
+
+namespace kestrin {
+
+namespace {
+
+std::FILE* open_or_report(const char* file_name, const char* mode) {
+    std::FILE* f = std::fopen(file_name, mode);
+    if (f == nullptr) report_unwritable(file_name);
+    return f;
+}
+
+void put(std::FILE* f, const char* text) {
+    std::fputs(text, f);
+}
+void put_e(std::FILE* f, double v, int width = 0, int precision = 6) {
+    textio::write_e3(f, v, width, precision);
+}
+
+// Reals separated by two blanks, each followed by `tail` after the last one.
+void put_e_list(std::FILE* f, const double* values, int count, const char* tail) {
+    for (int i = 0; i < count; ++i) {
+        put_e(f, values[i]);
+        put(f, i + 1 < count ? "  " : tail);
+    }
+}
+
+bool is_node(int n) {
+    return n >= 0 && n < max_nodes;
+}
+
+// Gauss points of an element as recorded in its type; never beyond the slots.
+int gauss_points_of(const element_record& el) {
+    const int g = kind_gauss_count(el.type);
+    return g < 0 ? 0 : (g > max_gauss_points ? max_gauss_points : g);
+}
+
+int nodes_of(const element_record& el) {
+    const int n = kind_node_count(el.type);
+    return n < 0 ? 0 : (n > max_element_nodes ? max_element_nodes : n);
+}
+
+int element_total() {
+    return model.element_count < 0
+               ? 0
+               : (model.element_count > max_elements ? max_elements : model.element_count);
+}
+
+int node_total() {
+    return model.node_count < 0 ? 0 : (model.node_count > max_nodes ? max_nodes : model.node_count);
+}
+
+} // namespace
+
+void write_control(const char* file_name, long iterations) {
+    std::FILE* f = open_or_report(file_name, "wt");
+    if (f == nullptr) return;
+    std::fprintf(f, "Increment calculated.\n%ld\n", iterations);
+    std::fclose(f);
+}
+
+void write_increment_report(const char* file_name) {
+    std::FILE* f = open_or_report(file_name, "wt");
+    if (f == nullptr) return;
+
+    std::fprintf(f, "%d  ", model.node_count);
+    put_e(f, model.settings.CritLimit);
+    put(f, "\n");
+    for (int n = 0; n < node_total(); ++n) {
+        const double values[8] = {model.node_xy[n][0],    model.node_xy[n][1],   model.u_act[2 * n],
+                                  model.u_act[2 * n + 1], model.u_inc[2 * n],    model.u_inc[2 * n + 1],
+                                  model.u_ela[2 * n],     model.u_ela[2 * n + 1]};
+        std::fprintf(f, "%d  ", n + 1);
+        put_e_list(f, values, 8, "\n");
+    }
+
+    // The material columns in the order of the main input's material line.
+    static constexpr int material_columns[17] = {mat_E,    mat_nu,   mat_Kw,  mat_phi0, mat_c0,  mat_kf1,
+                                                 mat_kf2,  mat_phip, mat_kc1, mat_kc2,  mat_cp,  mat_kf3,
+                                                 mat_phir, mat_kc3,  mat_cr,  mat_psif, mat_psir};
+    std::fprintf(f, "%d\n", model.element_count);
+    for (int e = 0; e < element_total(); ++e) {
+        const element_record& el = model.elements[e];
+        std::fprintf(f, "%d  %d  ", e + 1, el.type);
+        double material[17];
+        for (int i = 0; i < 17; ++i) material[i] = el.mat[material_columns[i]];
+        put_e_list(f, material, 17, "\n");
+
+        const int n_nodes = nodes_of(el);
+        for (int k = 0; k < n_nodes; ++k) std::fprintf(f, k + 1 < n_nodes ? "%d  " : "%d\n", el.nodes[k] + 1);
+
+        for (int g = 0; g < gauss_points_of(el); ++g) {
+            put_e_list(f, el.gp_xy[g], 2, "  ");
+            std::fprintf(f, "%d\n", el.gp_plastic[g]);
+
+            put_e_list(f, el.gp_strain[g], 3, "  ");
+            put_e_list(f, el.gp_dstrain[g], 3, "  ");
+            put_e_list(f, el.gp_vp_strain[g], 3, "\n");
+
+            put_e_list(f, el.gp_stress[g], 4, "  ");
+            put_e(f, el.gp_yield_value[g]);
+            put(f, "  ");
+            put_e_list(f, el.gp_dstress[g], 4, "  ");
+            put_e_list(f, el.gp_vp_stress[g], 4, "\n");
+
+            const double pore_and_hardening[2] = {el.gp_pore_pressure[g], el.gp_hardening[g]};
+            put_e_list(f, pore_and_hardening, 2, "\n");
+        }
+    }
+    std::fclose(f);
+}
+
+void write_triax(const char* file_name, int mode) {
+    if (model.settings.TriaxOut == 0) return;
+    std::FILE* f = open_or_report(file_name, mode == 0 ? "wt" : "at");
+    if (f == nullptr) return;
+
+    if (mode == 0) {
+        // The header always names nine points, whatever the first element's kind.
+        put(f, "               dz         sig_r[1]         sig_z[1]");
+        put(f, "        tau_rz[1]         sig_t[1]             u[1]");
+        for (int p = 2; p <= 9; ++p) {
+            std::fprintf(f, "         sig_r[%d]         sig_z[%d]", p, p);
+            std::fprintf(f, "        tau_rz[%d]         sig_t[%d]             u[%d]", p, p, p);
+        }
+        put(f, "\n");
+    }
+
+    // Axial displacement of the first monitored node, then the stress state and
+    // pore pressure of each Gauss point of the first element.
+    const int node = model.monitor_nodes[0];
+    put(f, "  ");
+    put_e(f, is_node(node) ? model.u_act[2 * node + 1] : 0.0, 15);
+    const element_record& el = model.elements[0];
+    for (int g = 0; g < gauss_points_of(el); ++g) {
+        const double values[5] = {el.gp_stress[g][0], el.gp_stress[g][1], el.gp_stress[g][2],
+                                  el.gp_stress[g][3], el.gp_pore_pressure[g]};
+        for (double v : values) {
+            put(f, "  ");
+            put_e(f, v, 15);
+        }
+    }
+    put(f, "\n");
+    std::fclose(f);
+}
+
+void write_monitor_files(const char* base_name, int increment) {
+    const int count = model.monitor_count < 0                   ? 0
+                      : model.monitor_count > max_monitor_nodes ? max_monitor_nodes
+                                                                : model.monitor_count;
+    char name[max_path + 32];
+    for (int m = 0; m < count; ++m) {
+        const int n = model.monitor_nodes[m];
+        if (!is_node(n)) continue;
+        std::snprintf(name, sizeof name, "%s.%d.TXT", base_name, n);
+        std::FILE* f = open_or_report(name, "at");
+        if (f == nullptr) continue;
+        struct labelled_pair {
+            const char* label;
+            const double* v;
+        };
+        const labelled_pair pairs[7] = {{"u(act)", model.u_act}, {"u(inc)", model.u_inc},
+                                        {"u(ela)", model.u_ela}, {"f(int)", model.f_int},
+                                        {"f(ext)", model.f_ext}, {"f(tot)", model.f_tot},
+                                        {"f(act)", model.f_act}};
+        std::fprintf(f, "inc: %5d", increment);
+        for (const labelled_pair& p : pairs) {
+            std::fprintf(f, "  %s.x: ", p.label);
+            put_e(f, p.v[2 * n]);
+            std::fprintf(f, "  %s.y: ", p.label);
+            put_e(f, p.v[2 * n + 1]);
+        }
+        put(f, "\n");
+        std::fclose(f);
+    }
+
+    std::snprintf(name, sizeof name, "%s.LOAD.DISP.TXT", base_name);
+    std::FILE* f = open_or_report(name, "at");
+    if (f == nullptr) return;
+    for (int m = 0; m < count; ++m) {
+        const int n = model.monitor_nodes[m];
+        if (!is_node(n)) continue;
+        std::fprintf(f, " inc:%4d u.x: ", increment);
+        put_e(f, model.u_act[2 * n]);
+        put(f, " u.y: ");
+        put_e(f, model.u_act[2 * n + 1]);
+        put(f, " f.x: ");
+        put_e(f, model.f_int[2 * n]);
+        put(f, " f.y: ");
+        put_e(f, model.f_int[2 * n + 1]);
+    }
+    put(f, "\n");
+    std::fclose(f);
+}
+
+void write_matlab(const char* file_name) {
+    std::FILE* f = open_or_report(file_name, "wt");
+    if (f == nullptr) return;
+    put(f, "x  y  ux  uy  u\n");
+    for (int n = 0; n < node_total(); ++n) {
+        const double ur = model.u_act[2 * n];
+        const double uz = model.u_act[2 * n + 1];
+        const double values[5] = {model.node_xy[n][0], model.node_xy[n][1], ur, uz, std::hypot(ur, uz)};
+        put_e_list(f, values, 5, "\n");
+    }
+    std::fclose(f);
+}
+
+void write_gp_stresses(const char* file_name) {
+    std::FILE* f = open_or_report(file_name, "wt");
+    if (f == nullptr) return;
+    for (int e = 0; e < element_total(); ++e) {
+        const element_record& el = model.elements[e];
+        for (int g = 0; g < gauss_points_of(el); ++g) {
+            std::fprintf(f, "%5d    %5d     ", e, g);
+            const double values[6] = {el.gp_xy[g][0],     el.gp_xy[g][1],     el.gp_stress[g][0],
+                                      el.gp_stress[g][1], el.gp_stress[g][2], el.gp_stress[g][3]};
+            for (int i = 0; i < 6; ++i) {
+                put_e(f, values[i], 12, 3);
+                put(f, i + 1 < 6 ? "    " : "\n");
+            }
+        }
+    }
+    std::fclose(f);
+}
+
+} // namespace kestrin

@@ -1,0 +1,93 @@
+#include "io/second_stage_files.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "io/console_problems.h"
+#include "model/model_store.h"
+#include "text_scanner.h"
+
+namespace kestrin {
+
+namespace {
+
+struct stage_record {
+    int node;
+    double r;
+    double z;
+};
+
+// Longest file that can be applied: every record must fit the constraint
+// table or name a node of the mesh (at most max_nodes distinct nodes, but
+// forces on one node may repeat, so loads are checked record by record).
+constexpr int max_records = 64;
+
+// Reads and checks the whole file into `records`; returns a status and the count.
+int read_records(const char* file_name, stage_record* records, int& count) {
+    count = 0;
+    std::FILE* f = std::fopen(file_name, "r");
+    if (f == nullptr) {
+        set_read_problem("Cannot open %s.", file_name);
+        return stage_file_missing;
+    }
+    textio::TextScanner in(f);
+    long long k = 0;
+    int status = stage_file_ok;
+    if (in.read_integer(k) != textio::Scan::ok) {
+        set_read_problem("%s: line %d: number of records expected.", file_name, in.line());
+        status = stage_file_unreadable;
+    } else if (k > max_records) {
+        set_read_problem("%s: %lld records, at most %d.", file_name, k, max_records);
+        status = stage_file_unreadable;
+    }
+    for (long long i = 0; status == stage_file_ok && i < k; ++i) {
+        long long node = 0;
+        stage_record rec{};
+        if (in.read_integer(node) != textio::Scan::ok || in.read_double(rec.r) != textio::Scan::ok ||
+            in.read_double(rec.z) != textio::Scan::ok) {
+            set_read_problem("%s: line %d: record %lld of %lld incomplete (node, value r, value z).",
+                             file_name, in.line(), i + 1, k);
+            status = stage_file_unreadable;
+        } else if (node < 0 || node >= model.node_count) {
+            set_read_problem("%s: line %d: node %lld outside the mesh (0..%d).", file_name, in.line(), node,
+                             model.node_count - 1);
+            status = stage_file_bad_node;
+        } else {
+            rec.node = static_cast<int>(node);
+            records[count++] = rec;
+        }
+    }
+    std::fclose(f);
+    return status;
+}
+
+} // namespace
+
+int read_loads(const char* file_name, bool apply) {
+    clear_read_problem();
+    stage_record records[max_records];
+    int count = 0;
+    const int status = read_records(file_name, records, count);
+    if (status != stage_file_ok || !apply) return status;
+    for (int i = 0; i < count; ++i) add_nodal_force(records[i].node, records[i].r, records[i].z);
+    return stage_file_ok;
+}
+
+int read_prescribed_displacements(const char* file_name, bool apply) {
+    clear_read_problem();
+    stage_record records[max_records];
+    int count = 0;
+    const int status = read_records(file_name, records, count);
+    if (status != stage_file_ok) return status;
+    if (model.constraint_count + count > max_constraints) {
+        set_read_problem(
+            "%s: %d prescribed displacements after the mesh's %d constraints exceed the table of %d.",
+            file_name, count, model.constraint_count, max_constraints);
+        return stage_file_table_full;
+    }
+    if (!apply) return stage_file_ok;
+    for (int i = 0; i < count; ++i) add_constraint(records[i].node, records[i].r, records[i].z);
+    return stage_file_ok;
+}
+
+} // namespace kestrin
