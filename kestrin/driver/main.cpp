@@ -1,5 +1,8 @@
-#include <cstdio>
-int main() {
-    std::puts("Kestrin - axisymmetric FEM solver (not built yet)");
-    return 0;
+// kestrin <base name> [K0]: axisymmetric finite-element simulation of one
+// triaxial test, from the files base name + ".INP", ".BMP", ".MSH.INP" (and
+// ".LOAD.INP", ".DISP.INP" for the loading stage after the geostatic one).
+#include "driver/solver_run.h"
+
+int main(int argc, char** argv) {
+    return kestrin::run_solver(argc, argv);
 }
