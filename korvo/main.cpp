@@ -1,5 +1,25 @@
+// korvo: the coordinator of the identification. With --batch it runs the
+// loop without a window; --make-exp writes a synthetic experimental file;
+// otherwise it opens the main window.
+#include "batch_mode.h"
+#include "make_exp.h"
+
 #include <cstdio>
-int main() {
-    std::puts("Korvo - identification coordinator (not built yet)");
-    return 0;
+#include <cstring>
+
+#ifdef KORVO_HAS_WINDOW
+#include "run_window.h"
+#endif
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--batch") == 0) return korvo::run_batch(argc, argv);
+        if (std::strcmp(argv[i], "--make-exp") == 0) return korvo::run_make_exp(argc - i - 1, argv + i + 1);
+    }
+#ifdef KORVO_HAS_WINDOW
+    return run_window(argc, argv);
+#else
+    std::fprintf(stderr, "korvo: the window is not built in this program; use korvo --batch (see --help)\n");
+    return 2;
+#endif
 }

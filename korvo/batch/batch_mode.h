@@ -1,0 +1,30 @@
+// Batch mode: the identification loop without a window.
+//
+//   korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA
+//         [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]
+//         [--plot FILE.png]
+//
+// Runs the same handlers as the window, driven by the children's exits
+// instead of timer ticks, prints progress (a bar on a terminal, plain lines
+// otherwise) and at the end the best objective and its 18 parameters.
+// Exit code 0 when the identification (or the best-candidate run) ended,
+// non-zero on a file error, an engine failure or a usage error.
+#pragma once
+
+#include "korvo_state.h"
+
+#include <string>
+
+namespace korvo {
+
+// Draws the four charts of the measured and the last simulated curves into a
+// PNG file; returns false with error filled in. Installed by the program
+// when it is built with the window, which owns the chart drawing.
+using PlotWriter = bool (*)(const KorvoState& state, const std::string& png_path, std::string& error);
+void set_plot_writer(PlotWriter writer);
+
+// argv[0] is the program; the arguments follow "--batch" (which may be
+// among them and is ignored).
+int run_batch(int argc, char** argv);
+
+} // namespace korvo

@@ -1,0 +1,33 @@
+// Synthetic experimental files from a solver's triaxial table:
+//
+//   korvo --make-exp TRIAX_TABLE HEIGHT_MM RADIUS_MM OUT.exp.txt
+//                    [--noise REL --seed N]
+//
+// Each table record (axial displacement and 5 values per stress point)
+// becomes one row of the experimental file with the columns the objective
+// compares: 3 u, 5 e1 [%], 10 (s1+s3)/2, 11 (s1-s3)/2, 12 (s1+s3)/2-u,
+// 13 s1/s3, 14 s1'/s3', 15 s1-s3; the other columns are 0. With --noise the
+// stresses and the pore pressure are multiplied by (1 + REL * z), z a
+// standard normal deviate from a generator seeded with N.
+#pragma once
+
+#include <string>
+
+namespace korvo {
+
+struct MakeExpRequest {
+    std::string triax_path;
+    double height_mm = 0.0;
+    double radius_mm = 0.0;
+    std::string out_path;
+    double noise = 0.0;
+    unsigned long long seed = 1;
+};
+
+// Returns "" on success, else the error text (naming the file and line).
+std::string make_experimental_file(const MakeExpRequest& request);
+
+// argv after "--make-exp"; prints usage or errors to stderr.
+int run_make_exp(int argc, char** argv);
+
+} // namespace korvo

@@ -1,0 +1,128 @@
+#include "engine_files.h"
+
+#include "korvo_error.h"
+#include "line_reader.h"
+#include "number_text.h"
+#include "text_scanner.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace korvo {
+
+namespace {
+
+long long labelled_integer(textio::TextScanner& scan, const std::string& path, int line, int label_chars,
+                           const char* what) {
+    if (!scan.skip_chars(label_chars)) fail_at(path, line, std::string("file ends before ") + what);
+    long long value = 0;
+    if (scan.read_integer(value) != textio::Scan::ok)
+        fail_at(path, line,
+                std::string("expected ") + what + " as an integer after a label of " +
+                    std::to_string(label_chars) + " characters");
+    scan.skip_line();
+    return value;
+}
+
+} // namespace
+
+void read_ga_settings(KorvoState& s, const std::string& path) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    for (int i = 0; i < 4; ++i) scan.skip_line();
+    const long long variables = labelled_integer(scan, path, 5, 10, "the number of variables");
+    if (variables < 1 || variables > max_variables)
+        fail_at(path, 5,
+                "number of variables " + std::to_string(variables) + " outside 1.." +
+                    std::to_string(max_variables));
+    const int runs_line = 4 * static_cast<int>(variables) + 13;
+    for (int i = 0; i < 4 * variables + 7; ++i) scan.skip_line();
+    const long long runs = labelled_integer(scan, path, runs_line, 10, "the number of generations");
+    if (runs < 0 || runs > 65535) fail_at(path, runs_line, "number of generations outside 0..65535");
+    s.NVariabs = static_cast<int>(variables);
+    s.GACounterMax = static_cast<int>(runs);
+}
+
+std::string read_status_line(const std::string& path) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    char line[256];
+    if (!scan.read_line(line, sizeof line)) return std::string();
+    return line;
+}
+
+void read_phenotypes(KorvoState& s, const std::string& path) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    const long long count = labelled_integer(scan, path, 1, 10, "the number of candidates");
+    if (count < 0 || count > max_candidates)
+        fail_at(path, 1,
+                "number of candidates " + std::to_string(count) + " outside 0.." +
+                    std::to_string(max_candidates));
+    for (auto& variable : s.PHT) variable.fill(0.0);
+    for (int i = 1; i <= count; ++i) {
+        for (int v = 1; v <= s.NVariabs; ++v) {
+            double value = 0.0;
+            if (scan.read_double(value) != textio::Scan::ok)
+                fail_at(path, scan.line(),
+                        "candidate " + std::to_string(i) + ": expected " + std::to_string(s.NVariabs) +
+                            " numbers");
+            s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)] = value;
+        }
+        scan.skip_line();
+    }
+    s.FEMCounterMax = static_cast<int>(count);
+}
+
+void clear_objectives(const std::string& path) {
+    OpenFile file(path, "w");
+    if (!file || !file.close())
+        fail_file(path, std::string("cannot create the objective file: ") + std::strerror(errno));
+}
+
+std::string objective_line(double objective) {
+    return exponent(objective, 23, 14) + "\n";
+}
+
+void append_objective(const std::string& path, double objective) {
+    OpenFile file(path, "a");
+    if (!file) fail_file(path, std::string("cannot open the objective file: ") + std::strerror(errno));
+    const std::string line = objective_line(objective);
+    const bool written = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+    if (!file.close() || !written) fail_file(path, "cannot write the objective");
+}
+
+int read_environment_generation(const std::string& path) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    const long long generation = labelled_integer(scan, path, 1, 6, "the generation (IterGA)");
+    if (generation < 0 || generation > 65535) fail_at(path, 1, "generation outside 0..65535");
+    return static_cast<int>(generation);
+}
+
+double read_best_record(KorvoState& s, const std::string& path) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    constexpr int cap = 2 + max_variables;
+    double record[cap];
+    double last[cap];
+    int last_count = 0;
+    for (;;) {
+        int count = 0;
+        const LineRead read = read_number_line(scan, record, cap, count);
+        if (read == LineRead::end) break;
+        if (read == LineRead::too_many) fail_at(path, scan.line() - 1, "record with more than 20 phenotypes");
+        // Header lines hold words; records hold the generation, the objective
+        // and the phenotypes.
+        if (read == LineRead::numbers && count >= 3) {
+            for (int i = 0; i < count; ++i) last[i] = record[i];
+            last_count = count;
+        }
+    }
+    if (last_count == 0) fail_file(path, "no record of a best candidate");
+    const int values = last_count - 2 < material_values ? last_count - 2 : material_values;
+    for (int i = 0; i < values; ++i) s.FEMActiveData[static_cast<std::size_t>(2 + i)] = last[2 + i];
+    return last[1];
+}
+
+} // namespace korvo

@@ -1,0 +1,60 @@
+#include "experimental_file.h"
+
+#include "korvo_error.h"
+#include "text_scanner.h"
+
+namespace korvo {
+
+namespace {
+
+void read_real(textio::TextScanner& scan, const std::string& path, const char* what, double& value) {
+    const textio::Scan result = scan.read_double(value);
+    if (result == textio::Scan::invalid)
+        fail_at(path, scan.line(), std::string("expected a number for ") + what);
+    if (result == textio::Scan::end) value = 0.0; // a read at the end of the file gives 0
+}
+
+void raise_max(double& current, double value) {
+    if (value > current) current = value;
+}
+
+} // namespace
+
+void read_experimental_file(KorvoState& s, const std::string& path) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+
+    if (!scan.skip_chars(2)) fail_at(path, 1, "the file is empty");
+    read_real(scan, path, "the specimen height", s.h);
+    scan.skip_chars(3);
+    read_real(scan, path, "the specimen radius", s.r);
+    scan.skip_line();
+    scan.skip_line();
+
+    s.max.fill(0.0);
+    int n = 1;
+    for (;;) {
+        if (n > max_data_rows)
+            fail_at(path, scan.line(),
+                    "more than " + std::to_string(max_data_rows) + " rows of measurements");
+        auto& row = s.Data[static_cast<std::size_t>(n)];
+        row.fill(0.0);
+        for (int c = 1; c <= data_columns; ++c) {
+            const std::string what = "column " + std::to_string(c);
+            read_real(scan, path, what.c_str(), row[static_cast<std::size_t>(c)]);
+        }
+        scan.skip_line();
+        raise_max(s.max[1], row[5]);
+        raise_max(s.max[5], row[15]);
+        raise_max(s.max[2], row[10]);
+        raise_max(s.max[6], row[11]);
+        raise_max(s.max[7], row[13]);
+        raise_max(s.max[7], row[14]);
+        raise_max(s.max[8], row[3]);
+        if (scan.at_end()) break;
+        ++n;
+    }
+    s.maxData = n;
+}
+
+} // namespace korvo

@@ -1,0 +1,518 @@
+#include "korvo.h"
+
+#include "engine_files.h"
+#include "experimental_file.h"
+#include "file_names.h"
+#include "korvo_error.h"
+#include "number_text.h"
+#include "posix_platform.h"
+#include "simulated_results.h"
+#include "solver_template.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace korvo {
+
+namespace {
+
+constexpr int warning_ticks = 50;
+constexpr int caption_length = 20;
+
+bool file_exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+    std::string dir(cwd);
+    if (dir.back() != '/') dir += '/';
+    return dir + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
+}
+
+std::string canonical_dir(const std::string& dir) {
+    char resolved[PATH_MAX];
+    if (realpath(dir.c_str(), resolved) == nullptr) return dir;
+    return resolved;
+}
+
+bool same_dir(const std::string& a, const std::string& b) {
+    return canonical_dir(a) == canonical_dir(b);
+}
+
+std::string counter_caption(const KorvoState& s) {
+    return std::to_string(s.GACounter) + "/" + std::to_string(s.FEMCounter);
+}
+
+} // namespace
+
+Korvo::Korvo(ProcessLauncher& launcher, Clock& clock, KorvoEvents& events, KorvoOptions options)
+    : launcher_(launcher), clock_(clock), events_(events), options_(std::move(options)),
+      state_(std::make_unique<KorvoState>()) {}
+
+Korvo::~Korvo() = default;
+
+void Korvo::set_timer(TimerHandler handler, int tag, bool running) {
+    TimerState& timer = state_->timer;
+    timer.handler = handler;
+    timer.interval_ms = state_->Intval;
+    timer.tag = tag;
+    timer.running = running;
+}
+
+void Korvo::fail(const std::string& text) {
+    state_->timer.running = false;
+    halted_ = true;
+    events_.message_box(MessageKind::error, text);
+    events_.repaint();
+}
+
+void Korvo::Init() {
+    KorvoState& s = *state_;
+    s.timer.running = false;
+    s.timer.handler = TimerHandler::none;
+    s.GACounter = 0;
+    s.Intval = 200;
+    s.Sleepval = 1000;
+    events_.draw_experimental(); // nothing measured yet: blank charts
+    events_.repaint();
+}
+
+void Korvo::OnTimer() {
+    switch (state_->timer.handler) {
+    case TimerHandler::none:
+        break;
+    case TimerHandler::Init:
+        Init();
+        break;
+    case TimerHandler::WaitGADone:
+        WaitGADone();
+        break;
+    case TimerHandler::ButtonStartClick:
+        ButtonStartClick();
+        break;
+    case TimerHandler::WaitFEMDone:
+        WaitFEMDone();
+        break;
+    }
+}
+
+bool Korvo::child_running() {
+    if (child_id_ == 0) return false;
+    return launcher_.status(child_id_) == ChildStatus::running;
+}
+
+bool Korvo::ButtonOpenTClick(const std::string& chosen) {
+    KorvoState& s = *state_;
+    const std::string path = absolute_path(chosen);
+    derive_experimental_names(s.names, path);
+    if (s.FEMLoaded) derive_monitor_name(s.names, s.MonitorNode);
+    s.ui.LabelDir = s.names.CurrentDir;
+    try {
+        read_experimental_file(s, path);
+    } catch (const KorvoError& error) {
+        events_.message_box(MessageKind::error, error.what());
+        events_.repaint();
+        return false;
+    }
+    s.ExpLoaded = true;
+    s.ui.LabelT1 = "Number of items: " + std::to_string(s.maxData);
+    s.ui.LabelT2 = "Sample r/h: " + fixed_significant(s.r, 4, 2) + "/" + fixed_significant(s.h, 4, 2);
+    s.ui.GroupBox1 = " Triaxial: " + s.names.ProbName + " ";
+    s.ui.LabelTriaxFile = ShrinkName(s.names.FullProbName, caption_length);
+    s.ui.ButtonOpenTEnabled = false;
+    events_.repaint();
+    events_.draw_experimental();
+    return true;
+}
+
+bool Korvo::ButtonOpenFClick(const std::string& chosen) {
+    KorvoState& s = *state_;
+    const std::string path = absolute_path(chosen);
+    derive_solver_names(s.names, path);
+    TemplateRead read;
+    try {
+        read = read_solver_template(s, path);
+    } catch (const KorvoError& error) {
+        events_.message_box(MessageKind::error, error.what());
+        events_.repaint();
+        return false;
+    }
+    // Only the first monitored node's file is waited for.
+    if (read.monitor_count != 1) events_.message_box(MessageKind::error, "Node monitor <> 1!");
+    derive_monitor_name(s.names, read.monitor_node);
+    s.FEMLoaded = true;
+    template_kept_ = false;
+    s.ui.LabelF1 = "Ver:" + s.FEMPassiveData[1] + "/ITR:" + std::to_string(s.ITRmax);
+    s.ui.LabelF2 = ShrinkName(s.names.FEMMonName, caption_length);
+    s.ui.GroupBox2 = " FEM: " + s.names.FEMname + " ";
+    s.ui.LabelFEMin = ShrinkName(s.names.FullFEMname, caption_length);
+    s.ui.LabelFEMout = ShrinkName(s.names.FEMOutName, caption_length);
+    s.ui.LabelFEMctr = ShrinkName(s.names.FEMCTRname, caption_length);
+    s.ui.ButtonOpenFEnabled = false;
+    events_.repaint();
+    return true;
+}
+
+bool Korvo::ButtonOpenGClick(const std::string& chosen) {
+    KorvoState& s = *state_;
+    const std::string path = absolute_path(chosen);
+    derive_engine_names(s.names, path);
+    try {
+        read_ga_settings(s, path);
+    } catch (const KorvoError& error) {
+        events_.message_box(MessageKind::error, error.what());
+        events_.repaint();
+        return false;
+    }
+    s.GALoaded = true;
+    s.ui.LabelG1 = "ITR:" + std::to_string(s.GACounterMax) + "/VAR:" + std::to_string(s.NVariabs);
+    s.ui.LabelG2 = ShrinkName(s.names.GAOutName, caption_length);
+    s.ui.GroupBox3 = " GA: " + s.names.GAname + " ";
+    s.ui.LabelGAin = ShrinkName(s.names.FullGAname, caption_length);
+    s.ui.LabelGAout = ShrinkName(s.names.GAOutName, caption_length);
+    s.ui.LabelGActr = ShrinkName(s.names.GACTRname, caption_length);
+    s.ui.ButtonOpenGEnabled = false;
+    events_.repaint();
+    // The trial inputs always take 18 values; the settings stay in force.
+    if (s.NVariabs != material_values)
+        events_.message_box(MessageKind::error, "Incorrect number of variables!");
+    return true;
+}
+
+bool Korvo::ready_for_loop(bool need_ga) {
+    const KorvoState& s = *state_;
+    std::string missing;
+    if (!s.ExpLoaded)
+        missing = "the experimental file";
+    else if (!s.FEMLoaded)
+        missing = "the FEM input file";
+    else if (need_ga && !s.GALoaded)
+        missing = "the GA parameter file";
+    if (!missing.empty()) {
+        events_.message_box(MessageKind::error, "Open " + missing + " first.");
+        return false;
+    }
+    // The children are started on <dir>/FEM/<name> and <dir>/GA/<name>, so
+    // the opened files must be those.
+    const std::string fem_dir = s.names.CurrentDir + "FEM/";
+    if (!same_dir(directory_of(s.names.FullFEMname), fem_dir)) {
+        events_.message_box(MessageKind::error, s.names.FullFEMname + ": the FEM input must lie in " +
+                                                    fem_dir + ", where the solver runs");
+        return false;
+    }
+    const std::string ga_dir = s.names.CurrentDir + "GA/";
+    if (need_ga && !same_dir(directory_of(s.names.FullGAname), ga_dir)) {
+        events_.message_box(MessageKind::error, s.names.FullGAname + ": the GA file must lie in " + ga_dir +
+                                                    ", where the engine runs");
+        return false;
+    }
+    return true;
+}
+
+std::string Korvo::program_path(const std::string& sub_dir, const std::string& name) const {
+    const std::string local = state_->names.CurrentDir + sub_dir + name;
+    if (is_executable_file(local)) return local;
+    const std::string dir = options_.program_dir.empty() ? own_program_dir() : options_.program_dir;
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+void Korvo::start_engine(bool first) {
+    const KorvoState& s = *state_;
+    LaunchRequest request;
+    request.program = program_path("GA/", "dorn");
+    request.args = {s.names.CurrentDir + "GA/" + s.names.GAname, first ? "first" : "next"};
+    if (options_.engine_seed >= 0) {
+        request.args.push_back("--seed");
+        request.args.push_back(std::to_string(options_.engine_seed));
+    }
+    request.work_dir = s.names.CurrentDir + "GA/";
+    // A status line left by the previous run must not pass for this run's.
+    std::remove(s.names.GACTRname.c_str());
+    std::string error;
+    child_id_ = launcher_.start(request, error);
+    child_started_ = clock_.now_seconds();
+    if (child_id_ == 0) throw KorvoError(error);
+}
+
+void Korvo::start_solver() {
+    const KorvoState& s = *state_;
+    // Outputs of an earlier, interrupted run must not pass for this run's.
+    for (const std::string* name : {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
+                                    &s.names.FEMMonName, &s.names.FEMLoadDisp})
+        std::remove(name->c_str());
+    LaunchRequest request;
+    request.program = program_path("FEM/", "kestrin");
+    request.args = {s.names.CurrentDir + "FEM/" + s.names.FEMname, "K0"};
+    request.work_dir = s.names.CurrentDir + "FEM/";
+    std::string error;
+    child_id_ = launcher_.start(request, error);
+    child_started_ = clock_.now_seconds();
+    if (child_id_ == 0) throw KorvoError(error);
+}
+
+void Korvo::write_trial_input() {
+    KorvoState& s = *state_;
+    // The template's own material values would be lost under the first
+    // trial input: keep the user's file beside it.
+    if (!template_kept_) {
+        keep_original(s.names.FullFEMname);
+        template_kept_ = true;
+    }
+    SaveINP(s, s.names.FullFEMname);
+}
+
+void Korvo::ButtonStartClick() {
+    KorvoState& s = *state_;
+    // Waiting for a child: a press must not start a second writer of the
+    // same files.
+    if (s.timer.running && s.timer.handler != TimerHandler::ButtonStartClick) return;
+    if (child_running()) return;
+    const bool entering = !(s.timer.running && s.timer.handler == TimerHandler::ButtonStartClick);
+    if (entering && !ready_for_loop(true)) return;
+    halted_ = false;
+    s.timer.running = false;
+    s.ui.TrackBar1Enabled = false;
+    s.FEMok = 0;
+    s.WaitCounter = 0;
+    try {
+        if (s.GACounter > 0) {
+            ++s.FEMCounter;
+            if (s.FEMCounter > s.FEMCounterMax) {
+                s.FEMCounter = 0;
+            } else {
+                for (int v = 1; v <= material_values; ++v)
+                    s.FEMActiveData[static_cast<std::size_t>(v + 1)] =
+                        s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(s.FEMCounter)];
+                write_trial_input();
+                s.ui.LabelFEM = IndicatorColour::red;
+                s.ui.ButtonStart = counter_caption(s);
+                events_.repaint();
+                start_solver();
+                set_timer(TimerHandler::WaitFEMDone, 0, true);
+                return;
+            }
+        }
+        if (s.FEMCounter == 0) {
+            const bool first = s.GACounter == 0;
+            ++s.GACounter;
+            if (s.GACounter > s.GACounterMax) {
+                set_timer(TimerHandler::none, 0, false);
+                events_.repaint();
+                events_.identification_done();
+                events_.message_box(MessageKind::information, "Done!");
+                return;
+            }
+            s.ui.ButtonStart = counter_caption(s);
+            s.ui.LabelGA = IndicatorColour::red;
+            events_.repaint();
+            start_engine(first);
+            engine_failure_reported_ = false;
+            set_timer(TimerHandler::WaitGADone, 0, true);
+        }
+    } catch (const KorvoError& error) {
+        fail(error.what());
+    }
+}
+
+void Korvo::WaitGADone() {
+    KorvoState& s = *state_;
+    bool exit_seen = false;
+    if (child_id_ != 0) {
+        if (launcher_.status(child_id_) == ChildStatus::running) return;
+        child_id_ = 0;
+        exit_seen = true;
+    }
+    const bool status_there = file_exists(s.names.GACTRname);
+    if (!exit_seen && (!status_there || !file_exists(s.names.GAOutName))) return;
+
+    s.timer.running = false;
+    // The engine writes its status line last; once its exit is seen every
+    // file is complete and no pause is needed.
+    if (!exit_seen) clock_.sleep_ms(s.Sleepval);
+    s.ui.LabelGA = IndicatorColour::black;
+    events_.repaint();
+    try {
+        const std::string line = status_there ? read_status_line(s.names.GACTRname) : std::string();
+        if (line == "Program: OK") {
+            read_phenotypes(s, s.names.GAOutName);
+            clear_objectives(s.names.GADatName);
+            set_timer(TimerHandler::ButtonStartClick, 0, true);
+            events_.repaint();
+            return;
+        }
+        s.ui.LabelGA = IndicatorColour::red;
+        events_.repaint();
+        if (!engine_failure_reported_) {
+            engine_failure_reported_ = true;
+            events_.engine_failed(status_there ? line : s.names.GACTRname + ": no status file");
+        }
+        set_timer(TimerHandler::WaitGADone, 0, true);
+    } catch (const KorvoError& error) {
+        fail(error.what());
+    }
+}
+
+void Korvo::advance_solver_progress() {
+    KorvoState& s = *state_;
+    const std::string* watched[] = {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
+                                    &s.names.FEMMonName, &s.names.FEMLoadDisp};
+    while (s.FEMok < 5 && file_exists(*watched[s.FEMok])) ++s.FEMok;
+}
+
+void Korvo::WaitFEMDone() {
+    KorvoState& s = *state_;
+    ++s.WaitCounter;
+    if (s.WaitCounter == warning_ticks) {
+        s.ui.WarningVisible = true;
+        events_.warning_window(true);
+        events_.repaint();
+    }
+    bool exit_seen = false;
+    std::string trouble;
+    if (child_id_ != 0) {
+        if (launcher_.status(child_id_) == ChildStatus::running) {
+            const double limit = options_.solver_timeout_seconds;
+            if (limit <= 0.0 || clock_.now_seconds() - child_started_ <= limit) return;
+            launcher_.kill(child_id_);
+            trouble = "the solver ran longer than " + fixed(limit, 0) +
+                      " s; it was ended and the candidate scored 0";
+        } else {
+            exit_seen = true;
+        }
+        child_id_ = 0;
+    }
+    advance_solver_progress();
+    if (trouble.empty() && exit_seen && s.FEMok < 5) {
+        const std::string* watched[] = {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
+                                        &s.names.FEMMonName, &s.names.FEMLoadDisp};
+        trouble = "the solver ended without writing " + *watched[s.FEMok] + "; the candidate scored 0";
+    }
+    if (trouble.empty() && !exit_seen && s.FEMok < 5) return;
+
+    s.ui.WarningVisible = false;
+    events_.warning_window(false);
+    s.timer.running = false;
+    // Without an observed exit, the outputs exist from the start of the
+    // loading stage on: give a short run time to finish writing them.
+    if (!exit_seen && trouble.empty()) clock_.sleep_ms(s.Sleepval);
+    s.ui.LabelFEM = IndicatorColour::black;
+    events_.repaint();
+    score_solver_run(trouble);
+}
+
+void Korvo::score_solver_run(const std::string& trouble) {
+    KorvoState& s = *state_;
+    const bool best_run = s.timer.tag == 1;
+    try {
+        ObjectiveResult result;
+        if (trouble.empty()) {
+            std::remove(s.names.FEMEndName.c_str());
+            read_solver_results(s, s.names.FEMOutName, s.names.FEMCTRname);
+            for (const std::string* name :
+                 {&s.names.FEMOutName, &s.names.FEMCTRname, &s.names.FEMMonName, &s.names.FEMLoadDisp})
+                std::remove(name->c_str());
+            events_.draw_experimental();
+            events_.draw_simulated();
+            result = compute_objective(s);
+            if (result.scored && !result.non_finite) s.ui.LabelObj = objective_caption(result.objective);
+        } else {
+            for (const std::string* name : {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
+                                            &s.names.FEMMonName, &s.names.FEMLoadDisp})
+                std::remove(name->c_str());
+            events_.message_box(MessageKind::warning, trouble);
+        }
+        s.Objective = result.objective;
+
+        Evaluation evaluation;
+        evaluation.generation = s.GACounter;
+        evaluation.candidate = best_run ? 0 : s.FEMCounter;
+        evaluation.candidates = s.FEMCounterMax;
+        evaluation.objective = s.Objective;
+        evaluation.best_run = best_run;
+        for (int i = 2; i <= material_values + 1; ++i)
+            evaluation.parameters.push_back(s.FEMActiveData[static_cast<std::size_t>(i)]);
+        record_best(s.Objective);
+
+        if (!best_run) {
+            append_objective(s.names.GADatName, s.Objective);
+            set_timer(TimerHandler::ButtonStartClick, 0, true);
+        } else {
+            s.timer.tag = 0;
+            if (trouble.empty()) write_best_fit_table(s, result, s.names.BestFitName);
+        }
+        events_.repaint();
+        events_.candidate_scored(evaluation);
+    } catch (const KorvoError& error) {
+        fail(error.what());
+    }
+}
+
+void Korvo::record_best(double objective) {
+    if (objective <= best_objective_) return;
+    best_objective_ = objective;
+    for (int i = 0; i < material_values; ++i)
+        best_parameters_[static_cast<std::size_t>(i)] =
+            state_->FEMActiveData[static_cast<std::size_t>(i + 2)];
+}
+
+bool Korvo::loop_busy() {
+    const TimerState& timer = state_->timer;
+    return child_running() ||
+           (timer.running && timer.handler != TimerHandler::none && timer.handler != TimerHandler::Init);
+}
+
+void Korvo::ButtonContinueClick() {
+    KorvoState& s = *state_;
+    if (loop_busy() || !ready_for_loop(true)) return;
+    halted_ = false;
+    s.ui.TrackBar1Enabled = false;
+    try {
+        s.GACounter = read_environment_generation(s.names.GAnameDORN);
+    } catch (const KorvoError& error) {
+        fail(error.what());
+        return;
+    }
+    s.FEMCounter = 0;
+    s.FEMok = 0;
+    s.WaitCounter = 0;
+    s.ui.ButtonStart = counter_caption(s);
+    events_.repaint();
+    engine_failure_reported_ = false;
+    // No engine is started: the last run's status and phenotype files are
+    // accepted as they are, and its candidates evaluated once more.
+    set_timer(TimerHandler::WaitGADone, 0, true);
+}
+
+void Korvo::ButtonBestClick() {
+    KorvoState& s = *state_;
+    if (loop_busy() || !ready_for_loop(true)) return;
+    halted_ = false;
+    try {
+        read_best_record(s, s.names.BestName);
+        s.FEMok = 0;
+        s.WaitCounter = 0;
+        write_trial_input();
+        s.ui.LabelFEM = IndicatorColour::red;
+        events_.repaint();
+        start_solver();
+        set_timer(TimerHandler::WaitFEMDone, 1, true);
+    } catch (const KorvoError& error) {
+        fail(error.what());
+    }
+}
+
+void Korvo::TrackBarOnChange(int trackbar1_position, int trackbar2_position) {
+    KorvoState& s = *state_;
+    auto clamp = [](int p) { return p < 1 ? 1 : (p > 10 ? 10 : p); };
+    s.Intval = clamp(trackbar1_position) * 50;
+    s.Sleepval = clamp(trackbar2_position) * 200;
+    s.ui.Panel1 = "Intervals:" + std::to_string(s.Intval) + "/" + std::to_string(s.Sleepval) + "[ms]";
+    events_.repaint();
+}
+
+} // namespace korvo

@@ -1,0 +1,133 @@
+// Korvo: the coordinator's logic, shared by the window and the batch mode.
+//
+// API in short
+// ------------
+//   KorvoState  (korvo_state.h)  all state: curves, candidates, template,
+//                                counters, file names, the timer as data, and
+//                                the texts/colours/enabled flags the window shows.
+//   Clock, ProcessLauncher, KorvoEvents (platform.h)  what the host provides.
+//   PosixProcessLauncher, SteadyClock (posix_platform.h)  ready-made POSIX
+//                                implementations that either host may use.
+//   Korvo (this file)            the handlers.
+//
+// The window owns one Korvo, built with its launcher, clock and events:
+//   - its QTimer follows state().timer after every call into Korvo
+//     (interval_ms; running -> start/stop) and on timeout calls OnTimer();
+//     the timer starts as {Init, 100 ms, running}, so the first tick runs Init;
+//   - the open buttons show the dialog (titles and filters are the window's)
+//     and pass the chosen path to ButtonOpenTClick/ButtonOpenFClick/
+//     ButtonOpenGClick; a cancelled dialog calls nothing;
+//   - Start, Continue and The Best call ButtonStartClick, ButtonContinueClick
+//     and ButtonBestClick; while a child process of ours is running these
+//     presses are ignored (two children would write the same files);
+//   - both track bars call TrackBarOnChange(position1, position2);
+//   - the radio buttons set state().EffectiveAnalysis at any time;
+//   - the charts read state().Data/maxData, Results/maxResults and max[1..8]
+//     when KorvoEvents::draw_experimental / draw_simulated are called, and
+//     compute their own scales from the image sizes;
+//   - captions, indicator colours and enabled flags are in state().ui; the
+//     window re-reads them on KorvoEvents::repaint.
+//
+// Errors never escape as exceptions: a file that cannot be read or written is
+// reported through KorvoEvents::message_box(MessageKind::error, text naming
+// the file and what is wrong), and the loop halts with the timer stopped.
+#pragma once
+
+#include "korvo_state.h"
+#include "platform.h"
+
+#include <memory>
+#include <string>
+
+namespace korvo {
+
+struct KorvoOptions {
+    // Where the child programs are looked for when <dir>/GA/dorn or
+    // <dir>/FEM/kestrin does not exist: the folder of the running korvo.
+    // Empty: taken from /proc/self/exe.
+    std::string program_dir;
+    // Seed handed to the engine as "--seed N"; negative: none.
+    long long engine_seed = -1;
+    // A solver run longer than this is ended and scored 0 with a warning;
+    // 0 or less: wait without limit.
+    double solver_timeout_seconds = 0.0;
+    // Redirect the children's console output to /dev/null (they run hidden).
+    bool quiet_children = true;
+};
+
+class Korvo {
+  public:
+    Korvo(ProcessLauncher& launcher, Clock& clock, KorvoEvents& events, KorvoOptions options = {});
+    ~Korvo();
+    Korvo(const Korvo&) = delete;
+    Korvo& operator=(const Korvo&) = delete;
+
+    KorvoState& state() { return *state_; }
+    const KorvoState& state() const { return *state_; }
+    KorvoOptions& options() { return options_; }
+
+    // Start-up tick: stop the start-up timer, clear the charts, reset the
+    // counters and the intervals.
+    void Init();
+
+    // The three open buttons, with the path chosen in the dialog. They return
+    // true when the file was read (the button is then disabled).
+    bool ButtonOpenTClick(const std::string& path);
+    bool ButtonOpenFClick(const std::string& path);
+    bool ButtonOpenGClick(const std::string& path);
+
+    // The identification loop.
+    void ButtonStartClick();
+    void WaitGADone();
+    void WaitFEMDone();
+    void ButtonContinueClick();
+    void ButtonBestClick();
+    void TrackBarOnChange(int trackbar1_position, int trackbar2_position);
+
+    // Timer tick: runs the handler that state().timer names.
+    void OnTimer();
+
+    // True while an engine or solver process that this object started has
+    // not ended.
+    bool child_running();
+    // The child being waited for (0: none), for hosts that want to block on
+    // its exit instead of polling (the batch mode).
+    int running_child() const { return child_id_; }
+
+    // The best objective of this session and its 18 parameter values.
+    double best_objective() const { return best_objective_; }
+    const std::array<double, material_values>& best_parameters() const { return best_parameters_; }
+    bool halted() const { return halted_; } // the loop stopped on an error
+
+  private:
+    bool ready_for_loop(bool need_ga);
+    bool loop_busy();
+    void start_engine(bool first);
+    void start_solver();
+    void write_trial_input();
+    void advance_solver_progress();
+    void score_solver_run(const std::string& trouble);
+    void fail(const std::string& text);
+    void set_timer(TimerHandler handler, int tag, bool running);
+    void record_best(double objective);
+    std::string program_path(const std::string& sub_dir, const std::string& name) const;
+
+    ProcessLauncher& launcher_;
+    Clock& clock_;
+    KorvoEvents& events_;
+    KorvoOptions options_;
+    std::unique_ptr<KorvoState> state_;
+    int child_id_ = 0;
+    double child_started_ = 0.0;
+    bool template_kept_ = false;
+    bool engine_failure_reported_ = false;
+    bool halted_ = false;
+    double best_objective_ = 0.0;
+    std::array<double, material_values> best_parameters_{};
+};
+
+// Display helper: names longer than length characters become "..." and
+// their last length + 1 characters.
+std::string ShrinkName(const std::string& name, int length);
+
+} // namespace korvo

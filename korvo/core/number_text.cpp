@@ -1,0 +1,48 @@
+#include "number_text.h"
+
+#include "number_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace korvo {
+
+std::string fixed(double value, int decimals) {
+    char text[400];
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return "?";
+    return std::string(text, result.ptr);
+}
+
+std::string fixed_width(double value, int width, int decimals) {
+    std::string text = fixed(value, decimals);
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+std::string fixed_significant(double value, int significant, int decimals) {
+    if (value != 0.0 && std::isfinite(value)) {
+        char text[64];
+        // Round to the significant digits first, through the shortest
+        // scientific text of that precision.
+        auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific,
+                                    significant - 1);
+        if (result.ec == std::errc()) {
+            *result.ptr = '\0';
+            double rounded = 0.0;
+            auto back = std::from_chars(text, result.ptr, rounded);
+            if (back.ec == std::errc()) value = rounded;
+        }
+    }
+    return fixed(value, decimals);
+}
+
+std::string exponent(double value, int width, int precision) {
+    char text[textio::e3_capacity];
+    textio::format_e3(text, sizeof text, value, width, precision);
+    return text;
+}
+
+} // namespace korvo

@@ -1,0 +1,87 @@
+// What the coordinator's logic needs from its host (the window or the batch
+// mode): a clock, a way to start and watch child programs, and a place to
+// report messages and display changes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    // Block for ms milliseconds (the pause before a child's outputs are read
+    // when no exit of the child was observed).
+    virtual void sleep_ms(int ms) = 0;
+    // Monotonic time in seconds, for solver time-outs and elapsed time.
+    virtual double now_seconds() = 0;
+};
+
+// A child program started from an argument vector (never through a shell),
+// in its own working directory.
+struct LaunchRequest {
+    std::string program;           // absolute path of the executable
+    std::vector<std::string> args; // argv[1..]
+    std::string work_dir;          // working directory of the child
+};
+
+enum class ChildStatus { running, exited, unknown };
+
+class ProcessLauncher {
+  public:
+    virtual ~ProcessLauncher() = default;
+    // Starts the child; returns an id > 0, or 0 with error filled in.
+    virtual int start(const LaunchRequest& request, std::string& error) = 0;
+    // Non-blocking: has the child ended? (Reaps it once it has.)
+    virtual ChildStatus status(int id) = 0;
+    // Blocks until the child has ended or timeout_ms has passed; returns the
+    // status at that moment.
+    virtual ChildStatus wait(int id, int timeout_ms) = 0;
+    // Ends the child at once and reaps it.
+    virtual void kill(int id) = 0;
+};
+
+enum class MessageKind {
+    error,       // a file could not be read or written, or is malformed
+    information, // "Done!"
+    warning,     // "Node monitor <> 1!", "Incorrect number of variables!", solver trouble
+};
+
+// One scored candidate, reported after every solver run.
+struct Evaluation {
+    int generation = 0; // GACounter
+    int candidate = 0;  // FEMCounter (0 for a run of the best candidate)
+    int candidates = 0; // FEMCounterMax
+    double objective = 0.0;
+    bool best_run = false;
+    std::vector<double> parameters; // the 18 values of the trial input
+};
+
+// Display and message hooks. Every hook has a default that does nothing, so
+// a host overrides only what it shows.
+class KorvoEvents {
+  public:
+    virtual ~KorvoEvents() = default;
+    // A modal box with OK: file errors, "Node monitor <> 1!",
+    // "Incorrect number of variables!", "Done!".
+    virtual void message_box(MessageKind, const std::string& /*text*/) {}
+    // Captions, indicator colours or enabled controls changed: re-read
+    // KorvoState::ui and repaint.
+    virtual void repaint() {}
+    // Clear the charts and draw the measured curves (black/blue).
+    virtual void draw_experimental() {}
+    // Draw the last simulated curves (red/green) over the measured ones.
+    virtual void draw_simulated() {}
+    // Show or hide the "Still waiting for FEM..." window.
+    virtual void warning_window(bool /*visible*/) {}
+    // A candidate was scored (its objective line written, or the best-fit
+    // table written for a run of the best candidate).
+    virtual void candidate_scored(const Evaluation&) {}
+    // An engine run ended and its status line is not "Program: OK".
+    virtual void engine_failed(const std::string& /*status_line*/) {}
+    // The identification reached its last engine run ("Done!").
+    virtual void identification_done() {}
+};
+
+} // namespace korvo

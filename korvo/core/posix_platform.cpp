@@ -1,0 +1,103 @@
+#include "posix_platform.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace korvo {
+
+void SteadyClock::sleep_ms(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+double SteadyClock::now_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+PosixProcessLauncher::~PosixProcessLauncher() {
+    // Children keep running (the coordinator never stops a running child when
+    // it ends); only reap those that have already ended.
+    for (auto& child : children_) waitpid(child.second, nullptr, WNOHANG);
+}
+
+int PosixProcessLauncher::start(const LaunchRequest& request, std::string& error) {
+    std::vector<std::string> words;
+    words.push_back(request.program);
+    words.insert(words.end(), request.args.begin(), request.args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!request.work_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.work_dir.c_str());
+    if (quiet_) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    const int result = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        error = request.program + ": cannot start: " + std::strerror(result);
+        return 0;
+    }
+    children_[static_cast<int>(pid)] = pid;
+    return static_cast<int>(pid);
+}
+
+ChildStatus PosixProcessLauncher::status(int id) {
+    auto found = children_.find(id);
+    if (found == children_.end()) return ChildStatus::unknown;
+    int code = 0;
+    const pid_t done = waitpid(found->second, &code, WNOHANG);
+    if (done == 0) return ChildStatus::running;
+    children_.erase(found);
+    return ChildStatus::exited;
+}
+
+ChildStatus PosixProcessLauncher::wait(int id, int timeout_ms) {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(timeout_ms);
+    for (;;) {
+        const ChildStatus now = status(id);
+        if (now != ChildStatus::running || steady_clock::now() >= until) return now;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+void PosixProcessLauncher::kill(int id) {
+    auto found = children_.find(id);
+    if (found == children_.end()) return;
+    ::kill(found->second, SIGKILL);
+    waitpid(found->second, nullptr, 0);
+    children_.erase(found);
+}
+
+std::string own_program_dir() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return std::string();
+    path[n] = '\0';
+    std::string text(path);
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+}
+
+bool is_executable_file(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace korvo

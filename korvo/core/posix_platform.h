@@ -1,0 +1,41 @@
+// POSIX implementations of the host interfaces, usable by the batch mode and
+// the window alike.
+#pragma once
+
+#include "platform.h"
+
+#include <map>
+#include <sys/types.h>
+
+namespace korvo {
+
+class SteadyClock : public Clock {
+  public:
+    void sleep_ms(int ms) override;
+    double now_seconds() override;
+};
+
+// Starts children with posix_spawn from an argument vector, in their own
+// working directory; never through a shell.
+class PosixProcessLauncher : public ProcessLauncher {
+  public:
+    explicit PosixProcessLauncher(bool quiet = true) : quiet_(quiet) {}
+    ~PosixProcessLauncher() override;
+    int start(const LaunchRequest& request, std::string& error) override;
+    ChildStatus status(int id) override;
+    ChildStatus wait(int id, int timeout_ms) override;
+    void kill(int id) override;
+    void set_quiet(bool quiet) { quiet_ = quiet; }
+
+  private:
+    bool quiet_;
+    std::map<int, pid_t> children_;
+};
+
+// Folder of the running program (from /proc/self/exe), with a trailing '/'.
+std::string own_program_dir();
+
+// True when path names a regular file that may be executed.
+bool is_executable_file(const std::string& path);
+
+} // namespace korvo

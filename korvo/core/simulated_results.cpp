@@ -1,0 +1,155 @@
+#include "simulated_results.h"
+
+#include "korvo_error.h"
+#include "line_reader.h"
+#include "number_text.h"
+#include "text_scanner.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace korvo {
+
+namespace {
+
+constexpr int max_stress_points = 9;
+constexpr int values_per_point = 5;
+constexpr int max_record = 1 + values_per_point * max_stress_points;
+
+} // namespace
+
+void derive_result_columns(std::array<double, result_columns + 1>& row, double h) {
+    const double s3 = row[2];
+    const double s1 = row[3];
+    const double u = row[6];
+    row[7] = row[1] / (-h / 1000.0) * 100.0;
+    row[8] = s1 - s3;
+    row[9] = s1 / s3;
+    row[10] = (s1 - u) / (s3 - u);
+    row[11] = (s1 + s3) / 2.0;
+    row[12] = (s1 - s3) / 2.0;
+    row[13] = (s1 + s3 - 2.0 * u) / 2.0;
+}
+
+void read_solver_results(KorvoState& s, const std::string& triax_path, const std::string& control_path) {
+    {
+        OpenFile file(triax_path, "r");
+        textio::TextScanner scan(open_for_reading(file, triax_path));
+        scan.skip_line(); // column heads
+        int n = 0;
+        double record[max_record];
+        for (;;) {
+            const int line = scan.line();
+            int count = 0;
+            const LineRead read = read_number_line(scan, record, max_record, count);
+            if (read == LineRead::end) break;
+            if (read == LineRead::not_number) fail_at(triax_path, line, "a value is not a number");
+            if (read == LineRead::too_many || (count > 0 && (count - 1) % values_per_point != 0))
+                fail_at(triax_path, line,
+                        "expected 1 + 5 x (1 to 9 stress points) numbers, found " + std::to_string(count) +
+                            (read == LineRead::too_many ? " or more" : ""));
+            if (count == 0) continue;
+            if (n == max_result_rows)
+                fail_at(triax_path, line, "more than " + std::to_string(max_result_rows) + " result rows");
+            ++n;
+            auto& row = s.Results[static_cast<std::size_t>(n)];
+            row.fill(0.0);
+            row[1] = record[0];
+            const int points = (count - 1) / values_per_point;
+            for (int p = 0; p < points; ++p)
+                for (int c = 0; c < values_per_point; ++c)
+                    row[static_cast<std::size_t>(2 + c)] += record[1 + p * values_per_point + c];
+            for (int c = 2; c <= 6; ++c) row[static_cast<std::size_t>(c)] /= -static_cast<double>(points);
+            derive_result_columns(row, s.h);
+        }
+        s.maxResults = n;
+    }
+
+    OpenFile file(control_path, "r");
+    textio::TextScanner scan(open_for_reading(file, control_path));
+    scan.skip_line();
+    long long iterations = 0;
+    if (scan.read_integer(iterations) != textio::Scan::ok)
+        fail_at(control_path, 2, "expected the number of iterations");
+    if (iterations < 0) iterations = 0;
+    if (iterations > 65535) iterations = 65535;
+    s.ITR = static_cast<int>(iterations);
+}
+
+ObjectiveResult compute_objective(const KorvoState& s) {
+    ObjectiveResult result;
+    if (!(s.ITR < s.ITRmax && s.maxResults > 0)) return result;
+    result.scored = true;
+    double sum = 0.0;
+    for (int g = 1; g <= s.maxResults; ++g) {
+        const auto& sim = s.Results[static_cast<std::size_t>(g)];
+        // First measured row at or above the simulated strain: the rows come
+        // in increasing strain, so this is the measurement just reached.
+        int j = 1;
+        while (j <= s.maxData && !(s.Data[static_cast<std::size_t>(j)][5] >= sim[7])) ++j;
+        if (j > s.maxData) continue;
+        const auto& exp = s.Data[static_cast<std::size_t>(j)];
+        auto square = [](double x) { return x * x; };
+        sum += square(sim[8] - exp[15]);
+        if (!s.EffectiveAnalysis) {
+            sum += square(sim[9] - exp[13]);
+        } else {
+            sum += square(sim[6] - exp[3]);
+            sum += square(sim[10] - exp[14]);
+        }
+        result.pairs[static_cast<std::size_t>(result.pair_count)] = {j, g};
+        ++result.pair_count;
+    }
+    const double quantities = s.EffectiveAnalysis ? 3.0 : 2.0;
+    double objective = std::sqrt(sum) / (quantities * s.maxResults);
+    if (!std::isfinite(objective)) {
+        // A non-finite simulated value (a zero confining stress in a ratio,
+        // a diverged run) is a failed simulation, not a perfect fit.
+        result.non_finite = true;
+        result.objective = 0.0;
+        return result;
+    }
+    result.objective = objective > 0.0 ? 1.0 / objective : 1.0;
+    return result;
+}
+
+std::string best_fit_table(const KorvoState& s, const ObjectiveResult& result) {
+    static const char* const heads[] = {"e1",    "\tExp:s1-s3", "\tFEM:s1-s3", "\tExp:s1/s3", "\tFEM:s1/s3",
+                                        "Exp:u", "FEM:u",       "Exp:s1e/s3e", "FEM:s1e/s3e"};
+    std::string text;
+    for (int i = 0; i < 9; ++i) {
+        std::string head = heads[i];
+        if (head.size() < 12) head.insert(0, 12 - head.size(), ' ');
+        if (i > 0) text += ' ';
+        text += head;
+    }
+    text += '\n';
+    for (int m = 0; m < result.pair_count; ++m) {
+        const auto& exp =
+            s.Data[static_cast<std::size_t>(result.pairs[static_cast<std::size_t>(m)].experimental)];
+        const auto& sim =
+            s.Results[static_cast<std::size_t>(result.pairs[static_cast<std::size_t>(m)].simulated)];
+        const double values[9] = {exp[5], exp[15], sim[8], exp[13], sim[9], exp[3], sim[6], exp[14], sim[10]};
+        for (int i = 0; i < 9; ++i) {
+            if (i > 0) text += ' ';
+            text += exponent(values[i], 12, 4);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+void write_best_fit_table(const KorvoState& s, const ObjectiveResult& result, const std::string& path) {
+    const std::string text = best_fit_table(s, result);
+    OpenFile file(path, "w");
+    if (!file) fail_file(path, std::string("cannot create the best-fit table: ") + std::strerror(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    if (!file.close() || !written) fail_file(path, "cannot write the best-fit table");
+}
+
+std::string objective_caption(double objective) {
+    return fixed_significant(objective, 8, 3);
+}
+
+} // namespace korvo
