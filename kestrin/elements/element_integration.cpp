@@ -1,0 +1,137 @@
+#include "elements/element_integration.h"
+
+#include "material/material_matrix.h"
+#include "material/strength_laws.h"
+#include "material/stress_integration.h"
+#include "material/vp_stress_update.h"
+#include "material/yield_function.h"
+#include "model/model_store.h"
+
+namespace kestrin {
+
+mat4 stiffness_material_matrix(int e, int g) {
+    const element_record& el = model.elements[e];
+    const int mode = model.settings.DEPuse == 1 ? el.gp_plastic[g] : 0;
+    material_tangent t;
+    material_matrix(mode, load4(el.gp_stress[g]), el.gp_hardening[g], el.mat, t);
+    return t.Dep;
+}
+
+void add_btdb(int n, const double* B, const mat4& D, double factor, double* Ke) {
+    const int cols = 2 * n;
+    double BtD[max_element_dofs][4];
+    for (int i = 0; i < cols; ++i)
+        for (int k = 0; k < 4; ++k) {
+            double s = 0.0;
+            for (int m = 0; m < 4; ++m) s += B[m * cols + i] * D.a[m][k];
+            BtD[i][k] = s;
+        }
+    for (int i = 0; i < cols; ++i)
+        for (int j = 0; j < cols; ++j) {
+            double s = 0.0;
+            for (int k = 0; k < 4; ++k) s += BtD[i][k] * B[k * cols + j];
+            Ke[i * cols + j] += factor * s;
+        }
+}
+
+void assemble_element_matrix(int e, int n, const double* Ke) {
+    const element_record& el = model.elements[e];
+    const int cols = 2 * n;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            for (int alpha = 0; alpha < 2; ++alpha)
+                for (int beta = 0; beta < 2; ++beta)
+                    model.Km[2 * el.nodes[a] + alpha][2 * el.nodes[b] + beta] +=
+                        Ke[(2 * a + alpha) * cols + 2 * b + beta];
+}
+
+void gather_du(int e, int n, double* u) {
+    const element_record& el = model.elements[e];
+    for (int i = 0; i < n; ++i) {
+        u[2 * i] = model.du[2 * el.nodes[i]];
+        u[2 * i + 1] = model.du[2 * el.nodes[i] + 1];
+    }
+}
+
+vec4 strain_from_b(int n, const double* B, const double* u) {
+    const int cols = 2 * n;
+    vec4 eps;
+    for (int k = 0; k < 4; ++k) {
+        double s = 0.0;
+        for (int j = 0; j < cols; ++j) s += B[k * cols + j] * u[j];
+        eps[k] = s;
+    }
+    return eps;
+}
+
+void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule rule, double r_g,
+                        double z_g) {
+    element_record& el = model.elements[e];
+    const vec4 sig0 = load4(el.gp_stress[g]);
+    double F;
+    if (vp == 0) {
+        const stress_result r =
+            stress_update(deps, sig0, load4(el.gp_dstress[g]), el.gp_hardening[g], el.mat);
+        store4(load4(el.gp_dstrain[g]) + deps, el.gp_dstrain[g]);
+        store4(load4(el.gp_dstress[g]) + r.dsig_out, el.gp_dstress[g]);
+        el.gp_hardening[g] = r.kappa;
+        F = yield_value(sig0 + load4(el.gp_dstress[g]), friction_angle(r.kappa, el.mat),
+                        cohesion(r.kappa, el.mat));
+    } else {
+        const vp_point_result r =
+            vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g], el.mat);
+        store4(deps, el.gp_dstrain[g]);
+        store4(r.dsig_out, el.gp_dstress[g]);
+        store4(r.flow_vector, el.gp_flow[g]);
+        F = r.F;
+    }
+    el.gp_yield_value[g] = F;
+    if (rule == yield_flag_rule::non_negative)
+        el.gp_plastic[g] = F >= 0.0 ? 1 : 0;
+    else
+        el.gp_plastic[g] = F > -model.settings.CritLimit ? 1 : 0;
+
+    // The pore pressure belongs to the same strain as the stress beside it:
+    // the committed strain plus the step's strain increment.
+    const double* eps = el.gp_strain[g];
+    const double* deps_step = el.gp_dstrain[g];
+    const double volumetric = eps[0] + eps[1] + eps[3] + deps_step[0] + deps_step[1] + deps_step[3];
+    el.gp_pore_pressure[g] = model.settings.PoreP0 + el.mat[mat_Kw] * volumetric;
+    el.gp_xy[g][0] = r_g;
+    el.gp_xy[g][1] = z_g;
+}
+
+void visco_update_point(int e, int g, const mat4& De) {
+    element_record& el = model.elements[e];
+    const double F = el.gp_yield_value[g];
+    if (F > 0.0) {
+        const vec4 dvp = (model.Dt * F) * load4(el.gp_flow[g]);
+        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
+        el.gp_hardening[g] += model.Dt * F;
+        store4(De * dvp, el.gp_vp_stress[g]);
+    } else {
+        store4(vec4{{0.0, 0.0, 0.0, 0.0}}, el.gp_vp_stress[g]);
+    }
+}
+
+vec4 internal_force_stress(int e, int g, int vp) {
+    const element_record& el = model.elements[e];
+    if (vp != 0) return load4(el.gp_vp_stress[g]);
+    return load4(el.gp_stress[g]) + load4(el.gp_dstress[g]);
+}
+
+void add_bt_s(int n, const double* B, const vec4& s, double factor, double* f) {
+    const int cols = 2 * n;
+    for (int j = 0; j < cols; ++j) {
+        double t = 0.0;
+        for (int k = 0; k < 4; ++k) t += B[k * cols + j] * s[k];
+        f[j] += factor * t;
+    }
+}
+
+void scatter_internal_forces(int e, int n, const double* f) {
+    const element_record& el = model.elements[e];
+    for (int i = 0; i < n; ++i) add_internal_force(el.nodes[i], f[2 * i], f[2 * i + 1]);
+}
+
+} // namespace kestrin

@@ -1,0 +1,60 @@
+// Element-level operations shared by every kind: the integrals over the
+// Gauss points (stiffness, internal forces), the Gauss-point stress and
+// viscoplastic updates, and the gather / scatter between element and global
+// degrees of freedom. B matrices are row-major 4 x 2n (row stride 2n).
+//
+// Every integral is a sum of (integrand) x w_g x det J_g x r_g: quantities
+// per radian of circumference, no factor 2 pi.
+#pragma once
+
+#include "material/tensor4.h"
+
+namespace kestrin {
+
+// Largest element matrix: 9 nodes x 2 unknowns.
+constexpr int max_element_dofs = 18;
+
+// Rule for the yield flag of a Gauss point.
+enum class yield_flag_rule {
+    beyond_tolerance, // plastic when F > -CritLimit (strict)
+    non_negative,     // plastic when F >= 0 (four-node quadrilateral)
+};
+
+// Material matrix of point g for the element stiffness: elasto-plastic only
+// with DEPuse = 1 at a yielded point, always at the committed stress.
+mat4 stiffness_material_matrix(int e, int g);
+
+// Ke (2n x 2n, row stride 2n) += factor * B^T D B.
+void add_btdb(int n, const double* B, const mat4& D, double factor, double* Ke);
+
+// Adds Ke into Km through the element's node numbers.
+void assemble_element_matrix(int e, int n, const double* Ke);
+
+// Element displacement vector from the global du (2n values).
+void gather_du(int e, int n, double* u);
+
+// B u at one point.
+vec4 strain_from_b(int n, const double* B, const double* u);
+
+// Stress update of point g by the strain increment deps computed from the
+// current du, in Newton-Raphson mode (vp = 0: increments accumulate over the
+// iterations of the step) or viscoplastic mode (vp != 0: each pass solves
+// the whole step, so increments replace). Sets yield value, yield flag,
+// pore pressure and position (r_g, z_g).
+void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule rule, double r_g, double z_g);
+
+// Viscoplastic strain and relaxation stress of point g over the pseudo-time
+// step Dt (De: elastic matrix of the element's material).
+void visco_update_point(int e, int g, const mat4& De);
+
+// Stress whose work equivalent the internal forces carry at point g: the
+// relaxation stress in viscoplastic mode, else the current stress.
+vec4 internal_force_stress(int e, int g, int vp);
+
+// f (2n) += factor * B^T s.
+void add_bt_s(int n, const double* B, const vec4& s, double factor, double* f);
+
+// Adds the element force vector into f_int through add_internal_force.
+void scatter_internal_forces(int e, int n, const double* f);
+
+} // namespace kestrin

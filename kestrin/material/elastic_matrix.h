@@ -1,0 +1,15 @@
+// Isotropic linear elasticity of the soil skeleton in axisymmetry, with an
+// optional pore-fluid stiffness term for undrained behaviour.
+#pragma once
+
+#include "material/tensor4.h"
+
+namespace kestrin {
+
+// De for Young's modulus E, Poisson's ratio nu and pore-fluid stiffness Kw
+// (bulk modulus of the pore fluid over porosity; 0 = drained). Kw adds
+// Kw * m * m^T with m = (1, 1, 0, 1): every normal stress grows by Kw times
+// the volumetric strain, the shear modulus is unaffected.
+mat4 elastic_matrix(double E, double nu, double Kw);
+
+} // namespace kestrin

@@ -1,0 +1,36 @@
+// The material matrix of a Gauss point: elastic, or the non-associated
+// Mohr-Coulomb elasto-plastic tangent at a given stress and hardening
+// parameter, together with the quantities the stress integration needs.
+#pragma once
+
+#include "material/tensor4.h"
+#include "model/model_store.h"
+
+namespace kestrin {
+
+struct material_tangent {
+    mat4 De;                    // elastic matrix of the material
+    mat4 Dep;                   // the material matrix of the call
+    vec4 dF_dsig;               // a
+    vec4 flow_vector;           // b
+    vec4 De_a;                  // De a
+    vec4 De_b;                  // De b
+    double plastic_denominator; // d0 = b . De a
+    double hardening_modulus;   // A = -dF/dkappa: > 0 hardening, < 0 softening
+};
+
+// Mode 1: elasto-plastic, Dep = De - De_b De_a^T / d0 (perfectly plastic form;
+// A is returned separately and enters the plastic multiplier only). Any
+// other mode: Dep = De, and only De and Dep of `out` are written.
+//
+// A zero plastic denominator (b orthogonal to De a, e.g. a point on the
+// hydrostatic axis with zero dilatancy) leaves no plastic direction: Dep is
+// then De, so the point behaves elastically instead of dividing by zero.
+// Non-finite inputs propagate unchanged.
+void material_matrix(int mode, const vec4& sig, double kappa, const material_record& mat,
+                     material_tangent& out);
+
+// A = -(dc/dkappa dF/dc + dphi/dkappa dF/dphi) at (sig, kappa).
+double hardening_modulus(const vec4& sig, double kappa, const material_record& mat);
+
+} // namespace kestrin

@@ -1,0 +1,54 @@
+#include "material/strength_laws.h"
+
+#include <cmath>
+
+namespace kestrin {
+
+namespace {
+
+double piecewise_law(double h, double k1, double k2, double k3, double yi, double yp, double yr) {
+    if (h < k1) return yi + h * (yp - yi) / k1;
+    if (h < k2) return yp;
+    if (h < k3) return yp - (yp - yr) * (h - k2) / (k3 - k2);
+    return yr;
+}
+
+double piecewise_slope(double h, double k1, double k2, double k3, double yi, double yp, double yr) {
+    if (h < k1) return (yp - yi) / k1;
+    if (h < k2) return 0.0;
+    if (h < k3) return (yr - yp) / (k3 - k2);
+    return 0.0;
+}
+
+} // namespace
+
+double cohesion(double kappa, const material_record& m) {
+    return piecewise_law(std::fabs(kappa), m[mat_kc1], m[mat_kc2], m[mat_kc3], m[mat_c0], m[mat_cp],
+                         m[mat_cr]);
+}
+
+double friction_angle(double kappa, const material_record& m) {
+    return piecewise_law(std::fabs(kappa), m[mat_kf1], m[mat_kf2], m[mat_kf3], m[mat_phi0], m[mat_phip],
+                         m[mat_phir]);
+}
+
+double dilatancy_angle(double kappa, const material_record& m) {
+    const double h = std::fabs(kappa);
+    const double peak = m[mat_psif] * m[mat_phip];
+    if (h < m[mat_kf1]) return m[mat_psif] * (m[mat_phi0] + h * (m[mat_phip] - m[mat_phi0]) / m[mat_kf1]);
+    if (h < m[mat_kf2]) return peak;
+    if (h < m[mat_kf3]) return peak - (peak - m[mat_psir]) * (h - m[mat_kf2]) / (m[mat_kf3] - m[mat_kf2]);
+    return m[mat_psir];
+}
+
+double dc_dkappa(double kappa, const material_record& m) {
+    return piecewise_slope(std::fabs(kappa), m[mat_kc1], m[mat_kc2], m[mat_kc3], m[mat_c0], m[mat_cp],
+                           m[mat_cr]);
+}
+
+double dphi_dkappa(double kappa, const material_record& m) {
+    return piecewise_slope(std::fabs(kappa), m[mat_kf1], m[mat_kf2], m[mat_kf3], deg_to_rad(m[mat_phi0]),
+                           deg_to_rad(m[mat_phip]), deg_to_rad(m[mat_phir]));
+}
+
+} // namespace kestrin

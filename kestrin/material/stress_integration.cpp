@@ -1,0 +1,166 @@
+#include "material/stress_integration.h"
+
+#include "material/elastic_matrix.h"
+#include "material/strength_laws.h"
+#include "material/yield_function.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kestrin {
+
+namespace {
+
+constexpr int max_secant_passes = 31;
+
+double norm4(const vec4& x) {
+    return std::sqrt(dot(x, x));
+}
+
+double yield_at(const vec4& sig, double kappa, const material_record& mat) {
+    return yield_value(sig, friction_angle(kappa, mat), cohesion(kappa, mat));
+}
+
+} // namespace
+
+double plastic_multiplier(const material_tangent& t, const vec4& deps) {
+    const double denominator = t.hardening_modulus + t.plastic_denominator;
+    if (denominator == 0.0) return 0.0;
+    return dot(t.De_a, deps) / denominator;
+}
+
+double find_alfa(const vec4& sig_c, const vec4& dsig_e, double phi_deg, double c) {
+    const double crit = model.settings.CritLimit;
+    double alpha0 = 0.0, alpha1 = 1.0, alpha2 = 1.0;
+    double F1 = 0.0;
+    for (int pass = 1;; ++pass) {
+        const double F0 = yield_value(sig_c + alpha0 * dsig_e, phi_deg, c);
+        F1 = yield_value(sig_c + alpha1 * dsig_e, phi_deg, c);
+        const bool done = std::fabs(F1) < crit || pass >= max_secant_passes;
+        // Once both points coincide in F the secant has converged; a further
+        // step would be 0 / 0.
+        alpha2 = F1 == F0 ? alpha1 : alpha1 - F1 * (alpha1 - alpha0) / (F1 - F0);
+        alpha0 = alpha1;
+        alpha1 = alpha2;
+        if (done) break;
+    }
+    if (F1 > crit) std::printf("Alfa not found!\n");
+    return alpha2;
+}
+
+double drift_correction(const vec4& sig, double kappa, const material_record& mat, vec4& sig_out) {
+    const double crit = model.settings.CritLimit;
+    double F = yield_at(sig, kappa, mat);
+    if (F < crit) {
+        sig_out = sig;
+        return kappa;
+    }
+    vec4 s = sig;
+    double k = kappa;
+    int count = 0;
+    material_tangent t;
+    for (;;) {
+        ++count;
+        material_matrix(1, s, k, mat, t);
+        const double denominator = t.hardening_modulus + t.plastic_denominator;
+        if (denominator == 0.0) { // no direction back to the surface
+            F = NAN;
+            break;
+        }
+        const double dlambda = F / denominator;
+        s = s - dlambda * t.De_b;
+        k += dlambda;
+        F = yield_at(s, k, mat);
+        if (std::fabs(F) < crit || count > model.settings.SSmax || std::isnan(F)) break;
+    }
+    if (count > model.drift_iterations) model.drift_iterations = count;
+    if (std::isnan(F) || std::fabs(F) > crit) return drift_failed;
+    sig_out = s;
+    return k;
+}
+
+double integrate_substeps(const vec4& sig_s, const vec4& deps, double kappa_s, const material_record& mat,
+                          vec4& sig_out) {
+    long long n = model.settings.SSmax;
+    int level = 0;
+    double previous_norm = 0.0;
+    bool converged = false;
+    vec4 sig = sig_s;
+    double kappa = kappa_s;
+    material_tangent t;
+
+    while (level < max_refinement_levels && !converged) {
+        sig = sig_s;
+        kappa = kappa_s;
+        const vec4 d = (1.0 / static_cast<double>(n)) * deps;
+        for (long long step = 0; step < n; ++step) {
+            material_matrix(1, sig, kappa, mat, t);
+            const vec4 ds1 = t.Dep * d;
+            const double l1 = plastic_multiplier(t, d);
+            material_matrix(1, sig + 0.5 * ds1, kappa + 0.5 * l1, mat, t);
+            const vec4 ds2 = t.Dep * d;
+            const double l2 = plastic_multiplier(t, d);
+            material_matrix(1, sig + 0.5 * ds2, kappa + 0.5 * l2, mat, t);
+            const vec4 ds3 = t.Dep * d;
+            const double l3 = plastic_multiplier(t, d);
+            material_matrix(1, sig + ds3, kappa + l3, mat, t);
+            const vec4 ds4 = t.Dep * d;
+            const double l4 = plastic_multiplier(t, d);
+
+            sig = sig + (1.0 / 6.0) * (ds1 + 2.0 * ds2 + 2.0 * ds3 + ds4);
+            kappa += (l1 + 2.0 * l2 + 2.0 * l3 + l4) / 6.0;
+
+            model.drift_iterations = 0;
+            vec4 corrected;
+            const double r = drift_correction(sig, kappa, mat, corrected);
+            if (r != drift_failed) {
+                kappa = r;
+                sig = corrected;
+            }
+        }
+        const double N = norm4(sig);
+        if (level > 0 && std::fabs(previous_norm - N) / N < model.settings.SStol) converged = true;
+        previous_norm = N;
+        ++level;
+        n *= 2;
+    }
+    if (model.drift_iterations > model.max_drift_iterations)
+        model.max_drift_iterations = model.drift_iterations;
+    if (level > model.max_refinements) model.max_refinements = level;
+    sig_out = sig;
+    return kappa;
+}
+
+stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
+                            const material_record& mat) {
+    const mat4 De = elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
+    const vec4 dsig_e = De * deps;
+    const vec4 sig_c = sig0 + dsig;
+    const vec4 sig_t = sig_c + dsig_e;
+
+    stress_result out;
+    out.sig_out = sig_t;
+    out.kappa = kappa;
+
+    const double phi = friction_angle(kappa, mat);
+    const double c = cohesion(kappa, mat);
+    const double Ft = yield_value(sig_t, phi, c);
+    if (!(Ft <= model.settings.CritLimit)) {
+        // Loading test: the yield gradient at the trial stress dotted with the trial stress.
+        material_tangent t;
+        material_matrix(1, sig_t, kappa, mat, t);
+        const double s = dot(t.dF_dsig, sig_t);
+        const double Fc = yield_value(sig_c, phi, c);
+        if (Fc < 0.0 || s < 0.0) {
+            const double alpha = find_alfa(sig_c, dsig_e, phi, c);
+            out.kappa =
+                integrate_substeps(sig_c + alpha * dsig_e, (1.0 - alpha) * deps, kappa, mat, out.sig_out);
+        } else {
+            out.kappa = integrate_substeps(sig_c, deps, kappa, mat, out.sig_out);
+        }
+    }
+    out.dsig_out = out.sig_out - sig0 - dsig;
+    return out;
+}
+
+} // namespace kestrin

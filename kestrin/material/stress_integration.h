@@ -1,0 +1,60 @@
+// Integration of the stresses of one material point over a strain increment:
+// elastic trial, the elastic fraction alpha found by secant iteration, the
+// plastic rest by classical fourth-order Runge-Kutta substeps, each followed
+// by a consistent drift correction back onto the yield surface, with the
+// number of substeps doubled level by level until the stress no longer
+// changes by more than SStol.
+//
+// Reads the settings CritLimit, SSmax, SStol and updates the counters
+// drift_iterations, max_refinements (C1) and max_drift_iterations (C2) of
+// the model store.
+#pragma once
+
+#include "material/material_matrix.h"
+#include "material/tensor4.h"
+#include "model/model_store.h"
+
+namespace kestrin {
+
+// Returned by drift_correction when it failed: the caller keeps the
+// uncorrected state. A legitimate hardening value of exactly 20.0 is taken
+// as a failure too.
+constexpr double drift_failed = 20.0;
+
+// At most this many refinement levels (SSmax, 2 SSmax, ..., 1024 SSmax substeps).
+constexpr int max_refinement_levels = 11;
+
+struct stress_result {
+    vec4 sig_out;  // final stress: current stress plus this call's change
+    vec4 dsig_out; // change of this call: sig_out - sig0 - dsig
+    double kappa;  // new hardening parameter
+};
+
+// Strain increment deps applied at the current stress sig0 + dsig (committed
+// stress plus the step's earlier increments) with hardening parameter kappa.
+stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
+                            const material_record& mat);
+
+// Elastic fraction of the stress increment dsig_e from sig_c at which the
+// yield function (fixed phi, c) reaches the surface: secant iteration from
+// alpha = 0 and 1, at most 31 passes, one secant step beyond the last point
+// tested, not clamped. Prints "Alfa not found!" when the last yield value
+// tested is still above CritLimit.
+double find_alfa(const vec4& sig_c, const vec4& dsig_e, double phi_deg, double c);
+
+// Plastic integration of deps from (sig_s, kappa_s); returns the new kappa
+// and the final stress in sig_out.
+double integrate_substeps(const vec4& sig_s, const vec4& deps, double kappa_s, const material_record& mat,
+                          vec4& sig_out);
+
+// Returns the corrected kappa and sets sig_out (also when no correction is
+// needed), or returns drift_failed and leaves sig_out alone.
+double drift_correction(const vec4& sig, double kappa, const material_record& mat, vec4& sig_out);
+
+// Plastic multiplier a^T De deps / (A + b^T De a) of a strain increment at a
+// point on the yield surface, from the values of the last material_matrix
+// call. A zero denominator (softening that cancels the elastic stiffness)
+// gives 0 rather than an infinite hardening parameter.
+double plastic_multiplier(const material_tangent& tangent, const vec4& deps);
+
+} // namespace kestrin

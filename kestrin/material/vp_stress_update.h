@@ -1,0 +1,28 @@
+// Gauss-point routine of the viscoplastic procedure (initial-strain method,
+// fluidity 1): the stress of the step's strain increment less the
+// viscoplastic strain accumulated so far, its yield value, the flow
+// direction, and the stable pseudo-time step.
+#pragma once
+
+#include "material/tensor4.h"
+#include "model/model_store.h"
+
+namespace kestrin {
+
+struct vp_point_result {
+    vec4 dsig_out;    // De (deps - eps_vp)
+    vec4 flow_vector; // plastic-potential gradient; zero for F < 0
+    double F;         // yield value at sig0 + dsig_out
+};
+
+// deps: the strain increment of the step; sig0: committed stress; eps_vp:
+// the point's viscoplastic strain of the step; kappa: hardening parameter.
+// At a point with F >= 0 lowers model.Dt to the smaller of the explicit
+// stability limit 4(1 + nu)(1 - 2 nu) / ((1 - 2 nu + sin^2 phi) E) and, with
+// VpStepOpt = 0, 1 / (A + d0). A non-positive A + d0 (softening as stiff as
+// the elastic response) gives no usable step and only the stability limit
+// applies, so Dt never turns negative.
+vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4& eps_vp, double kappa,
+                                 const material_record& mat);
+
+} // namespace kestrin
