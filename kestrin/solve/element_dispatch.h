@@ -1,9 +1,19 @@
 // Loops over the element table that run the routine of each element's kind.
-// The eight-node quadrilateral is the kind the mesh reader accepts
-// (kind_is_known); elements of any other code are skipped.
 #pragma once
 
 namespace kestrin {
+
+// The routines through which the solution procedures reach one element kind.
+struct kind_routines {
+    void (*stiffness)(int e);               // adds the element matrix into Km
+    void (*stress)(int e, int vp);          // updates the Gauss-point state from du
+    void (*visco)(int e);                   // viscoplastic strain update
+    void (*internal_forces)(int e, int vp); // adds nodal forces into f_int
+};
+
+// Routines of a kind code; nullptr for a kind that takes no part in the
+// calculation (its elements are skipped by every loop below).
+const kind_routines* routines_of_kind(int type);
 
 // Km := sum of the element stiffness matrices.
 void assemble_stiffness();

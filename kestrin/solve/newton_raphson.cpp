@@ -1,0 +1,158 @@
+#include "solve/newton_raphson.h"
+
+#include "model/model_store.h"
+#include "solve/constraints.h"
+#include "solve/element_dispatch.h"
+#include "solve/gauss_point_state.h"
+#include "solve/linear_algebra.h"
+#include "solve/stage_steps.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kestrin {
+
+// Forms and inverts the elastic stiffness once for the stage; f_pre keeps
+// the load equivalent of the prescribed displacement values.
+static int prepare_constant_stiffness() {
+    std::printf("\nNewton-Raphson algorithm. Constant stiffness.\n");
+    std::printf("Forming stiffness matrix: ");
+    assemble_stiffness();
+    std::printf("OK.\n");
+    clear_f_act();
+    apply_constraints(constraint_values::prescribed);
+    for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
+    std::printf("Inverting stiffness matrix: ");
+    if (const int code = KmINVERSE(); code != 0) {
+        std::printf("Error!\n Iter: %d. KmINVERSE exitcode : \n", model.iteration_no);
+        return code;
+    }
+    std::printf("OK.\n");
+    return 0;
+}
+
+// du := correction for the right-hand side in f_act. The prescribed
+// displacements enter only the first solve of a step: with the constant
+// stiffness through f_pre (added with the step's load), with the tangent
+// stiffness through the column elimination.
+static int solve_correction(nr_stiffness stiffness, constraint_values which) {
+    if (stiffness == nr_stiffness::constant) {
+        multiply_inverse();
+        return 0;
+    }
+    assemble_stiffness();
+    apply_constraints(which);
+    std::printf("Gauss elimination process: ");
+    if (const int code = GAUSS(); code != 0) {
+        std::printf("Error!\n Iter: %d. GAUSS exitcode : \n", model.iteration_no);
+        return code;
+    }
+    std::printf("OK. ");
+    return 0;
+}
+
+// f_act := f_ext - f_int on the free degrees of freedom (0 on the held ones),
+// after the stresses have taken up the correction du.
+static void equilibrium_check() {
+    update_stresses(0);
+    assemble_internal_forces(0);
+    for (int i = 0; i < model.dof_count; ++i) model.f_int[i] = -model.f_int[i];
+    add_free_forces();
+}
+
+static void print_iteration_line(double error, point_counts counts) {
+    std::printf("I/P/V/T/E/C1/C2 : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
+                model.gauss_point_count);
+    print_e3(100.0 * error);
+    std::printf("%%/%d/%d\n", model.max_refinements, model.max_drift_iterations);
+}
+
+static void over_relax_residual() {
+    for (int i = 0; i < model.dof_count; ++i) model.f_act[i] *= model.settings.OverRelax;
+}
+
+static void halve_load_step() {
+    run_settings& s = model.settings;
+    model.load_factor -= s.dLoad;
+    ++model.halvings;
+    --model.increment_no;
+    s.dLoad /= 2.0;
+    take_back_step_load();
+    std::printf("%d : Decreasing step size.\n", model.halvings);
+}
+
+int run_newton_raphson(nr_stiffness stiffness) {
+    const run_settings& s = model.settings;
+    const int n = model.dof_count;
+    if (stiffness == nr_stiffness::constant) {
+        if (const int code = prepare_constant_stiffness(); code != 0) return code;
+    } else {
+        std::printf("\nNewton-Raphson algorithm. Tangent stiffness.\n");
+    }
+    model.halvings = 0;
+    double& error = model.error_measure;
+    do {
+        model.max_refinements = 0;
+        model.max_drift_iterations = 0;
+        ++model.increment_no;
+        model.load_factor += s.dLoad;
+        std::printf("Load : %.2lf%% \n", 100.0 * model.load_factor);
+        begin_increment();
+        model.iteration_no = 1;
+        apply_step_load(stiffness == nr_stiffness::constant);
+        const double load_norm = vector_norm(model.f_ext, n);
+
+        if (const int code = solve_correction(stiffness, constraint_values::prescribed); code != 0)
+            return code;
+        impose_constraints(model.f_ext, constraint_values::prescribed);
+        update_elastic_estimate();
+        equilibrium_check();
+        for (int i = 0; i < n; ++i) model.u_inc[i] = model.du[i];
+        error = relative_error(vector_norm(model.f_act, n), load_norm);
+        double previous_error = error;
+        over_relax_residual();
+        point_counts counts = count_points();
+        print_iteration_line(error, counts);
+
+        bool iterate = error > s.ErrTol;
+        while (iterate) {
+            model.max_refinements = 0;
+            model.max_drift_iterations = 0;
+            ++model.iteration_no;
+            // Supports already sit at their prescribed place: zero corrections.
+            if (const int code = solve_correction(stiffness, constraint_values::zero_correction); code != 0)
+                return code;
+            impose_constraints(model.f_ext, constraint_values::zero_correction);
+            equilibrium_check();
+            for (int i = 0; i < n; ++i) model.u_inc[i] += model.du[i];
+            error = relative_error(vector_norm(model.f_act, n), load_norm);
+            if (error < s.ErrTol) iterate = false;
+            if (std::fabs(error - previous_error) < 0.001 * s.ErrTol) iterate = false;
+            previous_error = error;
+            if (model.iteration_no > s.ITmax) iterate = false;
+            over_relax_residual();
+            counts = count_points();
+            print_iteration_line(error, counts);
+            // Diverging: further iterations would only grow the error.
+            if (error > 4.0 * s.CollapseErr && model.iteration_no >= 11) break;
+        }
+
+        model.total_iterations += model.iteration_no;
+        std::printf("\n");
+        const bool violated = violation_criterion(counts);
+        const bool collapsed = collapse_criterion(error);
+        if ((violated || collapsed) && s.AutoStep >= 1) {
+            if (model.halvings < s.AutoStep) {
+                halve_load_step();
+                continue; // repeat the step with half the load
+            }
+            model.load_factor = s.LoadEnd;
+        }
+        commit_increment();
+        for (int i = 0; i < n; ++i) model.u_act[i] += model.u_inc[i];
+        write_step_outputs(step_outputs::newton_raphson);
+    } while (more_steps());
+    return 0;
+}
+
+} // namespace kestrin

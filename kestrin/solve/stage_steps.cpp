@@ -1,0 +1,125 @@
+#include "solve/stage_steps.h"
+
+#include "io/result_writers.h"
+#include "io/run_files.h"
+#include "model/model_store.h"
+#include "number_format.h"
+#include "solve/constraints.h"
+#include "solve/element_dispatch.h"
+#include "solve/linear_algebra.h"
+
+#include <cstdio>
+
+namespace kestrin {
+
+void print_e3(double value) {
+    textio::write_e3(stdout, value);
+}
+
+// f_act := free components of f_step (through f_int, which add_free_forces reads).
+static void free_step_load() {
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i) model.f_int[i] = model.f_step[i];
+    clear_f_act();
+    add_free_forces();
+}
+
+void apply_step_load(bool with_prescribed_load) {
+    free_step_load();
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i) {
+        model.f_ext[i] += model.f_act[i];
+        if (with_prescribed_load) model.f_act[i] += model.f_pre[i];
+    }
+}
+
+void take_back_step_load() {
+    free_step_load();
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i) {
+        model.f_ext[i] -= model.f_act[i];
+        model.f_step[i] /= 2.0;
+        model.du_ela[i] /= 2.0;
+    }
+}
+
+void update_elastic_estimate() {
+    const int n = model.dof_count;
+    if (model.increment_no == 1)
+        for (int i = 0; i < n; ++i) model.du_ela[i] = model.du[i];
+    if (model.last_ela_increment >= model.increment_no) {
+        for (int i = 0; i < n; ++i) model.u_ela[i] -= model.du_ela[i];
+    } else {
+        for (int i = 0; i < n; ++i) model.u_ela[i] += model.du_ela[i];
+        model.last_ela_increment = model.increment_no;
+    }
+}
+
+double relative_error(double residual_norm, double load_norm) {
+    double scale = load_norm;
+    if (!(scale > 0.0)) scale = vector_norm(model.f_int, model.dof_count);
+    if (!(scale > 0.0)) return residual_norm;
+    return residual_norm / scale;
+}
+
+bool violation_criterion(point_counts counts) {
+    const run_settings& s = model.settings;
+    if (!(counts.violated > s.ViolCrit * counts.plastic)) return false;
+    // Violated points are also plastic unless CritLimit is negative; without
+    // plastic points every violated point counts as the whole share (100 %).
+    const double share = counts.plastic > 0 ? 100.0 * counts.violated / counts.plastic : 100.0;
+    std::printf("Maximum number of violated points (%.2lf%%) exceeded %.2lf%%\n", share, 100.0 * s.ViolCrit);
+    return true;
+}
+
+bool collapse_criterion(double error) {
+    const run_settings& s = model.settings;
+    if (!(error > s.CollapseErr)) return false;
+    std::printf("System collapsed! Error (%.2lf%%) exceeded %.2lf%%\n", 100.0 * error, 100.0 * s.CollapseErr);
+    return true;
+}
+
+bool more_steps() {
+    const run_settings& s = model.settings;
+    return s.LoadEnd - s.dLoad / 6.0 > model.load_factor;
+}
+
+void write_step_outputs(step_outputs kind) {
+    char report[max_path];
+    report_name(model.increment_no, report, sizeof report);
+    write_increment_report(report);
+    write_gid(files.post, model.increment_no);
+    if (kind == step_outputs::viscoplastic) {
+        write_triax(files.triax, 1);
+        // The monitor files show the forces of the stresses, not the
+        // relaxation loads that f_int carries between pseudo-time steps.
+        double relaxation_loads[max_dofs];
+        const int n = model.dof_count;
+        for (int i = 0; i < n; ++i) relaxation_loads[i] = model.f_int[i];
+        assemble_internal_forces(0);
+        write_monitor_files(files.base, model.increment_no);
+        for (int i = 0; i < n; ++i) model.f_int[i] = relaxation_loads[i];
+    } else {
+        write_monitor_files(files.base, model.increment_no);
+    }
+    write_control(files.ctr, model.iteration_no);
+}
+
+void finish_stage() {
+    const int n = model.dof_count;
+    model.total_increments = model.increment_no;
+    assemble_internal_forces(0);
+    clear_f_act();
+    add_free_forces();
+    for (int i = 0; i < n; ++i) model.f_act[i] -= model.f_ext[i];
+    const double total_error = relative_error(vector_norm(model.f_act, n), vector_norm(model.f_ext, n));
+    write_matlab(files.matlab);
+    std::printf("\n");
+    std::printf("Total error: ");
+    print_e3(100.0 * total_error);
+    std::printf("%%\n");
+    std::printf("Total increments: %d\n", model.total_increments);
+    std::printf("Total iterations: %d\n", model.total_iterations);
+}
+
+} // namespace kestrin

@@ -1,0 +1,49 @@
+// Pieces shared by the Newton-Raphson and viscoplastic procedures of a
+// calculation stage: the load of a step, the elastic displacement estimate,
+// the error measure, the failure messages, the per-step outputs and the end
+// of a stage.
+#pragma once
+
+#include "solve/gauss_point_state.h"
+
+namespace kestrin {
+
+// Adds the free components of f_step to f_ext and leaves them in f_act
+// (plus f_pre when with_prescribed_load). Uses f_int as scratch.
+void apply_step_load(bool with_prescribed_load);
+
+// Takes the load of the current step back out of f_ext (step halving).
+void take_back_step_load();
+
+// First iteration of a Newton-Raphson step: u_ela follows one elastic step
+// (du_ela) per step; a step repeated after a halving subtracts the halved
+// du_ela again, so the estimate moves by the change of the step size.
+void update_elastic_estimate();
+
+// Residual norm relative to the applied load. Without applied load (a stage
+// driven by prescribed displacements) the norm of the internal forces, the
+// support reactions included, is the scale; with neither the error is the
+// residual norm itself (zero).
+double relative_error(double residual_norm, double load_norm);
+
+// Failure criteria after a step; each prints its message when met.
+bool violation_criterion(point_counts counts);
+bool collapse_criterion(double error);
+
+// Another step follows while LoadEnd - dLoad/6 > lambda (a sixth of a step
+// absorbs the rounding of the repeated additions).
+bool more_steps();
+
+// The files written after an accepted step, in their order. The triaxial
+// line and the monitor files with true internal forces belong to the
+// viscoplastic procedure, whose f_int holds relaxation loads.
+enum class step_outputs { newton_raphson, viscoplastic };
+void write_step_outputs(step_outputs kind);
+
+// Out-of-balance force into f_act, nodal results, the three total lines.
+void finish_stage();
+
+// "%E" as the system's files and console show it (three-digit exponent).
+void print_e3(double value);
+
+} // namespace kestrin

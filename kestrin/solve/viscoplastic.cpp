@@ -1,0 +1,165 @@
+#include "solve/viscoplastic.h"
+
+#include "io/result_writers.h"
+#include "model/model_store.h"
+#include "solve/constraints.h"
+#include "solve/element_dispatch.h"
+#include "solve/gauss_point_state.h"
+#include "solve/linear_algebra.h"
+#include "solve/stage_steps.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kestrin {
+
+// Report of the state at the moment a solution turned non-finite; written in
+// the working directory.
+static const char* const instability_report = "Errors.txt";
+
+static int prepare_elastic_inverse() {
+    std::printf("\nViscoplastic algorithm.\n");
+    std::printf("Forming stiffness matrix: ");
+    assemble_stiffness();
+    std::printf("OK.\n");
+    clear_f_act();
+    apply_constraints(constraint_values::prescribed);
+    for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
+    std::printf("Inverting stiffness matrix: ");
+    if (const int code = KmINVERSE(); code != 0) {
+        std::printf("Error!\nKmINVERSE exitcode : \n");
+        return code;
+    }
+    std::printf("OK.\n");
+    return 0;
+}
+
+static bool solution_is_finite() {
+    return std::isfinite(vector_norm(model.du, model.dof_count));
+}
+
+// One pseudo-time step at the Gauss points: every stress update (which
+// lowers Dt to the stability limit of the plastic points) comes before every
+// viscoplastic strain update, then the relaxation loads go into f_int.
+static void pseudo_time_step() {
+    model.Dt = 1.0;
+    update_stresses(1);
+    update_viscoplastic();
+    assemble_internal_forces(1);
+}
+
+static void print_first_line(point_counts counts) {
+    std::printf("I/P/V/T/dt : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
+                model.gauss_point_count);
+    print_e3(model.Dt);
+    std::printf("\n");
+}
+
+static void print_iteration_line(point_counts counts, double error) {
+    std::printf("I/P/V/T/dt/E : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
+                model.gauss_point_count);
+    print_e3(model.Dt);
+    std::printf("/");
+    print_e3(100.0 * error);
+    std::printf("%%\n");
+}
+
+// Relative change of the step's displacement increment between two
+// pseudo-time steps; du_prev becomes du.
+static double increment_change() {
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i) model.du_prev[i] -= model.du[i];
+    const double change = vector_norm(model.du_prev, n);
+    const double size = vector_norm(model.du, n);
+    for (int i = 0; i < n; ++i) model.du_prev[i] = model.du[i];
+    if (size > 0.0) return change / size;
+    return change > 0.0 ? 1.0 : 0.0;
+}
+
+int run_viscoplastic() {
+    run_settings& s = model.settings;
+    const int n = model.dof_count;
+    if (const int code = prepare_elastic_inverse(); code != 0) return code;
+
+    bool numerical_error = false;
+    int step_changes = 0;
+    double& error = model.error_measure;
+    do {
+        ++model.increment_no;
+        model.load_factor += s.dLoad;
+        std::printf("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
+        begin_increment();
+        model.iteration_no = 1;
+        apply_step_load(true);
+        multiply_inverse();
+        impose_constraints(model.f_step);
+        if (!solution_is_finite()) {
+            // Nothing of this step is committed or written.
+            std::printf("Error! Numerical instability.\n");
+            return 0;
+        }
+        pseudo_time_step();
+        for (int i = 0; i < n; ++i) model.du_prev[i] = model.du[i];
+        if (model.increment_no == 1)
+            for (int i = 0; i < n; ++i) model.du_ela[i] = model.du[i];
+        for (int i = 0; i < n; ++i) model.u_ela[i] += model.du_ela[i];
+        add_free_forces(); // step load plus relaxation loads
+        point_counts counts = count_points();
+        print_first_line(counts);
+
+        if (counts.violated >= 1) {
+            bool iterate = true;
+            double previous_error = 0.0;
+            while (iterate) {
+                ++model.iteration_no;
+                for (int i = 0; i < n; ++i) model.f_prev[i] = model.f_act[i];
+                for (int i = 0; i < n; ++i) model.f_act[i] += model.f_pre[i];
+                multiply_inverse();
+                if (!solution_is_finite()) {
+                    numerical_error = true;
+                    write_increment_report(instability_report);
+                    break;
+                }
+                impose_constraints(model.f_prev);
+                pseudo_time_step();
+                add_free_forces();
+                error = increment_change();
+                if (error < s.ErrTol) iterate = false;
+                if (std::fabs(error - previous_error) < 0.001 * s.ErrTol) iterate = false;
+                previous_error = error;
+                counts = count_points();
+                print_iteration_line(counts, error);
+                // Too many points beyond the tolerance: go on whatever the change says.
+                if (counts.violated > s.ViolCrit * counts.plastic) iterate = true;
+                if (s.AutoStep >= 1 && model.iteration_no > 0.85 * s.ITmax && step_changes < s.AutoStep) {
+                    // Smaller steps from the next one on; this step keeps its load.
+                    s.dLoad /= 2.0;
+                    for (int i = 0; i < n; ++i) model.f_step[i] /= 2.0;
+                    ++step_changes;
+                    std::printf("Changing step size: %d\n", step_changes);
+                }
+                if (model.iteration_no > s.ITmax) break;
+            }
+        }
+
+        model.total_iterations += model.iteration_no;
+        std::printf("\n");
+        commit_increment();
+        const double* last_finite = numerical_error ? model.du_prev : model.du;
+        for (int i = 0; i < n; ++i) {
+            model.u_inc[i] = last_finite[i];
+            model.u_act[i] += model.u_inc[i];
+        }
+        write_step_outputs(step_outputs::viscoplastic);
+
+        if (violation_criterion(counts)) model.load_factor = s.LoadEnd;
+        if (collapse_criterion(error)) model.load_factor = s.LoadEnd;
+        if (numerical_error) {
+            std::printf("Error! Numerical instability.\n");
+            model.load_factor = s.LoadEnd;
+        }
+    } while (more_steps());
+    return 0;
+}
+
+} // namespace kestrin
