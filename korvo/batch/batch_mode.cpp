@@ -1,17 +1,264 @@
 #include "batch_mode.h"
 
+#include "korvo.h"
+#include "number_text.h"
+#include "posix_platform.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
 namespace korvo {
 
 namespace {
+
 PlotWriter plot_writer = nullptr;
+
+// Names of the 18 values of the solver's material line, in order.
+constexpr const char* parameter_names[material_values] = {
+    "rho (density)",
+    "E (Young's modulus)",
+    "nu (Poisson's ratio)",
+    "Kw (pore-fluid stiffness)",
+    "phi0 (initial friction angle)",
+    "c0 (initial cohesion)",
+    "kf1 (friction: end of hardening, %)",
+    "kf2 (friction: end of peak, %)",
+    "phip (peak friction angle)",
+    "kc1 (cohesion: end of hardening, %)",
+    "kc2 (cohesion: end of peak, %)",
+    "cp (peak cohesion)",
+    "kf3 (friction: start of residual, %)",
+    "phir (residual friction angle)",
+    "kc3 (cohesion: start of residual, %)",
+    "cr (residual cohesion)",
+    "psif (dilatancy factor)",
+    "psir (residual dilatancy angle)",
+};
+
+struct BatchArguments {
+    std::string exp, fem, ga, plot;
+    bool effective = false, resume = false, best = false;
+    long long seed = -1;
+    double timeout = 600.0;
+};
+
+int usage() {
+    std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
+               "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
+               "             [--plot FILE.png]\n",
+               stderr);
+    return 2;
 }
+
+bool parse_arguments(int argc, char** argv, BatchArguments& a) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const bool has_value = i + 1 < argc;
+        auto value = [&]() { return std::string(argv[++i]); };
+        if (word == "--batch") continue;
+        if (word == "--effective") {
+            a.effective = true;
+        } else if (word == "--continue") {
+            a.resume = true;
+        } else if (word == "--best") {
+            a.best = true;
+        } else if ((word == "--exp" || word == "--fem" || word == "--ga" || word == "--plot") && has_value) {
+            std::string& target = word == "--exp"   ? a.exp
+                                  : word == "--fem" ? a.fem
+                                  : word == "--ga"  ? a.ga
+                                                    : a.plot;
+            target = value();
+        } else if (word == "--seed" && has_value) {
+            const std::string text = value();
+            auto result = std::from_chars(text.data(), text.data() + text.size(), a.seed);
+            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+                a.seed < 0) {
+                std::fprintf(stderr, "korvo: --seed needs a non-negative integer, not \"%s\"\n",
+                             text.c_str());
+                return false;
+            }
+        } else if (word == "--timeout" && has_value) {
+            const std::string text = value();
+            auto result = std::from_chars(text.data(), text.data() + text.size(), a.timeout);
+            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+                !(a.timeout > 0.0) || !std::isfinite(a.timeout)) {
+                std::fprintf(stderr, "korvo: --timeout needs a positive number of seconds, not \"%s\"\n",
+                             text.c_str());
+                return false;
+            }
+        } else {
+            std::fprintf(stderr, "korvo: unexpected or incomplete argument \"%s\"\n", word.c_str());
+            return false;
+        }
+    }
+    if (a.exp.empty() || a.fem.empty() || a.ga.empty()) {
+        std::fputs("korvo: --exp, --fem and --ga are required\n", stderr);
+        return false;
+    }
+    if (a.resume && a.best) {
+        std::fputs("korvo: --continue and --best exclude each other\n", stderr);
+        return false;
+    }
+    if (!a.plot.empty() && plot_writer == nullptr) {
+        std::fputs("korvo: --plot needs the window's chart drawing, which this program was built without\n",
+                   stderr);
+        return false;
+    }
+    return true;
+}
+
+// Progress on the terminal (one bar line rewritten in place) or as plain
+// lines when the output is redirected.
+class BatchEvents : public KorvoEvents {
+  public:
+    BatchEvents(Clock& clock, bool terminal)
+        : clock_(clock), terminal_(terminal), started_(clock.now_seconds()) {}
+
+    void message_box(MessageKind kind, const std::string& text) override {
+        end_bar();
+        if (kind == MessageKind::information) {
+            std::printf("%s\n", text.c_str());
+        } else {
+            std::fprintf(stderr, "korvo: %s%s\n", kind == MessageKind::warning ? "warning: " : "",
+                         text.c_str());
+        }
+        std::fflush(stdout);
+    }
+    void warning_window(bool visible) override {
+        if (!visible) return;
+        end_bar();
+        std::fprintf(stderr, "korvo: Still waiting for FEM...\n");
+    }
+    void engine_failed(const std::string& line) override {
+        engine_failed_ = true;
+        engine_line_ = line;
+    }
+    void identification_done() override { done_ = true; }
+    void candidate_scored(const Evaluation& e) override {
+        last_ = e;
+        scored_ = true;
+        if (e.objective > best_) best_ = e.objective;
+        if (e.best_run) best_run_done_ = true;
+        show(e.generation, e.candidate, e.candidates, true);
+    }
+
+    void tick(const KorvoState& s) {
+        if (terminal_) show(s.GACounter, s.FEMCounter, s.FEMCounterMax, false);
+    }
+    void end_bar() {
+        if (bar_shown_) std::fputs("\n", stdout);
+        bar_shown_ = false;
+    }
+
+    bool engine_failed_ = false, done_ = false, best_run_done_ = false, scored_ = false;
+    std::string engine_line_;
+    Evaluation last_;
+    double best_ = 0.0;
+    int generations_ = 0;
+
+  private:
+    void show(int generation, int candidate, int candidates, bool scored) {
+        const double elapsed = clock_.now_seconds() - started_;
+        const std::string best = fixed(best_, 3);
+        if (terminal_) {
+            constexpr int width = 20;
+            const int filled = candidates > 0 ? width * candidate / candidates : 0;
+            std::string bar(static_cast<std::size_t>(filled), '#');
+            bar.append(static_cast<std::size_t>(width - filled), '-');
+            std::printf("\r[%s] generation %d/%d  candidate %d/%d  best %s  %.0f s ", bar.c_str(), generation,
+                        generations_, candidate, candidates, best.c_str(), elapsed);
+            bar_shown_ = true;
+        } else if (scored) {
+            std::printf("generation %d/%d candidate %d/%d objective %s best %s elapsed %.1f s\n", generation,
+                        generations_, candidate, candidates, fixed(last_.objective, 3).c_str(), best.c_str(),
+                        elapsed);
+        }
+        std::fflush(stdout);
+    }
+
+    Clock& clock_;
+    bool terminal_;
+    double started_;
+    bool bar_shown_ = false;
+};
+
+void print_parameters(double objective, const double* values) {
+    std::printf("Best objective: %s\n", fixed(objective, 6).c_str());
+    for (int i = 0; i < material_values; ++i)
+        std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[i], 3).c_str());
+}
+
+} // namespace
 
 void set_plot_writer(PlotWriter writer) {
     plot_writer = writer;
 }
 
-int run_batch(int, char**) {
-    return 2;
+int run_batch(int argc, char** argv) {
+    BatchArguments args;
+    if (!parse_arguments(argc, argv, args)) return usage();
+
+    SteadyClock clock;
+    PosixProcessLauncher launcher(true);
+    BatchEvents events(clock, isatty(STDOUT_FILENO) != 0);
+    KorvoOptions options;
+    options.engine_seed = args.seed;
+    options.solver_timeout_seconds = args.timeout;
+    Korvo korvo(launcher, clock, events, options);
+    KorvoState& s = korvo.state();
+    korvo.Init();
+
+    if (!korvo.ButtonOpenTClick(args.exp) || !korvo.ButtonOpenFClick(args.fem) ||
+        !korvo.ButtonOpenGClick(args.ga))
+        return 1;
+    s.EffectiveAnalysis = args.effective;
+    events.generations_ = s.GACounterMax;
+
+    if (args.best)
+        korvo.ButtonBestClick();
+    else if (args.resume)
+        korvo.ButtonContinueClick();
+    else
+        korvo.ButtonStartClick();
+
+    // The loop without timer waits: block on the running child's exit (in
+    // slices, so a time-out and the elapsed time are seen), poll otherwise.
+    while (s.timer.running && !events.engine_failed_) {
+        const int child = korvo.running_child();
+        if (child != 0)
+            launcher.wait(child, 200);
+        else if (s.timer.handler != TimerHandler::ButtonStartClick)
+            clock.sleep_ms(20);
+        korvo.OnTimer();
+        events.tick(s);
+    }
+    events.end_bar();
+
+    if (events.engine_failed_) {
+        std::fprintf(stderr, "korvo: the engine failed: %s\n", events.engine_line_.c_str());
+        return 3;
+    }
+    if (korvo.halted() || !(events.done_ || events.best_run_done_)) return 1;
+
+    if (args.best) {
+        print_parameters(events.last_.objective, events.last_.parameters.data());
+        if (events.last_.objective > 0.0) std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());
+    } else if (events.scored_) {
+        print_parameters(korvo.best_objective(), korvo.best_parameters().data());
+    } else {
+        std::printf("No candidate was evaluated.\n");
+    }
+    if (!args.plot.empty()) {
+        std::string error;
+        if (!plot_writer(s, args.plot, error)) {
+            std::fprintf(stderr, "korvo: %s: %s\n", args.plot.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    return 0;
 }
 
 } // namespace korvo

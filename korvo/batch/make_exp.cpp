@@ -1,13 +1,163 @@
 #include "make_exp.h"
 
+#include "korvo_error.h"
+#include "line_reader.h"
+#include "number_format.h"
+#include "simulated_results.h"
+#include "text_scanner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
 namespace korvo {
 
-std::string make_experimental_file(const MakeExpRequest&) {
-    return "not built yet";
+namespace {
+
+std::string shortest(double value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
-int run_make_exp(int, char**) {
+struct ExpRow {
+    double u, e1, s1, s3;
+};
+
+std::vector<ExpRow> read_table(const MakeExpRequest& request) {
+    OpenFile file(request.triax_path, "r");
+    textio::TextScanner scan(open_for_reading(file, request.triax_path));
+    scan.skip_line(); // column heads
+    std::vector<ExpRow> rows;
+    double record[max_triax_record];
+    for (;;) {
+        const int line = scan.line();
+        int count = 0;
+        const LineRead read = read_number_line(scan, record, max_triax_record, count);
+        if (read == LineRead::end) break;
+        if (read == LineRead::numbers && count == 0) continue;
+        ResultRow row{};
+        if (read != LineRead::numbers || !triax_record_to_row(record, count, request.height_mm, row))
+            fail_at(request.triax_path, line, "expected 1 + 5 x (1 to 9 stress points) numbers");
+        rows.push_back({row[6], row[7], row[3], row[2]});
+    }
+    if (rows.empty()) fail_file(request.triax_path, "no rows after the header line");
+    if (rows.size() > static_cast<std::size_t>(max_data_rows))
+        fail_file(request.triax_path, "more than " + std::to_string(max_data_rows) + " rows");
+    return rows;
+}
+
+} // namespace
+
+std::string make_experimental_file(const MakeExpRequest& request) {
+    try {
+        if (!(request.height_mm > 0.0) || !(request.radius_mm > 0.0))
+            return "the specimen height and radius must be positive";
+        std::vector<ExpRow> rows = read_table(request);
+        if (request.noise != 0.0) {
+            std::mt19937_64 generator(request.seed);
+            std::normal_distribution<double> normal(0.0, 1.0);
+            for (ExpRow& row : rows) {
+                row.s1 *= 1.0 + request.noise * normal(generator);
+                row.s3 *= 1.0 + request.noise * normal(generator);
+                row.u *= 1.0 + request.noise * normal(generator);
+            }
+        }
+        // The objective pairs each simulated point with the first measured
+        // point at or above its strain: the rows must rise in strain.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const ExpRow& a, const ExpRow& b) { return a.e1 < b.e1; });
+
+        std::string text = "h=" + shortest(request.height_mm) + " r=" + shortest(request.radius_mm) + "\n";
+        text += "c1 c2 u c4 e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
+        for (const ExpRow& row : rows) {
+            double columns[16] = {};
+            columns[3] = row.u;
+            columns[5] = row.e1;
+            columns[10] = (row.s1 + row.s3) / 2.0;
+            columns[11] = (row.s1 - row.s3) / 2.0;
+            columns[12] = (row.s1 + row.s3 - 2.0 * row.u) / 2.0;
+            columns[13] = row.s1 / row.s3;
+            columns[14] = (row.s1 - row.u) / (row.s3 - row.u);
+            columns[15] = row.s1 - row.s3;
+            for (int c = 1; c <= 15; ++c) {
+                char number[textio::e3_capacity];
+                textio::format_e3(number, sizeof number, columns[c], 15, 6);
+                text += number;
+            }
+            text += "\n";
+        }
+        const std::string temporary = request.out_path + ".tmp";
+        OpenFile out(temporary, "w");
+        if (!out) return temporary + ": cannot create: " + std::strerror(errno);
+        const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
+        if (!out.close() || !written) {
+            std::remove(temporary.c_str());
+            return temporary + ": cannot write";
+        }
+        if (std::rename(temporary.c_str(), request.out_path.c_str()) != 0) {
+            std::remove(temporary.c_str());
+            return request.out_path + ": cannot create: " + std::strerror(errno);
+        }
+        return std::string();
+    } catch (const KorvoError& error) {
+        return error.what();
+    }
+}
+
+namespace {
+
+bool parse_real(const char* text, double& value) {
+    const char* end = text + std::strlen(text);
+    auto result = std::from_chars(text, end, value);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+bool parse_seed(const char* text, unsigned long long& value) {
+    const char* end = text + std::strlen(text);
+    auto result = std::from_chars(text, end, value);
+    return text != end && result.ec == std::errc() && result.ptr == end;
+}
+
+int usage() {
+    std::fputs("usage: korvo --make-exp TRIAX_TABLE HEIGHT_MM RADIUS_MM OUT.exp.txt [--noise REL --seed N]\n",
+               stderr);
     return 2;
+}
+
+} // namespace
+
+int run_make_exp(int argc, char** argv) {
+    if (argc < 4) return usage();
+    MakeExpRequest request;
+    request.triax_path = argv[0];
+    request.out_path = argv[3];
+    if (!parse_real(argv[1], request.height_mm) || !parse_real(argv[2], request.radius_mm)) {
+        std::fprintf(stderr, "korvo: --make-exp: height and radius must be numbers (mm)\n");
+        return usage();
+    }
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--noise") == 0 && i + 1 < argc && parse_real(argv[i + 1], request.noise)) {
+            ++i;
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc &&
+                   parse_seed(argv[i + 1], request.seed)) {
+            ++i;
+        } else {
+            std::fprintf(stderr, "korvo: --make-exp: unexpected or malformed argument \"%s\"\n", argv[i]);
+            return usage();
+        }
+    }
+    const std::string error = make_experimental_file(request);
+    if (!error.empty()) {
+        std::fprintf(stderr, "korvo: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace korvo

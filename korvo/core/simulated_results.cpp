@@ -13,13 +13,11 @@ namespace korvo {
 
 namespace {
 
-constexpr int max_stress_points = 9;
 constexpr int values_per_point = 5;
-constexpr int max_record = 1 + values_per_point * max_stress_points;
 
 } // namespace
 
-void derive_result_columns(std::array<double, result_columns + 1>& row, double h) {
+void derive_result_columns(ResultRow& row, double h) {
     const double s3 = row[2];
     const double s1 = row[3];
     const double u = row[6];
@@ -32,36 +30,42 @@ void derive_result_columns(std::array<double, result_columns + 1>& row, double h
     row[13] = (s1 + s3 - 2.0 * u) / 2.0;
 }
 
+bool triax_record_to_row(const double* record, int count, double h, ResultRow& row) {
+    if (count < 1 + values_per_point || count > max_triax_record || (count - 1) % values_per_point != 0)
+        return false;
+    row.fill(0.0);
+    row[1] = record[0];
+    const int points = (count - 1) / values_per_point;
+    for (int p = 0; p < points; ++p)
+        for (int c = 0; c < values_per_point; ++c)
+            row[static_cast<std::size_t>(2 + c)] += record[1 + p * values_per_point + c];
+    for (int c = 2; c <= 6; ++c) row[static_cast<std::size_t>(c)] /= -static_cast<double>(points);
+    derive_result_columns(row, h);
+    return true;
+}
+
 void read_solver_results(KorvoState& s, const std::string& triax_path, const std::string& control_path) {
     {
         OpenFile file(triax_path, "r");
         textio::TextScanner scan(open_for_reading(file, triax_path));
         scan.skip_line(); // column heads
         int n = 0;
-        double record[max_record];
+        double record[max_triax_record];
         for (;;) {
             const int line = scan.line();
             int count = 0;
-            const LineRead read = read_number_line(scan, record, max_record, count);
+            const LineRead read = read_number_line(scan, record, max_triax_record, count);
             if (read == LineRead::end) break;
             if (read == LineRead::not_number) fail_at(triax_path, line, "a value is not a number");
-            if (read == LineRead::too_many || (count > 0 && (count - 1) % values_per_point != 0))
+            if (count == 0 && read == LineRead::numbers) continue;
+            if (n == max_result_rows)
+                fail_at(triax_path, line, "more than " + std::to_string(max_result_rows) + " result rows");
+            if (read == LineRead::too_many ||
+                !triax_record_to_row(record, count, s.h, s.Results[static_cast<std::size_t>(n + 1)]))
                 fail_at(triax_path, line,
                         "expected 1 + 5 x (1 to 9 stress points) numbers, found " + std::to_string(count) +
                             (read == LineRead::too_many ? " or more" : ""));
-            if (count == 0) continue;
-            if (n == max_result_rows)
-                fail_at(triax_path, line, "more than " + std::to_string(max_result_rows) + " result rows");
             ++n;
-            auto& row = s.Results[static_cast<std::size_t>(n)];
-            row.fill(0.0);
-            row[1] = record[0];
-            const int points = (count - 1) / values_per_point;
-            for (int p = 0; p < points; ++p)
-                for (int c = 0; c < values_per_point; ++c)
-                    row[static_cast<std::size_t>(2 + c)] += record[1 + p * values_per_point + c];
-            for (int c = 2; c <= 6; ++c) row[static_cast<std::size_t>(c)] /= -static_cast<double>(points);
-            derive_result_columns(row, s.h);
         }
         s.maxResults = n;
     }

@@ -23,8 +23,15 @@ namespace korvo {
 // gives maxResults = 0. Raises KorvoError naming the file and line.
 void read_solver_results(KorvoState& state, const std::string& triax_path, const std::string& control_path);
 
+using ResultRow = std::array<double, result_columns + 1>;
+
 // Fills the columns derived from 1..6 (7..13) of one row.
-void derive_result_columns(std::array<double, result_columns + 1>& row, double h);
+void derive_result_columns(ResultRow& row, double h);
+
+// One record of the table (count = 1 + 5g numbers) as a row of Results;
+// false when count is not of that form with 1 <= g <= 9.
+bool triax_record_to_row(const double* record, int count, double h, ResultRow& row);
+constexpr int max_triax_record = 1 + 5 * 9;
 
 // One matched pair: experimental row j beside simulated row g.
 struct ResultPair {

@@ -1,3 +1,95 @@
-int main() {
+// A stand-in for the finite-element solver in the coordinator's loop tests.
+//
+// Started like the solver ("<dir>/FEM/<name> K0", working directory FEM/),
+// it reads the trial input's material line (line 6) and writes the five
+// files the coordinator waits for, with a triaxial response computed from
+// two of the candidate's values: a hyperbolic deviator curve
+//   q(e1) = A * e1 / (B + e1),  A = column 3, B = column 4,
+// at a constant confining stress of 100 and a pore pressure of q/10, over
+// axial strains of 0.5 % .. 5 % of a specimen 76 mm high, reported at four
+// stress points (a four-node element).
+//
+// Environment knobs for failure cases:
+//   STAND_IN_SLEEP_SECONDS=N  sleep N seconds before writing anything
+//   STAND_IN_NO_OUTPUT=1      end at once without writing the outputs
+//   STAND_IN_ITERATIONS=N     iterations reported in the control file (3)
+#include "number_format.h"
+#include "text_scanner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr double height_m = 0.076;
+constexpr double confining = 100.0;
+constexpr int points = 4;
+constexpr int rows = 10;
+
+bool write_e(std::FILE* f, double v) {
+    std::fputs("  ", f);
+    return textio::write_e3(f, v, 15);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: stand_in_solver <base name> [K0]\n", stderr);
+        return 1;
+    }
+    const std::string base = argv[1];
+    if (const char* sleep_text = std::getenv("STAND_IN_SLEEP_SECONDS"))
+        sleep(static_cast<unsigned>(std::atoi(sleep_text)));
+    if (std::getenv("STAND_IN_NO_OUTPUT") != nullptr) return 1;
+    long iterations = 3;
+    if (const char* text = std::getenv("STAND_IN_ITERATIONS")) iterations = std::atol(text);
+
+    std::FILE* in = std::fopen((base + ".INP").c_str(), "r");
+    if (in == nullptr) return 1;
+    textio::TextScanner scan(in);
+    for (int i = 0; i < 5; ++i) scan.skip_line();
+    double material[19] = {};
+    for (double& value : material) scan.read_double(value);
+    for (int i = 0; i < 11; ++i) scan.skip_line();
+    long long monitor_count = 0, node = 0;
+    scan.read_integer(monitor_count);
+    scan.read_integer(node);
+    std::fclose(in);
+    const double a = material[2];
+    const double b = material[3];
+
+    std::FILE* triax = std::fopen((base + ".triax.txt").c_str(), "w");
+    std::fputs("               dz         sig_r[1]         sig_z[1]\n", triax);
+    for (int k = 1; k <= rows; ++k) {
+        const double e1 = 0.5 * k; // percent
+        const double q = a * e1 / (b + e1);
+        const double u = q / 10.0;
+        write_e(triax, -e1 / 100.0 * height_m);
+        for (int p = 0; p < points; ++p) {
+            write_e(triax, -confining);
+            write_e(triax, -(confining + q));
+            write_e(triax, 0.0);
+            write_e(triax, -confining);
+            write_e(triax, -u);
+        }
+        std::fputs("\n", triax);
+    }
+    std::fclose(triax);
+
+    std::FILE* control = std::fopen((base + ".CTR").c_str(), "w");
+    std::fprintf(control, "Increment calculated.\n%ld\n", iterations);
+    std::fclose(control);
+    std::FILE* monitor = std::fopen((base + "." + std::to_string(node) + ".TXT").c_str(), "a");
+    std::fputs("inc:     1\n", monitor);
+    std::fclose(monitor);
+    std::FILE* load = std::fopen((base + ".LOAD.DISP.TXT").c_str(), "a");
+    std::fputs(" inc:   1\n", load);
+    std::fclose(load);
+    std::FILE* matlab = std::fopen((base + ".matlab.txt").c_str(), "w");
+    std::fputs("x  y  ux  uy  u\n", matlab);
+    std::fclose(matlab);
     return 0;
 }

@@ -1,0 +1,123 @@
+#include "engine_files.h"
+#include "korvo_error.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using korvo_test::read_file;
+using korvo_test::TempDir;
+using korvo_test::write_file;
+
+// A parameter file laid out as the engine reads it, with `variables`
+// variables and the generation count on line 4N + 13.
+std::string ga_file(int variables, int generations, const std::string& generation_label = "GenMax    ") {
+    std::string t = "Triaxial drained identification\nGA-settings\nVariables\n---------\n";
+    t += "NVariabs  " + std::to_string(variables) + "\n";
+    for (int i = 0; i < variables; ++i) t += "v_min 1.0\nv_max 2.0\nv_bits 8\nv_rbits 2\n";
+    t += "Population\n----------\nsettings\nPopSize 20\nCoding 1\nRadiusFactor 0.5\nReserved 0\n";
+    t += generation_label + " " + std::to_string(generations) + "\nRemoveFailed 1\n";
+    return t;
+}
+
+class EngineFiles : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::unique_ptr<korvo::KorvoState> state = std::make_unique<korvo::KorvoState>();
+};
+
+TEST_F(EngineFiles, GenerationCountIsReadFromLine4NPlus13) {
+    for (int variables : {1, 18, 20}) {
+        const std::string text = ga_file(variables, 7);
+        write_file(dir / "p.GA", text);
+        korvo::read_ga_settings(*state, dir / "p.GA");
+        EXPECT_EQ(state->NVariabs, variables);
+        EXPECT_EQ(state->GACounterMax, 7);
+        // The count sits on line 85 for 18 variables.
+        if (variables == 18) {
+            std::istringstream lines(text);
+            std::string line;
+            for (int i = 0; i < 85; ++i) std::getline(lines, line);
+            EXPECT_EQ(line, "GenMax     7");
+        }
+    }
+}
+
+TEST_F(EngineFiles, LabelFieldIsTenCharacters) {
+    write_file(dir / "p.GA", ga_file(18, 9, "Generation"));
+    korvo::read_ga_settings(*state, dir / "p.GA");
+    EXPECT_EQ(state->GACounterMax, 9);
+    write_file(dir / "p.GA", ga_file(18, 9, "GenerationX"));
+    try {
+        korvo::read_ga_settings(*state, dir / "p.GA");
+        ADD_FAILURE() << "an 11-character label was accepted";
+    } catch (const korvo::KorvoError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 85"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(EngineFiles, VariableCountBeyondTheCandidateStoreIsRefused) {
+    for (int variables : {0, 21}) {
+        write_file(dir / "p.GA", ga_file(variables, 3));
+        EXPECT_THROW(korvo::read_ga_settings(*state, dir / "p.GA"), korvo::KorvoError) << variables;
+    }
+}
+
+TEST_F(EngineFiles, PhenotypesFillOneColumnPerCandidate) {
+    state->NVariabs = 3;
+    write_file(dir / "p.PHT", "Phenotypes 2\r\n1.000000 2.000000 3.000000 \r\n4.5E+001 5.0 6.0 \r\n");
+    korvo::read_phenotypes(*state, dir / "p.PHT");
+    EXPECT_EQ(state->FEMCounterMax, 2);
+    EXPECT_DOUBLE_EQ(state->PHT[1][1], 1.0);
+    EXPECT_DOUBLE_EQ(state->PHT[3][1], 3.0);
+    EXPECT_DOUBLE_EQ(state->PHT[1][2], 45.0);
+    EXPECT_DOUBLE_EQ(state->PHT[3][2], 6.0);
+
+    write_file(dir / "p.PHT", "Phenotypes 0\n");
+    korvo::read_phenotypes(*state, dir / "p.PHT");
+    EXPECT_EQ(state->FEMCounterMax, 0);
+
+    for (const char* bad : {"Phenotypes 101\n", "Phenotypes 2\n1 2 3\n4 5\n"}) {
+        write_file(dir / "p.PHT", bad);
+        EXPECT_THROW(korvo::read_phenotypes(*state, dir / "p.PHT"), korvo::KorvoError) << bad;
+    }
+}
+
+TEST_F(EngineFiles, ObjectiveLinesHaveAThreeDigitExponentInTwentyThreeColumns) {
+    EXPECT_EQ(korvo::objective_line(0.8), "  8.00000000000000E-001\n");
+    EXPECT_EQ(korvo::objective_line(0.0), "  0.00000000000000E+000\n");
+    const std::string path = dir / "p.DAT";
+    write_file(path, "old\n");
+    korvo::clear_objectives(path);
+    korvo::append_objective(path, 1.25);
+    korvo::append_objective(path, 12.5);
+    EXPECT_EQ(read_file(path), "  1.25000000000000E+000\n  1.25000000000000E+001\n");
+}
+
+TEST_F(EngineFiles, StatusEnvironmentAndBestRecord) {
+    write_file(dir / "p.ERR", "Program: OK\r\n");
+    EXPECT_EQ(korvo::read_status_line(dir / "p.ERR"), "Program: OK");
+    write_file(dir / "p.DORN", "IterGA 5\nActualPopSize 20\n");
+    EXPECT_EQ(korvo::read_environment_generation(dir / "p.DORN"), 5);
+
+    const std::string header = "  Itr    Objective      Phenots\n";
+    std::string first = "    1      0.50000", last = "    3      2.50000";
+    for (int i = 1; i <= 18; ++i) {
+        first += "      1.00000";
+        last += "     " + std::to_string(i) + ".12345";
+    }
+    write_file(dir / "p.best.txt", header + first + "\n" + header + last + "\n");
+    state->FEMActiveData.fill(-1.0);
+    EXPECT_DOUBLE_EQ(korvo::read_best_record(*state, dir / "p.best.txt"), 2.5);
+    EXPECT_DOUBLE_EQ(state->FEMActiveData[1], -1.0); // the set number is kept
+    EXPECT_DOUBLE_EQ(state->FEMActiveData[2], 1.12345);
+    EXPECT_DOUBLE_EQ(state->FEMActiveData[19], 18.12345);
+
+    write_file(dir / "empty.best.txt", header);
+    EXPECT_THROW(korvo::read_best_record(*state, dir / "empty.best.txt"), korvo::KorvoError);
+}
+
+} // namespace

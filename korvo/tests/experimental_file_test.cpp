@@ -1,0 +1,142 @@
+#include "experimental_file.h"
+#include "korvo_error.h"
+#include "test_files.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using korvo_test::TempDir;
+using korvo_test::write_file;
+
+std::string row(int base) {
+    std::string text;
+    for (int c = 1; c <= 15; ++c) text += std::to_string(base * 100 + c) + " ";
+    return text;
+}
+
+class ExperimentalFile : public ::testing::Test {
+  protected:
+    korvo::KorvoState& read(const std::string& text) {
+        write_file(path, text);
+        korvo::read_experimental_file(*state, path);
+        return *state;
+    }
+    TempDir dir;
+    std::string path = dir / "t.exp.txt";
+    std::unique_ptr<korvo::KorvoState> state = std::make_unique<korvo::KorvoState>();
+};
+
+TEST_F(ExperimentalFile, RowsCountAndColumnsLandInPlace) {
+    auto& s = read("h=76.0 r=19.0\nheads\n" + row(1) + "\n" + row(2) + "\n");
+    EXPECT_EQ(s.maxData, 2);
+    EXPECT_DOUBLE_EQ(s.h, 76.0);
+    EXPECT_DOUBLE_EQ(s.r, 19.0);
+    EXPECT_DOUBLE_EQ(s.Data[1][1], 101);
+    EXPECT_DOUBLE_EQ(s.Data[2][15], 215);
+}
+
+TEST_F(ExperimentalFile, EndIsTestedOnlyAfterAWholeRow) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int rows;
+    };
+    const Case cases[] = {
+        {"last row ends the file", "h=76 r=19\nheads\n" + row(1) + "\n" + row(2) + "\n", 2},
+        {"trailing empty line adds a zero row", "h=76 r=19\nheads\n" + row(1) + "\n" + row(2) + "\n\n", 3},
+        {"CRLF and trailing empty line", "h=76 r=19\r\nheads\r\n" + row(1) + "\r\n\r\n", 2},
+        {"no row after the header", "h=76 r=19\nheads\n", 1},
+    };
+    for (const Case& c : cases) {
+        auto& s = read(c.text);
+        EXPECT_EQ(s.maxData, c.rows) << c.what;
+    }
+    // The extra row is zeros even where an earlier file left values.
+    read("h=76 r=19\nheads\n" + row(1) + "\n" + row(2) + "\n" + row(3) + "\n");
+    auto& s = read(cases[1].text);
+    for (int col = 1; col <= 15; ++col) EXPECT_EQ(s.Data[3][static_cast<std::size_t>(col)], 0.0) << col;
+}
+
+TEST_F(ExperimentalFile, MaximaComeFromTheirColumnsAndStartAtZero) {
+    // Row 1: strain 2, deviator 30, mean 50, half deviator 15, ratios 3 and
+    // 4, pore pressure 7; row 2 negative everywhere.
+    std::string r1 = "0 0 7 0 2 0 0 0 0 50 15 0 3 4 30";
+    std::string r2 = "-1 -1 -7 -1 -2 -1 -1 -1 -1 -50 -15 -1 -3 -9 -30";
+    auto& s = read("h=76 r=19\nheads\n" + r1 + "\n" + r2 + "\n");
+    EXPECT_DOUBLE_EQ(s.max[1], 2);
+    EXPECT_DOUBLE_EQ(s.max[2], 50);
+    EXPECT_DOUBLE_EQ(s.max[3], 0);
+    EXPECT_DOUBLE_EQ(s.max[4], 0);
+    EXPECT_DOUBLE_EQ(s.max[5], 30);
+    EXPECT_DOUBLE_EQ(s.max[6], 15);
+    EXPECT_DOUBLE_EQ(s.max[7], 4); // larger of the two stress ratios
+    EXPECT_DOUBLE_EQ(s.max[8], 7);
+    auto& negative = read("h=76 r=19\nheads\n" + r2 + "\n");
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(negative.max[static_cast<std::size_t>(i)], 0.0) << i;
+}
+
+TEST_F(ExperimentalFile, LabelsAreConsumedByCountAndExponentsMayHaveThreeDigits) {
+    auto& s = read("H:7.6E+001 R:1.9E+001 trailing words\nheads\n" + row(1) + "\n");
+    EXPECT_DOUBLE_EQ(s.h, 76.0);
+    EXPECT_DOUBLE_EQ(s.r, 19.0);
+}
+
+TEST_F(ExperimentalFile, BadInputNamesFileAndLine) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"h=76 r=19\nheads\n" + row(1) + "\n1 2 x 4\n", "line 4"},
+        {"h=abc r=19\nheads\n", "line 1"},
+        {"", "line 1"},
+    };
+    for (const Case& c : cases) {
+        write_file(path, c.text);
+        try {
+            korvo::read_experimental_file(*state, path);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const korvo::KorvoError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(korvo::read_experimental_file(*state, dir / "missing.exp.txt"), korvo::KorvoError);
+}
+
+TEST_F(ExperimentalFile, MoreRowsThanTheTableHoldsAreRefused) {
+    std::string text = "h=76 r=19\nheads\n";
+    for (int i = 0; i < korvo::max_data_rows + 1; ++i) text += row(1) + "\n";
+    write_file(path, text);
+    EXPECT_THROW(korvo::read_experimental_file(*state, path), korvo::KorvoError);
+}
+
+TEST(ExperimentalCaptions, OpenShowsCountSampleSizeAndNames) {
+    TempDir dir;
+    korvo_test::TestHost host;
+    const std::string path = dir / "test.exp.txt";
+    write_file(path, "h=76.0 r=19.0\nheads\n" + row(1) + "\n" + row(2) + "\n");
+    ASSERT_TRUE(host.korvo.ButtonOpenTClick(path));
+    const auto& ui = host.korvo.state().ui;
+    EXPECT_EQ(ui.LabelT1, "Number of items: 2");
+    EXPECT_EQ(ui.LabelT2, "Sample r/h: 19.00/76.00");
+    EXPECT_EQ(ui.GroupBox1, " Triaxial: test.exp ");
+    EXPECT_EQ(ui.LabelDir, dir.path());
+    EXPECT_EQ(ui.LabelTriaxFile, korvo::ShrinkName(path, 20));
+    EXPECT_FALSE(ui.ButtonOpenTEnabled);
+}
+
+TEST(ExperimentalCaptions, UnreadableFileIsReportedAndTheButtonStaysEnabled) {
+    TempDir dir;
+    korvo_test::TestHost host;
+    EXPECT_FALSE(host.korvo.ButtonOpenTClick(dir / "none.exp.txt"));
+    ASSERT_EQ(host.events.messages.size(), 1u);
+    EXPECT_TRUE(host.events.said(dir / "none.exp.txt"));
+    EXPECT_TRUE(host.korvo.state().ui.ButtonOpenTEnabled);
+}
+
+} // namespace

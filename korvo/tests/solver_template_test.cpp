@@ -1,0 +1,155 @@
+#include "korvo_error.h"
+#include "solver_template.h"
+#include "test_files.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using korvo_test::read_file;
+using korvo_test::TempDir;
+using korvo_test::write_file;
+
+// A main input of one material set and one monitored node (node 4), with an
+// iteration limit of 300 on line 12.
+std::string template_text(const std::string& monitor_line = "1 4") {
+    return "FT09\n"
+           "MATERIAL SETS\n"
+           "Sets MatIdent\n"
+           "1 1\n"
+           "Set rho E nu Kw phi0 c0 kf1 kf2 phip kc1 kc2 cp kf3 phir kc3 cr psif psir\n"
+           "1 2.0 40.0 0.3 0.0 25.0 5.0 0.5 1.5 36.0 0.5 1.5 10.0 6.0 30.0 6.0 2.0 0.3 3.0\n"
+           "LOAD STEPPING\n"
+           "dLoad LoadEnd AutoStep RedFactor\n"
+           "0.01 1.0 0 1.0\n"
+           "ITERATION CONTROL\n"
+           "ViolCrit CritLimit SStol SSmax ErrTol ITmax OverRelax\n"
+           "0.0 1.0E-002 1.0E-004 10 1.0E-003 300 1.0\n"
+           "CollapseErr DEPuse ViscoFlag VpStepOpt\n"
+           "1.0 0 1 1\n"
+           "MONITORED NODES\n"
+           "Count Nodes\n" +
+           monitor_line +
+           "\n"
+           "INITIAL STATE\n"
+           "ConsStress PoreP0 TriaxOut\n"
+           "-100.0 0.0 1\n";
+}
+
+class SolverTemplate : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path = dir / "tx.INP";
+    std::unique_ptr<korvo::KorvoState> state = std::make_unique<korvo::KorvoState>();
+};
+
+TEST_F(SolverTemplate, ReadsMaterialLineIterationLimitAndMonitoredNode) {
+    write_file(path, template_text());
+    const korvo::TemplateRead read = korvo::read_solver_template(*state, path);
+    EXPECT_EQ(state->ITRmax, 300);
+    EXPECT_EQ(read.monitor_count, 1);
+    EXPECT_EQ(read.monitor_node, 4);
+    EXPECT_EQ(state->FEMPassiveData[1], "FT09");
+    EXPECT_EQ(state->FEMPassiveData[5].substr(0, 7), "Set rho");
+    EXPECT_EQ(state->FEMPassiveData[6], "LOAD STEPPING");
+    EXPECT_EQ(state->FEMPassiveData[19], "-100.0 0.0 1");
+    EXPECT_EQ(state->FEMPassiveData[20], ""); // line 21 of a 20-line template
+    EXPECT_DOUBLE_EQ(state->FEMActiveData[1], 1.0);
+    EXPECT_DOUBLE_EQ(state->FEMActiveData[3], 40.0);
+    EXPECT_DOUBLE_EQ(state->FEMActiveData[19], 3.0);
+}
+
+TEST_F(SolverTemplate, TrialInputFieldsAreRoundedToThreeDecimals) {
+    write_file(path, template_text());
+    korvo::read_solver_template(*state, path);
+    state->FEMActiveData[2] = 0.00049;
+    state->FEMActiveData[3] = 123.4567;
+    state->FEMActiveData[4] = -0.0004;
+    state->FEMActiveData[5] = 123456789.0; // wider than its field
+    std::istringstream lines(korvo::trial_input_text(*state));
+    std::string material;
+    for (int i = 0; i < 6; ++i) std::getline(lines, material);
+    EXPECT_EQ(material,
+              "  1       0.000     123.457      -0.000123456789.000      25.000       5.000       0.500"
+              "       1.500      36.000       0.500       1.500      10.000       6.000      30.000"
+              "       6.000       2.000       0.300       3.000");
+}
+
+TEST_F(SolverTemplate, SaveINPRewritesTwentyOneLinesAndNothingAfter) {
+    write_file(path, template_text() + "extra line 21\nextra line 22\n");
+    korvo::read_solver_template(*state, path);
+    korvo::SaveINP(*state, path);
+    const std::string written = read_file(path);
+    EXPECT_EQ(written, korvo::trial_input_text(*state));
+    EXPECT_NE(written.find("-100.0 0.0 1\nextra line 21\n"), std::string::npos);
+    EXPECT_EQ(written.find("extra line 22"), std::string::npos);
+    EXPECT_FALSE(korvo_test::exists(path + ".tmp"));
+    // The written file reads back to the same values.
+    auto again = std::make_unique<korvo::KorvoState>();
+    korvo::read_solver_template(*again, path);
+    EXPECT_EQ(again->FEMActiveData, state->FEMActiveData);
+    EXPECT_EQ(again->ITRmax, 300);
+}
+
+TEST_F(SolverTemplate, OriginalIsKeptOnceAndNeverOverwritten) {
+    write_file(path, template_text());
+    korvo::keep_original(path);
+    EXPECT_EQ(read_file(path + ".orig"), template_text());
+    write_file(path, "trial input");
+    korvo::keep_original(path);
+    EXPECT_EQ(read_file(path + ".orig"), template_text());
+}
+
+TEST_F(SolverTemplate, UnwritableTrialInputLeavesTheFileAlone) {
+    write_file(path, template_text());
+    korvo::read_solver_template(*state, path);
+    const std::string blocked = dir / "blocked.INP";
+    std::filesystem::create_directory(blocked + ".tmp"); // the temporary name cannot be created
+    write_file(blocked, "keep me");
+    EXPECT_THROW(korvo::SaveINP(*state, blocked), korvo::KorvoError);
+    EXPECT_EQ(read_file(blocked), "keep me");
+}
+
+TEST_F(SolverTemplate, MissingNumbersNameTheLine) {
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    std::string bad6 = template_text();
+    bad6.replace(bad6.find("1 2.0 40.0"), 10, "1 2.0 abc ");
+    std::string bad12 = template_text();
+    bad12.replace(bad12.find("10 1.0E-003 300"), 15, "10 1.0E-003 abc");
+    const Case cases[] = {{bad6, "line 6"}, {bad12, "line 12"}, {template_text("one 4"), "line 17"}};
+    for (const Case& c : cases) {
+        write_file(path, c.text);
+        try {
+            korvo::read_solver_template(*state, path);
+            ADD_FAILURE() << "accepted a template with a bad " << c.line;
+        } catch (const korvo::KorvoError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.line), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SolverTemplateOpen, CaptionsAndTheMonitorWarning) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "FEM");
+    write_file(dir / "t.exp.txt", "h=76 r=19\nheads\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+    write_file(dir / "FEM/tx.INP", template_text("2 4 7"));
+    korvo_test::TestHost host;
+    ASSERT_TRUE(host.korvo.ButtonOpenTClick(dir / "t.exp.txt"));
+    ASSERT_TRUE(host.korvo.ButtonOpenFClick(dir / "FEM/tx.INP"));
+    const auto& s = host.korvo.state();
+    ASSERT_EQ(host.events.messages.size(), 1u);
+    EXPECT_EQ(host.events.messages[0], "Node monitor <> 1!");
+    EXPECT_EQ(s.names.FEMMonName, dir / "FEM/tx.4.TXT");
+    EXPECT_EQ(s.ui.LabelF1, "Ver:FT09/ITR:300");
+    EXPECT_EQ(s.ui.GroupBox2, " FEM: tx ");
+    EXPECT_EQ(s.ui.LabelFEMout, korvo::ShrinkName(dir / "FEM/tx.triax.txt", 20));
+    EXPECT_FALSE(s.ui.ButtonOpenFEnabled);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+// A host for the coordinator's logic in tests: it records every message and
+// scored candidate, and its clock does not sleep.
+#pragma once
+
+#include "korvo.h"
+#include "posix_platform.h"
+
+#include <string>
+#include <vector>
+
+namespace korvo_test {
+
+class RecordingEvents : public korvo::KorvoEvents {
+  public:
+    void message_box(korvo::MessageKind kind, const std::string& text) override {
+        messages.push_back(text);
+        kinds.push_back(kind);
+    }
+    void candidate_scored(const korvo::Evaluation& e) override { scored.push_back(e); }
+    void engine_failed(const std::string& line) override { engine_lines.push_back(line); }
+    void identification_done() override { ++done; }
+    void warning_window(bool visible) override { warning_shown = warning_shown || visible; }
+
+    bool said(const std::string& text) const {
+        for (const auto& m : messages)
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::vector<std::string> messages;
+    std::vector<korvo::MessageKind> kinds;
+    std::vector<korvo::Evaluation> scored;
+    std::vector<std::string> engine_lines;
+    int done = 0;
+    bool warning_shown = false;
+};
+
+class NoWaitClock : public korvo::Clock {
+  public:
+    void sleep_ms(int ms) override { slept_ms += ms; }
+    double now_seconds() override { return real.now_seconds(); }
+    long long slept_ms = 0;
+    korvo::SteadyClock real;
+};
+
+struct TestHost {
+    korvo::PosixProcessLauncher launcher{true};
+    NoWaitClock clock;
+    RecordingEvents events;
+    korvo::Korvo korvo{launcher, clock, events};
+};
+
+} // namespace korvo_test
