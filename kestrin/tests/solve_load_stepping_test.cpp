@@ -10,7 +10,7 @@
 #include "io/run_files.h"
 #include "model/model_store.h"
 #include "solve/element_dispatch.h"
-#include "solve/stage_frame.h"
+#include "solve/solve_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ class ChainModel : public ::testing::Test {
     }
     int run() {
         ::testing::internal::CaptureStdout();
-        const int code = run_stage();
+        const int code = solve_stage();
         std::fflush(stdout);
         console = ::testing::internal::GetCapturedStdout();
         if (std::getenv("SHOW_CONSOLE")) std::fputs(console.c_str(), stderr);
