@@ -270,7 +270,9 @@ void Korvo::ButtonStartClick() {
     KorvoState& s = *state_;
     // Waiting for a child: a press must not start a second writer of the
     // same files.
-    if (s.timer.running && s.timer.handler != TimerHandler::ButtonStartClick) return;
+    const bool waiting =
+        s.timer.handler == TimerHandler::WaitGADone || s.timer.handler == TimerHandler::WaitFEMDone;
+    if (s.timer.running && waiting) return;
     if (child_running()) return;
     const bool entering = !(s.timer.running && s.timer.handler == TimerHandler::ButtonStartClick);
     if (entering && !ready_for_loop(true)) return;

@@ -43,7 +43,9 @@ class NoWaitClock : public korvo::Clock {
     korvo::SteadyClock real;
 };
 
+// The window's first timer tick runs Init; so does the host's constructor.
 struct TestHost {
+    TestHost() { korvo.Init(); }
     korvo::PosixProcessLauncher launcher{true};
     NoWaitClock clock;
     RecordingEvents events;
