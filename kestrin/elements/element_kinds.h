@@ -32,6 +32,10 @@ double element_min_det(int e);
 // Filled by the kind's BMatrix for one point; valid until its next call.
 // Row order (eps_r, eps_z, gam_rz, eps_t); column 2i is u_r, 2i + 1 u_z of local node i.
 extern double b_q8[4][16];
+extern double b_q4[4][8];
+extern double b_q9[4][18];
+extern double b_t3[4][6];
+extern double b_t6[4][12];
 
 // ---- Q8: eight-node quadrilateral, 3 x 3 Gauss rule --------------------------
 void Q8_Shape(int g, double N[9]);

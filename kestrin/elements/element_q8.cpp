@@ -1,11 +1,11 @@
-// Eight-node serendipity quadrilateral with the 3 x 3 Gauss rule: geometry
-// and mesh-time roles.
+// Eight-node serendipity quadrilateral with the 3 x 3 Gauss rule.
 //
 // Node order in natural coordinates (corner, mid-edge, corner, ... starting
 // along the side xi = -1):
 //   0 (-1,-1)  1 (-1,0)  2 (-1,+1)  3 (0,+1)  4 (+1,+1)  5 (+1,0)  6 (+1,-1)  7 (0,-1)
 #include "elements/element_geometry.h"
 #include "elements/element_kinds.h"
+#include "elements/element_roles.h"
 #include "elements/element_state.h"
 #include "elements/gauss_rules.h"
 #include "model/model_store.h"
@@ -74,17 +74,25 @@ double Q8_BMatrix(int e, int g) {
     return fill_b_matrix(e, q8_nodes, N, dxi, deta, r_g, &b_q8[0][0]);
 }
 
+const kind_description q8_kind = {
+    q8_nodes,   q8_points,  gauss_3x3, &b_q8[0][0],
+    Q8_BMatrix, Q8_GaussXY, Q8_Shape,  yield_flag_rule::beyond_tolerance,
+};
+
 double Q8_NodeVolume(int e, int k) {
-    if (k < 1 || k > q8_nodes) return 0.0;
-    double volume = 0.0;
-    for (int g = 0; g < q8_points; ++g) {
-        const double det = Q8_BMatrix(e, g);
-        double N[9], r_g, z_g;
-        Q8_Shape(g, N);
-        Q8_GaussXY(e, g, r_g, z_g);
-        volume += det * r_g * N[k - 1] * gauss_3x3[g].w;
-    }
-    return volume;
+    return element_shape_volume(e, k, q8_kind);
+}
+void Q8_Stiffness(int e) {
+    element_stiffness(e, q8_kind);
+}
+void Q8_Stress(int e, int vp) {
+    element_stress(e, vp, q8_kind);
+}
+void Q8_Visco(int e) {
+    element_visco(e, q8_points);
+}
+void Q8_Fint(int e, int vp) {
+    element_fint(e, vp, q8_kind);
 }
 
 } // namespace kestrin

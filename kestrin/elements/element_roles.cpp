@@ -1,0 +1,62 @@
+#include "elements/element_roles.h"
+
+#include "material/elastic_matrix.h"
+#include "model/model_store.h"
+
+namespace kestrin {
+
+void element_stiffness(int e, const kind_description& k) {
+    double Ke[max_element_dofs * max_element_dofs] = {};
+    for (int g = 0; g < k.points; ++g) {
+        const mat4 D = stiffness_material_matrix(e, g);
+        const double det = k.bmatrix(e, g);
+        double r_g, z_g;
+        k.gauss_xy(e, g, r_g, z_g);
+        add_btdb(k.nodes, k.B, D, k.rule[g].w * det * r_g, Ke);
+    }
+    assemble_element_matrix(e, k.nodes, Ke);
+}
+
+void element_stress(int e, int vp, const kind_description& k) {
+    double u[max_element_dofs];
+    gather_du(e, k.nodes, u);
+    for (int g = 0; g < k.points; ++g) {
+        k.bmatrix(e, g);
+        const vec4 deps = strain_from_b(k.nodes, k.B, u);
+        double r_g, z_g;
+        k.gauss_xy(e, g, r_g, z_g);
+        update_gauss_point(e, g, deps, vp, k.flag_rule, r_g, z_g);
+    }
+}
+
+void element_visco(int e, int points) {
+    const material_record& m = model.elements[e].mat;
+    const mat4 De = elastic_matrix(m[mat_E], m[mat_nu], m[mat_Kw]);
+    for (int g = 0; g < points; ++g) visco_update_point(e, g, De);
+}
+
+void element_fint(int e, int vp, const kind_description& k) {
+    double f[max_element_dofs] = {};
+    for (int g = 0; g < k.points; ++g) {
+        const double det = k.bmatrix(e, g);
+        double r_g, z_g;
+        k.gauss_xy(e, g, r_g, z_g);
+        add_bt_s(k.nodes, k.B, internal_force_stress(e, g, vp), det * r_g * k.rule[g].w, f);
+    }
+    scatter_internal_forces(e, k.nodes, f);
+}
+
+double element_shape_volume(int e, int k, const kind_description& kind) {
+    if (k < 1 || k > kind.nodes) return 0.0;
+    double volume = 0.0;
+    for (int g = 0; g < kind.points; ++g) {
+        const double det = kind.bmatrix(e, g);
+        double N[9], r_g, z_g;
+        kind.shape(g, N);
+        kind.gauss_xy(e, g, r_g, z_g);
+        volume += det * r_g * N[k - 1] * kind.rule[g].w;
+    }
+    return volume;
+}
+
+} // namespace kestrin
