@@ -1,6 +1,5 @@
 #include "test_support.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -65,13 +64,11 @@ std::vector<std::string> ReadLines(const fs::path& path) {
     return lines;
 }
 
-std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& dir) {
-    std::vector<std::pair<std::string, std::string>> files;
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.is_regular_file())
-            files.emplace_back(entry.path().filename().string(), ReadText(entry.path()));
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadText(entry.path());
     }
-    std::sort(files.begin(), files.end());
     return files;
 }
 

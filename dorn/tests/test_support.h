@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ std::string ReadText(const std::filesystem::path& path);
 std::vector<std::string> ReadLines(const std::filesystem::path& path);
 
 // Every regular file in the folder with its contents, for "nothing changed" checks.
-std::vector<std::pair<std::string, std::string>> Snapshot(const std::filesystem::path& dir);
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir);
 
 struct RunResult {
     int exit_code = -1;
