@@ -1,0 +1,224 @@
+// Runs the kestrin program on the one-element specimen of
+// data/triaxial and reads back the files it writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace triaxial {
+
+namespace fs = std::filesystem;
+
+constexpr double radius = 0.019;
+constexpr double height = 0.076;
+constexpr int top_corner = 4; // top node on the lateral face, monitored
+
+// One material line; the kappa thresholds kc*, kf* are given in percent.
+struct material {
+    double rho = 0.0, E = 40.0 /* x 1000 */, nu = 0.3, Kw = 0.0;
+    double phi0 = 30.0, c0 = 10.0, kf1 = 100.0, kf2 = 200.0, phip = 30.0, kc1 = 100.0, kc2 = 200.0, cp = 10.0,
+           kf3 = 300.0, phir = 30.0, kc3 = 300.0, cr = 10.0, psif = 0.0, psir = 0.0;
+};
+
+struct setup {
+    material mat;
+    double dLoad = 0.01, LoadEnd = 1.0;
+    int AutoStep = 0;
+    double ViolCrit = 0.0, CritLimit = 1.0e-2, SStol = 1.0e-4;
+    int SSmax = 10;
+    double ErrTol = 1.0e-4;
+    int ITmax = 500;
+    double OverRelax = 1.0, CollapseErr = 1.0;
+    int DEPuse = 0, ViscoFlag = 1, VpStepOpt = 1;
+    double ConsStress = -100.0, PoreP0 = 0.0;
+    // second stage: top moved axially by this per step (20 = free), and an
+    // axial pressure on the top (reference load, compression positive)
+    double top_displacement_per_step = -7.6e-5;
+    double top_pressure = 0.0;
+};
+
+inline void write_text(const fs::path& p, const std::string& text) {
+    std::ofstream f(p, std::ios::binary);
+    f << text;
+}
+
+inline std::string main_input(const setup& s) {
+    const material& m = s.mat;
+    std::ostringstream o;
+    o.precision(10);
+    o << "FT09\nMATERIAL SETS\nSets MatIdent\n1 1\n"
+      << "Set rho E nu Kw phi0 c0 kf1 kf2 phip kc1 kc2 cp kf3 phir kc3 cr psif psir\n"
+      << "1 " << m.rho << ' ' << m.E << ' ' << m.nu << ' ' << m.Kw << ' ' << m.phi0 << ' ' << m.c0 << ' '
+      << m.kf1 << ' ' << m.kf2 << ' ' << m.phip << ' ' << m.kc1 << ' ' << m.kc2 << ' ' << m.cp << ' ' << m.kf3
+      << ' ' << m.phir << ' ' << m.kc3 << ' ' << m.cr << ' ' << m.psif << ' ' << m.psir << "\n"
+      << "LOAD STEPPING\ndLoad LoadEnd AutoStep RedFactor\n"
+      << s.dLoad << ' ' << s.LoadEnd << ' ' << s.AutoStep << " 1.0\n"
+      << "ITERATION CONTROL\nViolCrit CritLimit SStol SSmax ErrTol ITmax OverRelax\n"
+      << s.ViolCrit << ' ' << s.CritLimit << ' ' << s.SStol << ' ' << s.SSmax << ' ' << s.ErrTol << ' '
+      << s.ITmax << ' ' << s.OverRelax << "\n"
+      << "CollapseErr DEPuse ViscoFlag VpStepOpt\n"
+      << s.CollapseErr << ' ' << s.DEPuse << ' ' << s.ViscoFlag << ' ' << s.VpStepOpt << "\n"
+      << "MONITORED NODES\nCount Nodes\n1 " << top_corner << "\n"
+      << "INITIAL STATE\nConsStress PoreP0 TriaxOut\n"
+      << s.ConsStress << ' ' << s.PoreP0 << " 1\n";
+    return o.str();
+}
+
+// Consistent nodal forces per radian of a uniform pressure p on the top edge
+// (quadratic edge from r = 0 to R): p R^2 (0, 1/3, 1/6) at nodes 2, 3, 4.
+inline std::string load_file(double p) {
+    if (p == 0.0) return "0\n";
+    std::ostringstream o;
+    o.precision(12);
+    const double f = p * radius * radius;
+    o << "2\n3 0.0 " << -f / 3.0 << "\n4 0.0 " << -f / 6.0 << "\n";
+    return o.str();
+}
+
+inline std::string displacement_file(double v) {
+    if (std::fabs(v) >= 20.0) return "0\n";
+    std::ostringstream o;
+    o.precision(12);
+    o << "3\n2 20.0 " << v << "\n3 20.0 " << v << "\n4 20.0 " << v << "\n";
+    return o.str();
+}
+
+struct run_result {
+    int exit_code = -1;
+    std::string console;
+};
+
+// Prepares a fresh folder named after the running test and runs
+// "kestrin <dir>/specimen K0" in it.
+inline run_result run(const setup& s, fs::path& dir) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    dir = fs::path(::testing::TempDir()) / ("kestrin_triaxial_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path data = fs::path(KESTRIN_TEST_DATA) / "triaxial";
+    fs::copy_file(data / "specimen.MSH.INP", dir / "specimen.MSH.INP");
+    fs::copy_file(data / "specimen.BMP", dir / "specimen.BMP");
+    write_text(dir / "specimen.INP", main_input(s));
+    write_text(dir / "specimen.LOAD.INP", load_file(s.top_pressure));
+    write_text(dir / "specimen.DISP.INP", displacement_file(s.top_displacement_per_step));
+
+    const std::string command = "cd '" + dir.string() + "' && '" + KESTRIN_BIN + "' '" +
+                                (dir / "specimen").string() + "' K0 > console.txt 2>&1";
+    run_result r;
+    const int status = std::system(command.c_str());
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream c(dir / "console.txt");
+    std::stringstream ss;
+    ss << c.rdbuf();
+    r.console = ss.str();
+    return r;
+}
+
+// Rows of numbers of a table, header lines (starting with a letter) skipped.
+inline std::vector<std::vector<double>> read_triax(const fs::path& p) {
+    std::vector<std::vector<double>> rows;
+    std::ifstream f(p);
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::vector<double> row;
+        double v;
+        while (in >> v) row.push_back(v);
+        if (!row.empty()) rows.push_back(row);
+    }
+    return rows;
+}
+
+// Stress state of one triaxial row at Gauss point g (from 0).
+struct point_stress {
+    double sr, sz, trz, st, u;
+};
+inline point_stress at_point(const std::vector<double>& row, int g) {
+    const double* v = row.data() + 1 + 5 * g;
+    return {v[0], v[1], v[2], v[3], v[4]};
+}
+// Deviator, compression positive, averaged over the nine points.
+inline double deviator(const std::vector<double>& row) {
+    double q = 0.0;
+    for (int g = 0; g < 9; ++g) q += at_point(row, g).sr - at_point(row, g).sz;
+    return q / 9.0;
+}
+inline double pore_pressure(const std::vector<double>& row) {
+    double u = 0.0;
+    for (int g = 0; g < 9; ++g) u += at_point(row, g).u;
+    return u / 9.0;
+}
+
+// Total displacements (r, z) of the monitored node per increment, from its monitor file.
+struct node_motion {
+    int increment;
+    double ur, uz;
+};
+inline std::vector<node_motion> read_monitor(const fs::path& p) {
+    std::vector<node_motion> out;
+    std::ifstream f(p);
+    std::string line;
+    while (std::getline(f, line)) {
+        node_motion m{};
+        if (std::sscanf(line.c_str(), "inc: %d u(act).x: %lf u(act).y: %lf", &m.increment, &m.ur, &m.uz) == 3)
+            out.push_back(m);
+    }
+    return out;
+}
+
+// Committed stress of Gauss point g of element 0 and the total displacements
+// of the nodes, from a numbered increment report.
+struct report_state {
+    std::vector<double> ur, uz;
+    double stress[9][4];
+};
+inline report_state read_report(const fs::path& p) {
+    report_state s{};
+    std::ifstream f(p);
+    int nodes = 0;
+    double crit;
+    f >> nodes >> crit;
+    for (int n = 0; n < nodes; ++n) {
+        double v[9];
+        for (double& x : v) f >> x;
+        s.ur.push_back(v[3]);
+        s.uz.push_back(v[4]);
+    }
+    int elements = 0;
+    f >> elements;
+    double skip;
+    for (int i = 0; i < 19 + 8; ++i) f >> skip; // element line, node list of the Q8
+    for (int g = 0; g < 9; ++g) {
+        double block[27];
+        for (double& x : block) f >> x;
+        for (int k = 0; k < 4; ++k) s.stress[g][k] = block[12 + k];
+    }
+    EXPECT_TRUE(static_cast<bool>(f)) << "report " << p << " shorter than expected";
+    return s;
+}
+
+// Mohr-Coulomb deviator at failure in triaxial compression for confining
+// stress s3 (compression positive), cohesion c, friction angle phi (degrees).
+inline double failure_deviator(double s3, double c, double phi_deg) {
+    const double phi = phi_deg * 3.14159265358979323846 / 180.0;
+    return 2.0 * (c * std::cos(phi) + s3 * std::sin(phi)) / (1.0 - std::sin(phi));
+}
+
+inline fs::path report_path(const fs::path& dir, int increment) {
+    char name[32];
+    std::snprintf(name, sizeof name, "specimen.%03d.OUT.DAT", increment);
+    return dir / name;
+}
+
+} // namespace triaxial
