@@ -87,7 +87,7 @@ std::string make_experimental_file(const MakeExpRequest& request) {
             columns[15] = row.s1 - row.s3;
             for (int c = 1; c <= 15; ++c) {
                 char number[textio::e3_capacity];
-                textio::format_e3(number, sizeof number, columns[c], 15, 6);
+                textio::format_e3(number, sizeof number, columns[c] + 0.0, 15, 6); // + 0.0: no "-0"
                 text += number;
             }
             text += "\n";
