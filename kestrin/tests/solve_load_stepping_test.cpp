@@ -277,4 +277,56 @@ TEST_F(ChainModel, ViscoplasticStepWithoutViolationTakesOnePseudoTimeStep) {
     EXPECT_NEAR(model.u_act[3], 10.0 / script.k, 1e-12);
 }
 
+TEST_F(ChainModel, IterationLimitEndsStepAfterOneMoreIteration) {
+    // A stiff nonlinear spring converging slowly with the constant stiffness:
+    // the limit test iteration_no > ITmax ends the step after iteration 6.
+    script.a = 1.0e8;
+    model.settings.ITmax = 5;
+    model.settings.ErrTol = 1.0e-14;
+    model.settings.CollapseErr = 1.0e9;
+    model.settings.LoadEnd = 0.25;
+    support(0.001);
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(printed("I/P/V/T/E/C1/C2 : 6/"));
+    EXPECT_FALSE(printed("I/P/V/T/E/C1/C2 : 7/"));
+    EXPECT_EQ(model.total_iterations, 6);
+}
+
+TEST_F(ChainModel, ViolationWithoutPlasticPointsReportsFullShare) {
+    // A negative CritLimit counts the elastic point as violated but not plastic.
+    model.settings.CritLimit = -2.0;
+    model.settings.LoadEnd = 0.25;
+    support(free_component);
+    model.f_step[3] = 2.5;
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(printed("Maximum number of violated points (100.00%) exceeded 100.00%"));
+    EXPECT_FALSE(printed("inf"));
+    EXPECT_FALSE(printed("nan"));
+}
+
+TEST_F(ChainModel, ViscoplasticPersistentViolationChangesStepSizeAndStops) {
+    // The scripted point never returns to the yield surface and ViolCrit 0
+    // keeps every step iterating: the step runs to ITmax + 1 iterations,
+    // halves dLoad from iteration 18 (> 0.85 x 20) until AutoStep changes are
+    // made, and the stage stops after this step.
+    run_settings& s = model.settings;
+    s.ViscoFlag = 1;
+    s.ViolCrit = 0.0;
+    s.ITmax = 20;
+    s.AutoStep = 2;
+    support(free_component);
+    model.f_step[3] = 2.5;
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(model.increment_no, 1);
+    EXPECT_EQ(model.total_iterations, 21);
+    EXPECT_TRUE(printed("I/P/V/T/dt/E : 21/"));
+    EXPECT_TRUE(printed("%\nChanging step size: 1\nI/P/V/T/dt/E : 19/"));
+    EXPECT_TRUE(printed("%\nChanging step size: 2\nI/P/V/T/dt/E : 20/"));
+    EXPECT_FALSE(printed("Changing step size: 1\nI/P/V/T/dt/E : 18/")) << "not before iteration 18";
+    EXPECT_FALSE(printed("Changing step size: 3"));
+    EXPECT_DOUBLE_EQ(s.dLoad, 0.0625);
+    EXPECT_DOUBLE_EQ(model.f_step[3], 2.5 / 4.0);
+    EXPECT_TRUE(printed("Maximum number of violated points (100.00%) exceeded 0.00%"));
+}
+
 } // namespace
