@@ -127,6 +127,36 @@ TEST_F(MaterialPoint, DrainedTriaxialReachesMohrCoulombFailureAndDilatesByTheFlo
     EXPECT_GT(dev_last, 0.0) << "dilation under compression";
 }
 
+TEST_F(MaterialPoint, DriftCorrectionReturnsToTheSurfaceOrReportsFailure) {
+    material_record m = perfectly_plastic(10000, 0.3, 10, 30, 10);
+    m[mat_kc1] = 0.01, m[mat_kc2] = 0.02, m[mat_kc3] = 0.05, m[mat_c0] = 5; // cohesion hardens from 5 to 10
+    const vec4 outside{{-100, -360, 5, -100}};
+    ASSERT_GT(yield_value(outside, 30, cohesion(0.001, m)), 1.0);
+    const vec4 untouched{{1, 2, 3, 4}};
+    struct row {
+        double crit;
+        int max_passes;
+        bool succeeds;
+    };
+    // A tolerance no pass can meet within the pass limit fails with the sentinel.
+    const row rows[] = {{1e-4, 10, true}, {1e-300, 0, false}};
+    for (const row& r : rows) {
+        model.settings.CritLimit = r.crit;
+        model.settings.SSmax = r.max_passes;
+        model.drift_iterations = 0;
+        vec4 sig_out = untouched;
+        const double kappa = drift_correction(outside, 0.001, m, sig_out);
+        if (r.succeeds) {
+            EXPECT_GT(kappa, 0.001) << "the return adds to the hardening parameter";
+            EXPECT_LT(std::fabs(yield_value(sig_out, 30, cohesion(kappa, m))), r.crit);
+            EXPECT_GE(model.drift_iterations, 1);
+        } else {
+            EXPECT_EQ(kappa, drift_failed);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(sig_out[i], untouched[i]);
+        }
+    }
+}
+
 TEST_F(MaterialPoint, RefinementLevelsFollowTheSubstepTolerance) {
     const material_record m = perfectly_plastic(10000, 0.3, 10, 30, 10);
     // A point on the compression side of the surface loaded far beyond it.
