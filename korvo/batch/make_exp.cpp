@@ -87,7 +87,9 @@ std::string make_experimental_file(const MakeExpRequest& request) {
             columns[15] = row.s1 - row.s3;
             for (int c = 1; c <= 15; ++c) {
                 char number[textio::e3_capacity];
-                textio::format_e3(number, sizeof number, columns[c] + 0.0, 15, 6); // + 0.0: no "-0"
+                // 17 significant digits: the strains read back bit for bit, so a
+                // simulation of the same model pairs with its own rows ("+ 0.0": no "-0").
+                textio::format_e3(number, sizeof number, columns[c] + 0.0, 25, 16);
                 text += number;
             }
             text += "\n";

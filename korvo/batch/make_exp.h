@@ -6,7 +6,8 @@
 // Each table record (axial displacement and 5 values per stress point)
 // becomes one row of the experimental file with the columns the objective
 // compares: 3 u, 5 e1 [%], 10 (s1+s3)/2, 11 (s1-s3)/2, 12 (s1+s3)/2-u,
-// 13 s1/s3, 14 s1'/s3', 15 s1-s3; the other columns are 0. With --noise the
+// 13 s1/s3, 14 s1'/s3', 15 s1-s3; the other columns are 0. Values carry 17
+// significant digits, so they read back exactly. With --noise the
 // stresses and the pore pressure are multiplied by (1 + REL * z), z a
 // standard normal deviate from a generator seeded with N.
 #pragma once

@@ -39,7 +39,10 @@ bool triax_record_to_row(const double* record, int count, double h, ResultRow& r
     for (int p = 0; p < points; ++p)
         for (int c = 0; c < values_per_point; ++c)
             row[static_cast<std::size_t>(2 + c)] += record[1 + p * values_per_point + c];
-    for (int c = 2; c <= 6; ++c) row[static_cast<std::size_t>(c)] /= -static_cast<double>(points);
+    // Compression is negative in the solver; "+ 0.0" keeps a zero mean from printing as "-0".
+    for (int c = 2; c <= 6; ++c)
+        row[static_cast<std::size_t>(c)] =
+            row[static_cast<std::size_t>(c)] / -static_cast<double>(points) + 0.0;
     derive_result_columns(row, h);
     return true;
 }

@@ -1,0 +1,122 @@
+// The identification loop with the real engine and the real solver on a
+// one-element (Q8) drained triaxial model: the measurement is the solver's
+// own answer for the template's material values.
+#include "engine_files.h"
+#include "loop_fixture.h"
+#include "make_exp.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvo_test::exists;
+using korvo_test::read_file;
+using korvo_test::TempDir;
+using korvo_test::TestHost;
+using korvo_test::write_file;
+
+bool run_until_idle(TestHost& host, double limit_seconds) {
+    korvo::SteadyClock clock;
+    const double start = clock.now_seconds();
+    while (host.korvo.state().timer.running) {
+        if (clock.now_seconds() - start > limit_seconds || !host.events.engine_lines.empty()) return false;
+        const int child = host.korvo.running_child();
+        if (child != 0) host.launcher.wait(child, 100);
+        host.korvo.OnTimer();
+    }
+    return true;
+}
+
+class SolverLoop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory(dir / "FEM");
+        fs::create_directory(dir / "GA");
+        for (const char* name :
+             {"triax.INP", "triax.MSH.INP", "triax.BMP", "triax.LOAD.INP", "triax.DISP.INP"})
+            fs::copy_file(std::string(KORVO_TEST_DATA) + "/triax_q8/" + name,
+                          dir / (std::string("FEM/") + name));
+        fs::copy_file(KESTRIN_BIN, dir / "FEM/kestrin");
+        fs::copy_file(DORN_BIN, dir / "GA/dorn");
+        write_file(dir / "GA/triax.GA", ga_file());
+
+        // The measurement: the solver's response to the template's values.
+        const std::string solve =
+            "cd " + dir.path() + "FEM && ./kestrin " + dir.path() + "FEM/triax K0 >/dev/null 2>&1";
+        ASSERT_EQ(std::system(solve.c_str()), 0);
+        if (!exists(dir / "FEM/triax.triax.txt")) GTEST_SKIP() << "the solver wrote no triaxial table";
+        korvo::MakeExpRequest request;
+        request.triax_path = dir / "FEM/triax.triax.txt";
+        request.height_mm = 76.0;
+        request.radius_mm = 19.0;
+        request.out_path = dir / "q8.exp.txt";
+        ASSERT_EQ(korvo::make_experimental_file(request), "");
+        for (const char* name :
+             {"triax.triax.txt", "triax.CTR", "triax.matlab.txt", "triax.4.TXT", "triax.LOAD.DISP.TXT"})
+            fs::remove(dir / (std::string("FEM/") + name));
+
+        ASSERT_TRUE(host.korvo.ButtonOpenTClick(dir / "q8.exp.txt"));
+        ASSERT_TRUE(host.korvo.ButtonOpenFClick(dir / "FEM/triax.INP"));
+        ASSERT_TRUE(host.korvo.ButtonOpenGClick(dir / "GA/triax.GA"));
+        ASSERT_TRUE(host.events.messages.empty()) << host.events.messages[0];
+    }
+
+    // E, the peak friction angle and the dilatancy factor vary; two
+    // generations of four.
+    static std::string ga_file() {
+        std::string text = korvo_test::ga_parameters(2, 4);
+        auto vary = [&](const std::string& name, const char* min, const char* max) {
+            const std::size_t at = text.find(name + "_min");
+            const std::size_t end = text.find(name + "_rbits");
+            text.replace(at, text.find('\n', end) - at,
+                         name + "_min " + min + "\n" + name + "_max " + max + "\n" + name + "_bits 8\n" +
+                             name + "_rbits 2");
+        };
+        vary("E", "20.0", "80.0");
+        vary("nu", "0.3", "0.3");
+        vary("phip", "28.0", "44.0");
+        vary("psif", "0.0", "0.6");
+        return text;
+    }
+
+    TempDir dir;
+    TestHost host;
+};
+
+TEST_F(SolverLoop, IdentificationAndTheBestCandidate) {
+    host.korvo.ButtonStartClick();
+    ASSERT_TRUE(run_until_idle(host, 300.0))
+        << (host.events.engine_lines.empty() ? "" : host.events.engine_lines[0]);
+    EXPECT_EQ(host.events.done, 1);
+    const auto& s = host.korvo.state();
+    std::istringstream objectives(read_file(dir / "GA/triax.DAT"));
+    int lines = 0;
+    for (std::string line; std::getline(objectives, line);) ++lines;
+    EXPECT_EQ(lines, s.FEMCounterMax);
+    for (const auto& e : host.events.scored) EXPECT_GT(e.objective, 0.0) << "candidate " << e.candidate;
+
+    // The engine's best record, replaced by the true values, reproduces the
+    // measurement exactly: every row pairs with its own, S = 0, and a perfect
+    // fit scores 1.
+    std::string record = "  Itr    Objective      Phenots\n    1      1.00000";
+    for (const char* v : {"2", "40", "0.3", "0", "25", "5", "0.5", "1.5", "36", "0.5", "1.5", "10", "6", "30",
+                          "6", "2", "0.3", "3"})
+        record += std::string(" ") + v;
+    write_file(dir / "GA/triax.best.txt", record + "\n");
+    host.korvo.ButtonBestClick();
+    ASSERT_TRUE(run_until_idle(host, 60.0));
+    ASSERT_FALSE(host.events.scored.empty());
+    ASSERT_TRUE(host.events.scored.back().best_run);
+    EXPECT_EQ(host.events.scored.back().objective, 1.0);
+    std::istringstream table(read_file(dir / "q8.exp.txt.best.txt"));
+    int rows = -1; // the header
+    for (std::string line; std::getline(table, line);) ++rows;
+    EXPECT_EQ(rows, s.maxResults);
+    EXPECT_GT(rows, 10);
+}
+
+} // namespace
