@@ -329,4 +329,26 @@ TEST_F(ChainModel, ViscoplasticPersistentViolationChangesStepSizeAndStops) {
     EXPECT_TRUE(printed("Maximum number of violated points (100.00%) exceeded 0.00%"));
 }
 
+TEST_F(ChainModel, ViscoplasticNonFiniteFirstSolutionEndsStageWithMessage) {
+    model.settings.ViscoFlag = 1;
+    support(free_component);
+    model.f_step[3] = std::nan("");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(model.increment_no, 1);
+    EXPECT_TRUE(printed("Error! Numerical instability."));
+    EXPECT_FALSE(report_exists(1)) << "the broken step is neither committed nor written";
+    EXPECT_FALSE(fs::exists(dir / "Errors.txt"));
+    EXPECT_TRUE(printed("Total increments: 1"));
+}
+
+TEST_F(ChainModel, NonPositiveLoadStepEndsStageInsteadOfLoopingForever) {
+    model.settings.dLoad = 0.0;
+    support(free_component);
+    model.f_step[3] = 1.0;
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(model.increment_no, 0);
+    EXPECT_TRUE(printed("Error! Load step dLoad must be positive."));
+    EXPECT_FALSE(report_exists(1));
+}
+
 } // namespace
