@@ -40,7 +40,7 @@ constexpr const char* parameter_names[material_values] = {
 
 struct BatchArguments {
     std::string exp, fem, ga, plot;
-    bool effective = false, resume = false, best = false;
+    bool effective = false, resume = false, best = false, help = false;
     long long seed = -1;
     double timeout = 600.0;
 };
@@ -59,6 +59,10 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
         const bool has_value = i + 1 < argc;
         auto value = [&]() { return std::string(argv[++i]); };
         if (word == "--batch") continue;
+        if (word == "--help" || word == "-h") {
+            a.help = true;
+            return false;
+        }
         if (word == "--effective") {
             a.effective = true;
         } else if (word == "--continue") {
@@ -199,7 +203,11 @@ void set_plot_writer(PlotWriter writer) {
 
 int run_batch(int argc, char** argv) {
     BatchArguments args;
-    if (!parse_arguments(argc, argv, args)) return usage();
+    if (!parse_arguments(argc, argv, args)) {
+        if (!args.help) return usage();
+        usage();
+        return 0;
+    }
 
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
@@ -217,6 +225,17 @@ int run_batch(int argc, char** argv) {
     s.EffectiveAnalysis = args.effective;
     events.generations_ = s.GACounterMax;
 
+    if (args.resume) {
+        // Continue starts no engine: it takes the last run's status and
+        // candidate list as they are. Without them nothing would ever come.
+        for (const std::string* name : {&s.names.GACTRname, &s.names.GAOutName, &s.names.GAnameDORN}) {
+            if (access(name->c_str(), F_OK) != 0) {
+                std::fprintf(stderr, "korvo: %s: missing; there is no engine run to continue from\n",
+                             name->c_str());
+                return 1;
+            }
+        }
+    }
     if (args.best)
         korvo.ButtonBestClick();
     else if (args.resume)

@@ -21,7 +21,8 @@ struct ProgramRun {
 };
 
 // Runs korvo with the arguments (no blanks in them), capturing its output.
-ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch, const std::string& environment = "") {
+ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch,
+                     const std::string& environment = "") {
     const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
     const std::string command =
         environment + " " + KORVO_BIN + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
@@ -60,7 +61,8 @@ std::string q4_table() {
 TEST(MakeExp, TableBecomesTheMeasuredColumnsInRisingStrain) {
     TempDir dir;
     write_file(dir / "t.triax.txt", q4_table());
-    const ProgramRun run = korvo_run("--make-exp " + (dir / "t.triax.txt") + " 76 19 " + (dir / "m.exp.txt"), dir);
+    const ProgramRun run =
+        korvo_run("--make-exp " + (dir / "t.triax.txt") + " 76 19 " + (dir / "m.exp.txt"), dir);
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string text = read_file(dir / "m.exp.txt");
     EXPECT_EQ(text.substr(0, text.find('\n')), "h=76 r=19");
@@ -91,7 +93,8 @@ TEST(MakeExp, NoiseIsSeededAndBadInputIsNamed) {
     EXPECT_NEAR(rows_of(read_file(dir / "a.exp.txt"))[0][14], 60.0, 60.0 * 0.5);
 
     write_file(dir / "bad.triax.txt", "head\n1 2 3\n");
-    const ProgramRun bad = korvo_run("--make-exp " + (dir / "bad.triax.txt") + " 76 19 " + (dir / "d.exp.txt"), dir);
+    const ProgramRun bad =
+        korvo_run("--make-exp " + (dir / "bad.triax.txt") + " 76 19 " + (dir / "d.exp.txt"), dir);
     EXPECT_NE(bad.code, 0);
     EXPECT_NE(bad.err.find("bad.triax.txt: line 2"), std::string::npos) << bad.err;
     EXPECT_FALSE(exists(dir / "d.exp.txt"));
@@ -159,6 +162,7 @@ TEST_F(Batch, FailuresEndTheRunWithAMessageAndNonZeroCode) {
         {"malformed GA file", " --ga " + (folder.dir / "GA/bad.GA"), "bad.GA: line 85"},
         {"plot without the window", " --plot " + (folder.dir / "p.png"), "--plot"},
         {"unknown option", " --frobnicate", "--frobnicate"},
+        {"nothing to continue from", " --continue", "p.ERR: missing"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = korvo_run(files(folder) + c.extra, scratch);

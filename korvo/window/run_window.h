@@ -1,0 +1,23 @@
+// Entry of the coordinator's window, called by korvo's main when no batch
+// option is given.
+//
+//   korvo [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]
+//         [--screenshot FILE.png SECONDS]
+//
+// --open reads the three files as the open buttons would, --start then
+// presses Start; --screenshot saves a picture of the window after SECONDS and
+// ends the program (for the documentation).
+#pragma once
+
+#include "korvo_state.h"
+
+#include <string>
+
+int run_window(int argc, char** argv);
+
+namespace korvo::window {
+// The four charts of the measured and the last simulated curves as a PNG
+// file (the batch mode's --plot writer, korvo::PlotWriter); false with error
+// filled in when the file cannot be written.
+bool write_chart_png(const KorvoState& state, const std::string& png_path, std::string& error);
+} // namespace korvo::window

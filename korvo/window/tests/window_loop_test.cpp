@@ -1,0 +1,132 @@
+// A short identification on the bundled example, driven by the window's
+// timer: the indicators and the Start caption follow the loop, presses that
+// would start a second child are ignored with a note in the status line, and
+// the loop ends with "Done!".
+#include "window_test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include <fstream>
+
+using namespace window_test;
+
+namespace {
+
+int line_count(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        if (!line.empty()) ++n;
+    return n;
+}
+
+// One observation of the window after a refresh.
+struct Snapshot {
+    QString start;
+    QString ga;  // indicator colour
+    QString fem; // indicator colour
+};
+
+} // namespace
+
+class WindowLoop : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void twoGenerationsRunToDone();
+};
+
+void WindowLoop::twoGenerationsRunToDone() {
+    ExampleFolder example;
+    QVERIFY(example.make_measured_test());
+    // Two engine runs of four individuals.
+    replace_in_file(example.ga(), "PopSize 20", "PopSize 4");
+    replace_in_file(example.ga(), "GenMax    15", "GenMax    2");
+
+    TestWindow t;
+    t.paths[0] = example.exp();
+    t.paths[1] = example.fem();
+    t.paths[2] = example.ga();
+    auto* label_ga = t.window.findChild<QLabel*>("LabelGA");
+    auto* label_fem = t.window.findChild<QLabel*>("LabelFEM");
+    auto* start = t.window.findChild<QPushButton*>("ButtonStart");
+    auto* best = t.window.findChild<QPushButton*>("ButtonBest");
+
+    std::vector<Snapshot> seen;
+    QStringList ignored_notes;
+    bool pressed_while_solving = false;
+    t.window.set_refresh_observer([&] {
+        const Snapshot now{start->text(), label_ga->property("colour").toString(),
+                           label_fem->property("colour").toString()};
+        if (seen.empty() || seen.back().start != now.start || seen.back().ga != now.ga ||
+            seen.back().fem != now.fem)
+            seen.push_back(now);
+        if (!pressed_while_solving && now.fem == "red") {
+            pressed_while_solving = true;
+            // Once the solver runs, presses of Start and The Best must not
+            // start a second child over the same files.
+            QTimer::singleShot(0, &t.window, [&] {
+                start->click();
+                ignored_notes << t.window.status_text();
+                best->click();
+                ignored_notes << t.window.status_text();
+            });
+        }
+    });
+
+    for (const char* button : {"ButtonOpenT", "ButtonOpenF", "ButtonOpenG"})
+        QTest::mouseClick(t.window.findChild<QPushButton*>(button), Qt::LeftButton);
+    QVERIFY2(t.messages.empty(), t.messages.empty() ? "" : qPrintable(t.messages[0].text));
+    t.window.show();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(!t.window.findChild<QSlider*>("TrackBar1")->isEnabled());
+    QVERIFY(t.window.findChild<QSlider*>("TrackBar2")->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!t.messages.empty(), 240000);
+    QCOMPARE(t.messages.size(), std::size_t(1));
+    QCOMPARE(t.messages[0].text, QString("Done!"));
+    QCOMPARE(t.messages[0].kind, korvo::MessageKind::information);
+    QVERIFY(!t.window.logic().state().timer.running);
+
+    // Both notes name the ignored button.
+    QCOMPARE(ignored_notes.size(), 2);
+    QVERIFY2(ignored_notes[0].startsWith("Start ignored"), qPrintable(ignored_notes[0]));
+    QVERIFY2(ignored_notes[1].startsWith("The Best ignored"), qPrintable(ignored_notes[1]));
+
+    // Engine run 1: caption 1/0 with a red GA indicator, black once the
+    // candidates are read; then each candidate with a red FEM indicator.
+    const int candidates = t.window.logic().state().FEMCounterMax;
+    QVERIFY(candidates >= 1);
+    auto index_of = [&seen](const QString& caption, const char* ga, const char* fem) {
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            if (seen[i].start == caption && seen[i].ga == ga && seen[i].fem == fem) return static_cast<int>(i);
+        return -1;
+    };
+    const int engine1 = index_of("1/0", "red", "black");
+    const int engine1_done = index_of("1/0", "black", "black");
+    const int first_solver = index_of("1/1", "black", "red");
+    const int engine2 = index_of("2/0", "red", "black");
+    const int last_solver = index_of(QString("2/%1").arg(candidates), "black", "red");
+    QVERIFY(engine1 >= 0);
+    QVERIFY(engine1 < engine1_done);
+    QVERIFY(engine1_done < first_solver);
+    QVERIFY(first_solver < engine2);
+    QVERIFY(engine2 < last_solver);
+    // The loop ends with both indicators black and no third engine run.
+    QCOMPARE(seen.back().ga, QString("black"));
+    QCOMPARE(seen.back().fem, QString("black"));
+    QCOMPARE(index_of("3/0", "red", "black"), -1);
+
+    // One objective per candidate of the last engine run, no more: the
+    // ignored presses started nothing.
+    QCOMPARE(line_count(example.dir / "GA/triax.DAT"), candidates);
+    QVERIFY(t.window.findChild<QLabel*>("LabelObj")->text() != "0.0");
+    QVERIFY(!t.window.warning_window()->isVisible());
+}
+
+QTEST_MAIN(WindowLoop)
+#include "window_loop_test.moc"
