@@ -12,6 +12,9 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifdef KORVO_HAS_WINDOW
+    korvo::set_plot_writer(&write_plot_png); // the window's chart drawing, for --plot
+#endif
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--batch") == 0) return korvo::run_batch(argc, argv);
         if (std::strcmp(argv[i], "--make-exp") == 0) return korvo::run_make_exp(argc - i - 1, argv + i + 1);

@@ -69,7 +69,8 @@ class KorvoEvents {
     // Captions, indicator colours or enabled controls changed: re-read
     // KorvoState::ui and repaint.
     virtual void repaint() {}
-    // Clear the charts and draw the measured curves (black/blue).
+    // Clear the charts and draw the measured curves (black/blue); with
+    // maxData = 0 (Init, before any file) only clear them.
     virtual void draw_experimental() {}
     // Draw the last simulated curves (red/green) over the measured ones.
     virtual void draw_simulated() {}
