@@ -34,7 +34,7 @@ void PrepareStochasticRemainder(EngineState& s) {
         const double expected = s.pop[j].Fitness / s.fitness_stats.AvgFitness;
         const double whole = std::trunc(expected);
         fraction[j] = expected - whole;
-        if (fraction[j] < least_fraction) fraction[j] = 0.0;
+        if (!(fraction[j] >= least_fraction)) fraction[j] = 0.0; // a non-finite share wins nothing
         for (double k = 0; k < whole && filled < places; k += 1.0) pool.index[filled++] = static_cast<u8>(j);
     }
     // Fractions win the remaining places by coin tosses, walking the parents cyclically.
