@@ -42,7 +42,11 @@ double fill_b_matrix(int e, int n, const double* N, const double* dN_dxi, const 
         row_z[2 * i + 1] = dN_dz;
         row_rz[2 * i] = dN_dz;
         row_rz[2 * i + 1] = dN_dr;
-        row_t[2 * i] = N[i] / r_g;
+        // On the axis (a mid-edge point of a six-node triangle with an edge
+        // there) u_r / r takes its limit du_r/dr, u_r being zero on the axis;
+        // the point carries no weight in the integrals (measure r dA) but its
+        // stress stays finite.
+        row_t[2 * i] = r_g != 0.0 ? N[i] / r_g : dN_dr;
     }
     return det;
 }

@@ -14,7 +14,7 @@ void interpolate_position(int e, int n, const double* N, double& r, double& z);
 //   row 0 (eps_r)   dN/dr at u_r
 //   row 1 (eps_z)   dN/dz at u_z
 //   row 2 (gam_rz)  dN/dz at u_r, dN/dr at u_z
-//   row 3 (eps_t)   N / r_g at u_r (hoop strain u_r / r)
+//   row 3 (eps_t)   N / r_g at u_r (hoop strain u_r / r); dN/dr at r_g = 0
 // Returns det J with its sign (positive for a clockwise node list with r to
 // the right and z upward).
 double fill_b_matrix(int e, int n, const double* N, const double* dN_dxi, const double* dN_deta, double r_g,

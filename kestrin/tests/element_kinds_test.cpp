@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace kestrin {
@@ -208,6 +210,50 @@ TEST_F(ElementKinds, SixNodeTrianglePointsSitAtMidEdgeNodes) {
         T6_GaussXY(0, g, r, z);
         EXPECT_NEAR(r, model.node_xy[node_of_point[g]][0], 1e-15);
         EXPECT_NEAR(z, model.node_xy[node_of_point[g]][1], 1e-15);
+    }
+}
+
+TEST_F(ElementKinds, SixNodeTriangleWithAnEdgeOnTheAxisStaysFinite) {
+    // Two triangles of a specimen cross-section; the first has its edge 0-2 on
+    // the axis, so its first Gauss point (node 1) lies at r = 0.
+    const std::vector<point> xy = {{0, 0},         {0, 0.038}, {0, 0.076},  {0.0095, 0.076}, {0.019, 0.076},
+                                   {0.019, 0.038}, {0.019, 0}, {0.0095, 0}, {0.0095, 0.038}};
+    for (int i = 0; i < 9; ++i) add_node(i, xy[i].r, xy[i].z);
+    const int a[6] = {0, 1, 2, 3, 4, 8}, b[6] = {0, 8, 4, 5, 6, 7};
+    T6_Define(0, a);
+    T6_Define(1, b);
+    for (int e = 0; e < 2; ++e) {
+        material_record& m = model.elements[e].mat;
+        m[mat_E] = 40000, m[mat_nu] = 0.3, m[mat_c0] = m[mat_cp] = m[mat_cr] = 1e4, m[mat_phir] = 30;
+    }
+    double r0, z0;
+    T6_GaussXY(0, 0, r0, z0);
+    ASSERT_EQ(r0, 0.0);
+    T6_Stiffness(0);
+    T6_Stiffness(1);
+    for (int i = 0; i < 18; ++i)
+        for (int j = 0; j < 18; ++j) ASSERT_TRUE(std::isfinite(model.Km[i][j])) << i << "," << j;
+    // Uniform radial strain u_r = a r: the hoop strain on the axis is its limit a.
+    for (int n = 0; n < 9; ++n) model.du[2 * n] = 1e-3 * model.node_xy[n][0];
+    T6_Stress(0, 0);
+    EXPECT_NEAR(model.elements[0].gp_dstrain[0][3], 1e-3, 1e-15);
+    EXPECT_NEAR(model.elements[0].gp_dstrain[0][0], 1e-3, 1e-15);
+    // With the axis held radially and the base axially the pair is stable:
+    // no zero pivot in the remaining equations.
+    const int fixed[] = {0, 1, 2, 4, 13, 15};
+    std::vector<int> free_dofs;
+    for (int i = 0; i < 18; ++i)
+        if (std::find(std::begin(fixed), std::end(fixed), i) == std::end(fixed)) free_dofs.push_back(i);
+    const int n = static_cast<int>(free_dofs.size());
+    std::vector<double> K(n * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) K[i * n + j] = model.Km[free_dofs[i]][free_dofs[j]];
+    for (int k = 0; k < n; ++k) { // symmetric positive definite: Cholesky-like elimination
+        ASSERT_GT(K[k * n + k], 1e-9 * model.Km[3][3]) << "zero-energy mode at pivot " << k;
+        for (int i = k + 1; i < n; ++i) {
+            const double f = K[i * n + k] / K[k * n + k];
+            for (int j = k; j < n; ++j) K[i * n + j] -= f * K[k * n + j];
+        }
     }
 }
 
