@@ -19,7 +19,7 @@ using dorn_test::TempDir;
 using dorn_test::WriteText;
 
 class RunProtocol : public testing::Test {
-  protected:
+  public:
     TempDir dir;
     std::string problem = dir.problem();
     fs::path file(const char* suffix) const { return problem + suffix; }
@@ -104,6 +104,46 @@ TEST_F(RunProtocol, OutOfRangeParametersAreRefusedBeforeAnyOutput) {
             EXPECT_EQ(status(), "GetGlobalParams: ERROR\n") << c.what << ", " << mode;
             EXPECT_EQ(Snapshot(dir.path()).size(), 2u) << c.what; // the parameter and status files
         }
+    }
+}
+
+TEST_F(RunProtocol, ErrorsNameTheFileAndTheFaultOnStandardError) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        void (*prepare)(RunProtocol&);
+        const char* status;
+        const char* suffix;
+        const char* fault;
+    } cases[] = {
+        {"no parameter file", "first", [](RunProtocol&) {}, "GetGlobalParams: ERROR\n", ".GA", "cannot open"},
+        {"PopSize 101", "first",
+         [](RunProtocol& t) {
+             GaSettings g;
+             g.pop_size = 101;
+             t.WriteParameters(g);
+         },
+         "GetGlobalParams: ERROR\n", ".GA", "PopSize 101"},
+        {"damaged environment", "next",
+         [](RunProtocol& t) {
+             t.WriteParameters();
+             RunDorn({t.problem, "first"});
+             std::string text = ReadText(t.file(".DORN"));
+             text.replace(text.find("ActualPopSize 10"), 16, "ActualPopSize 200");
+             WriteText(t.file(".DORN"), text);
+             t.AnswerCandidates();
+         },
+         "ReadEnvironment: ERROR\n", ".DORN", "ActualPopSize 200"},
+    };
+    for (const Case& c : cases) {
+        TempDir scratch;
+        problem = scratch.problem();
+        c.prepare(*this);
+        const auto run = RunDorn({problem, c.mode});
+        EXPECT_EQ(status(), c.status) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_NE(run.err.find(problem + c.suffix), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.fault), std::string::npos) << c.what << ": " << run.err;
     }
 }
 

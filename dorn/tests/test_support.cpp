@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace dorn_test {
 
@@ -73,16 +74,24 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 }
 
 RunResult RunDorn(const std::vector<std::string>& args) {
+    RunResult result;
+    char err_path[] = "/tmp/dorn_stderr_XXXXXX";
+    const int err_fd = mkstemp(err_path);
+    if (err_fd < 0) return result;
+    close(err_fd);
     std::string command = "'" DORN_BIN "'";
     for (const auto& a : args) command += " '" + a + "'";
-    command += " 2>/dev/null";
-    RunResult result;
+    command += std::string(" 2>'") + err_path + "'";
     std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (pipe != nullptr) {
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            result.out.append(buffer, n);
+        const int status = pclose(pipe);
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    result.err = ReadText(err_path);
+    std::remove(err_path);
     return result;
 }
 

@@ -65,9 +65,10 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir);
 struct RunResult {
     int exit_code = -1;
     std::string out;
+    std::string err;
 };
 
-// Runs the dorn binary with the arguments; stdout is captured, stderr discarded.
+// Runs the dorn binary with the arguments, capturing standard output and error.
 RunResult RunDorn(const std::vector<std::string>& args);
 
 // Engine states are some 100 kB: tests keep them on the heap.
