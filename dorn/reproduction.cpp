@@ -14,8 +14,8 @@ void RandomGenes(EngineState& s, Individual& x) {
 }
 
 // Crossing points of one pair: NXPoints distinct values in 1 .. LChrom - 2,
-// ascending, the unused entries left at LChrom. The parameter file reader
-// guarantees that enough distinct values exist.
+// ascending, the unused entries left at LChrom. The parameter and environment
+// readers refuse a chromosome too short to hold that many distinct points.
 void DrawCrossPoints(EngineState& s) {
     const int count = s.params.NXPoints;
     u8* x = s.jCross_CO;
