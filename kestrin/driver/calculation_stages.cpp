@@ -33,9 +33,10 @@ void one_stage() {
 
 // A second-stage file that cannot be opened only warns: the stage runs
 // without it. Any other problem stops the run before its stage starts.
-bool read_stage_file(int status, const char* what_is_missing) {
+bool read_stage_file(int status, const char* file_name, const char* what_is_missing) {
     if (status == stage_file_missing) {
-        std::printf("Warning! %s: the second stage runs without %s.\n", read_problem(), what_is_missing);
+        std::printf("Warning! Cannot open %s: the second stage runs without %s.\n", file_name,
+                    what_is_missing);
         return true;
     }
     if (status != stage_file_ok) {
@@ -66,9 +67,9 @@ int two_stage() {
     std::printf("Second stage.\n");
     write_triax(files.triax, 0);
 
-    if (!read_stage_file(read_loads(files.load), "external loads")) return exit_stage_files;
+    if (!read_stage_file(read_loads(files.load), files.load, "external loads")) return exit_stage_files;
     std::printf("\nExternal loads read           : OK\n");
-    if (!read_stage_file(read_prescribed_displacements(files.disp), "prescribed displacements")) {
+    if (!read_stage_file(read_prescribed_displacements(files.disp), files.disp, "prescribed displacements")) {
         return exit_stage_files;
     }
     std::printf("Prescribed displacements read : OK\n");
