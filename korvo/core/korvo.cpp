@@ -272,8 +272,10 @@ void Korvo::ButtonStartClick() {
     // same files.
     const bool waiting =
         s.timer.handler == TimerHandler::WaitGADone || s.timer.handler == TimerHandler::WaitFEMDone;
-    if (s.timer.running && waiting) return;
-    if (child_running()) return;
+    if ((s.timer.running && waiting) || child_running()) {
+        events_.press_ignored("Start");
+        return;
+    }
     const bool entering = !(s.timer.running && s.timer.handler == TimerHandler::ButtonStartClick);
     if (entering && !ready_for_loop(true)) return;
     halted_ = false;
@@ -462,7 +464,7 @@ void Korvo::record_best(double objective) {
             state_->FEMActiveData[static_cast<std::size_t>(i + 2)];
 }
 
-bool Korvo::loop_busy() {
+bool Korvo::busy() {
     const TimerState& timer = state_->timer;
     return child_running() ||
            (timer.running && timer.handler != TimerHandler::none && timer.handler != TimerHandler::Init);
@@ -470,7 +472,11 @@ bool Korvo::loop_busy() {
 
 void Korvo::ButtonContinueClick() {
     KorvoState& s = *state_;
-    if (loop_busy() || !ready_for_loop(true)) return;
+    if (busy()) {
+        events_.press_ignored("Continue");
+        return;
+    }
+    if (!ready_for_loop(true)) return;
     halted_ = false;
     s.ui.TrackBar1Enabled = false;
     try {
@@ -492,7 +498,11 @@ void Korvo::ButtonContinueClick() {
 
 void Korvo::ButtonBestClick() {
     KorvoState& s = *state_;
-    if (loop_busy() || !ready_for_loop(true)) return;
+    if (busy()) {
+        events_.press_ignored("The Best");
+        return;
+    }
+    if (!ready_for_loop(true)) return;
     halted_ = false;
     try {
         read_best_record(s, s.names.BestName);

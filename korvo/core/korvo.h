@@ -19,7 +19,10 @@
 //     ButtonOpenGClick; a cancelled dialog calls nothing;
 //   - Start, Continue and The Best call ButtonStartClick, ButtonContinueClick
 //     and ButtonBestClick; while a child process of ours is running these
-//     presses are ignored (two children would write the same files);
+//     presses are ignored (two children would write the same files) and
+//     KorvoEvents::press_ignored says so; busy() tells beforehand;
+//   - to wake a waiting handler as soon as a child ends, poll
+//     launcher.status(running_child()) (or wait on it) and call OnTimer();
 //   - both track bars call TrackBarOnChange(position1, position2);
 //   - the radio buttons set state().EffectiveAnalysis at any time;
 //   - the charts read state().Data/maxData, Results/maxResults and max[1..8]
@@ -90,6 +93,9 @@ class Korvo {
     // True while an engine or solver process that this object started has
     // not ended.
     bool child_running();
+    // True while the loop runs (a child is running or the timer is armed
+    // with a loop handler): Continue and The Best are then ignored.
+    bool busy();
     // The child being waited for (0: none), for hosts that want to block on
     // its exit instead of polling (the batch mode).
     int running_child() const { return child_id_; }
@@ -101,7 +107,6 @@ class Korvo {
 
   private:
     bool ready_for_loop(bool need_ga);
-    bool loop_busy();
     void start_engine(bool first);
     void start_solver();
     void write_trial_input();

@@ -83,6 +83,10 @@ class KorvoEvents {
     virtual void engine_failed(const std::string& /*status_line*/) {}
     // The identification reached its last engine run ("Done!").
     virtual void identification_done() {}
+    // Start, Continue or The Best was pressed while the loop waits for a
+    // child (or, for Continue and The Best, while the loop runs); the press
+    // was ignored. button is "Start", "Continue" or "The Best".
+    virtual void press_ignored(const std::string& /*button*/) {}
 };
 
 } // namespace korvo

@@ -197,6 +197,7 @@ TEST_F(Loop, PressesWhileAChildRunsAreIgnored) {
     host.korvo.ButtonBestClick();
     host.korvo.ButtonContinueClick();
     EXPECT_EQ(host.korvo.state().FEMCounter, candidate);
+    EXPECT_EQ(host.events.ignored, (std::vector<std::string>{"Start", "The Best", "Continue"}));
     EXPECT_EQ(host.korvo.state().timer.handler, TimerHandler::WaitFEMDone);
     const bool finished = run_until_idle(host, 60.0);
     unsetenv("STAND_IN_SLEEP_SECONDS");

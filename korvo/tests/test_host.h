@@ -20,6 +20,7 @@ class RecordingEvents : public korvo::KorvoEvents {
     void engine_failed(const std::string& line) override { engine_lines.push_back(line); }
     void identification_done() override { ++done; }
     void warning_window(bool visible) override { warning_shown = warning_shown || visible; }
+    void press_ignored(const std::string& button) override { ignored.push_back(button); }
 
     bool said(const std::string& text) const {
         for (const auto& m : messages)
@@ -31,6 +32,7 @@ class RecordingEvents : public korvo::KorvoEvents {
     std::vector<korvo::MessageKind> kinds;
     std::vector<korvo::Evaluation> scored;
     std::vector<std::string> engine_lines;
+    std::vector<std::string> ignored;
     int done = 0;
     bool warning_shown = false;
 };

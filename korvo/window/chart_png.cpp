@@ -68,8 +68,8 @@ void draw_axes(QPainter& painter, const ChartFrame& frame, int chart) {
             const int column = chart_point(frame, x, 0.0).x();
             painter.drawLine(column, area.bottom(), column, area.bottom() + 5);
             const QString text = tick_text(x, x_step);
-            painter.drawText(column - metrics.horizontalAdvance(text) / 2, area.bottom() + 6 + metrics.ascent(),
-                             text);
+            painter.drawText(column - metrics.horizontalAdvance(text) / 2,
+                             area.bottom() + 6 + metrics.ascent(), text);
         }
         const double y_range = area.height() / frame.scale.vertical;
         const double y_step = tick_step(y_range);
@@ -77,8 +77,8 @@ void draw_axes(QPainter& painter, const ChartFrame& frame, int chart) {
             const int row = chart_point(frame, 0.0, y).y();
             painter.drawLine(area.left() - 5, row, area.left(), row);
             const QString text = tick_text(y, y_step);
-            painter.drawText(area.left() - 8 - metrics.horizontalAdvance(text), row + metrics.ascent() / 2 - 1,
-                             text);
+            painter.drawText(area.left() - 8 - metrics.horizontalAdvance(text),
+                             row + metrics.ascent() / 2 - 1, text);
         }
     } else {
         painter.drawText(area, Qt::AlignCenter, "no positive measured values to scale this chart");

@@ -63,8 +63,10 @@ QPen chart_pen(const QColor& colour, const ChartFrame& frame) {
     QPen pen(colour);
     pen.setWidthF(frame.pen_width);
     pen.setCosmetic(frame.pen_width == 0.0);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
+    // Square caps cover the end pixels of a one-pixel line, so the last
+    // point of a curve is drawn too.
+    pen.setCapStyle(frame.pen_width == 0.0 ? Qt::SquareCap : Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
     return pen;
 }
 
@@ -124,8 +126,8 @@ QPoint chart_point(const ChartFrame& frame, double x, double y) {
     return QPoint(frame.area.left() + column, frame.area.top() + frame.area.height() - rise);
 }
 
-void draw_measured_curves(QPainter* const painters[chart_count], const std::array<ChartFrame, chart_count>& frames,
-                          const KorvoState& state) {
+void draw_measured_curves(QPainter* const painters[chart_count],
+                          const std::array<ChartFrame, chart_count>& frames, const KorvoState& state) {
     draw_family(painters, frames, state.Data, state.maxData, measured_total, measured_total_colour());
     draw_family(painters, frames, state.Data, state.maxData, measured_effective, measured_effective_colour());
 }

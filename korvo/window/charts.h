@@ -30,9 +30,9 @@ constexpr int chart_height = 105;
 extern const std::array<const char*, chart_count> chart_captions;
 
 // The pens of the four curve families.
-QColor measured_total_colour();     // black
-QColor measured_effective_colour(); // blue
-QColor simulated_total_colour();    // red
+QColor measured_total_colour();      // black
+QColor measured_effective_colour();  // blue
+QColor simulated_total_colour();     // red
 QColor simulated_effective_colour(); // dark green (0, 128, 0)
 
 // Pixels per unit along each axis of one chart. A chart whose measured axis
@@ -60,8 +60,8 @@ struct ChartFrame {
 QPoint chart_point(const ChartFrame& frame, double x, double y);
 
 // Measured curves (black, then blue) into the four frames.
-void draw_measured_curves(QPainter* const painters[chart_count], const std::array<ChartFrame, chart_count>& frames,
-                          const KorvoState& state);
+void draw_measured_curves(QPainter* const painters[chart_count],
+                          const std::array<ChartFrame, chart_count>& frames, const KorvoState& state);
 // Simulated curves (red, then green) into the four frames.
 void draw_simulated_curves(QPainter* const painters[chart_count],
                            const std::array<ChartFrame, chart_count>& frames, const KorvoState& state);

@@ -24,7 +24,8 @@ constexpr int client_width = 568;
 constexpr int client_height = 543;
 constexpr int status_timeout_ms = 5000;
 
-const char* const file_caption_style = "QLabel { background-color: #808080; color: white; font-weight: bold; }";
+const char* const file_caption_style =
+    "QLabel { background-color: #808080; color: white; font-weight: bold; }";
 const char* const chart_caption_style = "QLabel { background-color: white; font-weight: bold; }";
 
 QString text_of(const std::string& text) {
@@ -147,7 +148,8 @@ void KorvoWindow::build_controls() {
     group_triaxial_ = make_group(c, "GroupBox1", " Triaxial: ", {4, 4, 185, 109});
     label_t1_ = make_label(group_triaxial_, "LabelT1", "", {4, 24, 177, 16}, false, Qt::AlignCenter);
     label_t2_ = make_label(group_triaxial_, "LabelT2", "", {4, 48, 177, 16}, false, Qt::AlignCenter);
-    button_open_t_ = make_button(group_triaxial_, "ButtonOpenT", "Open triaxial test results", {8, 76, 169, 25});
+    button_open_t_ =
+        make_button(group_triaxial_, "ButtonOpenT", "Open triaxial test results", {8, 76, 169, 25});
 
     group_fem_ = make_group(c, "GroupBox2", " FEM: ", {192, 4, 185, 109});
     label_f1_ = make_label(group_fem_, "LabelF1", "", {4, 24, 177, 16}, false, Qt::AlignCenter);
@@ -184,7 +186,8 @@ void KorvoWindow::build_controls() {
                                      {at.x(), at.y(), 89, 16}, true, Qt::AlignCenter);
         caption->setStyleSheet(chart_caption_style);
         const std::string image_name = "Image" + std::to_string(i + 1);
-        QLabel* image = make_label(c, image_name.c_str(), "", {at.x(), at.y() + 20, chart_width, chart_height});
+        QLabel* image =
+            make_label(c, image_name.c_str(), "", {at.x(), at.y() + 20, chart_width, chart_height});
         images_[static_cast<std::size_t>(i)] = image;
     }
 
@@ -284,7 +287,8 @@ void KorvoWindow::on_child_exit() {
     // A finished child wakes its waiting handler at once instead of at the
     // next polling tick. Inside a handler the re-armed timer notices later.
     const TimerState& timer = logic_->state().timer;
-    const bool waiting = timer.handler == TimerHandler::WaitGADone || timer.handler == TimerHandler::WaitFEMDone;
+    const bool waiting =
+        timer.handler == TimerHandler::WaitGADone || timer.handler == TimerHandler::WaitFEMDone;
     if (handler_depth_ > 0 || !timer.running || !waiting) return;
     on_tick();
 }
@@ -336,7 +340,8 @@ QString KorvoWindow::choose_with_dialog(OpenKind kind) {
     // The filters match the lower- and upper-case extensions; files written
     // on other systems often carry ".INP" or ".GA".
     const QStringList filters = {"Experimental data files [*.exp.txt] (*.exp.txt *.EXP.TXT)",
-                                 "FEM input files [*.inp] (*.inp *.INP)", "GA input files [*.ga] (*.ga *.GA)"};
+                                 "FEM input files [*.inp] (*.inp *.INP)",
+                                 "GA input files [*.ga] (*.ga *.GA)"};
     QFileDialog dialog(this, "Open file");
     dialog.setWindowTitle(titles[static_cast<int>(kind)]);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -57,6 +57,10 @@ bool parse(int argc, char** argv, WindowArguments& a) {
 
 } // namespace korvo::window
 
+bool write_plot_png(const korvo::KorvoState& state, const std::string& png_path, std::string& error) {
+    return korvo::window::write_chart_png(state, png_path, error);
+}
+
 int run_window(int argc, char** argv) {
     using namespace korvo::window;
     QApplication application(argc, argv);

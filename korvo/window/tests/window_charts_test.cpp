@@ -210,7 +210,8 @@ void WindowCharts::sheetForThePlotOptionHoldsEveryCurve() {
             }
         return n;
     };
-    for (const QColor& colour : {measured_effective_colour(), simulated_total_colour(), simulated_effective_colour()})
+    for (const QColor& colour :
+         {measured_effective_colour(), simulated_total_colour(), simulated_effective_colour()})
         QVERIFY2(near(colour) > 200, qPrintable(colour.name()));
 }
 

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QtTest>
 
@@ -191,7 +193,8 @@ void WindowLayout::openingTheExampleFilesFillsTheCaptions() {
         {"LabelGActr", shrunk(dir + "GA/triax.ERR")},
     };
     for (const auto& e : expected) QCOMPARE(caption(t.window, e.name), QString::fromStdString(e.text));
-    for (const char* button : {"ButtonOpenT", "ButtonOpenF", "ButtonOpenG"}) QVERIFY(!enabled(t.window, button));
+    for (const char* button : {"ButtonOpenT", "ButtonOpenF", "ButtonOpenG"})
+        QVERIFY(!enabled(t.window, button));
 
     // The measured curves are drawn: the deviator curve ends at 95 % of the
     // width and 75 % of the height of the first chart.
@@ -205,7 +208,7 @@ void WindowLayout::unreadableOrCancelledOpenLeavesTheButtonEnabled() {
     TestWindow t;
     QPushButton* open = t.window.findChild<QPushButton*>("ButtonOpenT");
 
-    t.paths[0] = "";  // the dialog was cancelled
+    t.paths[0] = ""; // the dialog was cancelled
     QTest::mouseClick(open, Qt::LeftButton);
     QVERIFY(t.messages.empty());
     QVERIFY(open->isEnabled());

@@ -2,6 +2,7 @@
 // timer: the indicators and the Start caption follow the loop, presses that
 // would start a second child are ignored with a note in the status line, and
 // the loop ends with "Done!".
+#include "warning_window.h"
 #include "window_test_support.h"
 
 #include <QLabel>
@@ -103,7 +104,8 @@ void WindowLoop::twoGenerationsRunToDone() {
     QVERIFY(candidates >= 1);
     auto index_of = [&seen](const QString& caption, const char* ga, const char* fem) {
         for (std::size_t i = 0; i < seen.size(); ++i)
-            if (seen[i].start == caption && seen[i].ga == ga && seen[i].fem == fem) return static_cast<int>(i);
+            if (seen[i].start == caption && seen[i].ga == ga && seen[i].fem == fem)
+                return static_cast<int>(i);
         return -1;
     };
     const int engine1 = index_of("1/0", "red", "black");
