@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace korvo {
@@ -58,6 +59,9 @@ std::string make_experimental_file(const MakeExpRequest& request) {
     try {
         if (!(request.height_mm > 0.0) || !(request.radius_mm > 0.0))
             return "the specimen height and radius must be positive";
+        // A measured test is not to be replaced by a synthetic one by mistake.
+        if (access(request.out_path.c_str(), F_OK) == 0)
+            return request.out_path + ": exists already; remove it or choose another name";
         std::vector<ExpRow> rows = read_table(request);
         if (request.noise != 0.0) {
             std::mt19937_64 generator(request.seed);

@@ -26,6 +26,7 @@ struct MakeExpRequest {
 };
 
 // Returns "" on success, else the error text (naming the file and line).
+// An existing output file is never replaced.
 std::string make_experimental_file(const MakeExpRequest& request);
 
 // argv after "--make-exp"; prints usage or errors to stderr.

@@ -91,6 +91,12 @@ TEST(MakeExp, NoiseIsSeededAndBadInputIsNamed) {
     EXPECT_EQ(read_file(dir / "a.exp.txt"), read_file(dir / "b.exp.txt"));
     EXPECT_NE(read_file(dir / "a.exp.txt"), read_file(dir / "c.exp.txt"));
     EXPECT_NEAR(rows_of(read_file(dir / "a.exp.txt"))[0][14], 60.0, 60.0 * 0.5);
+    // An existing file (a real measurement, perhaps) is left alone.
+    const std::string kept = read_file(dir / "c.exp.txt");
+    const ProgramRun again = make("c.exp.txt", "7");
+    EXPECT_NE(again.code, 0);
+    EXPECT_NE(again.err.find("c.exp.txt: exists already"), std::string::npos) << again.err;
+    EXPECT_EQ(read_file(dir / "c.exp.txt"), kept);
 
     write_file(dir / "bad.triax.txt", "head\n1 2 3\n");
     const ProgramRun bad =
