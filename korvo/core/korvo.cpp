@@ -283,12 +283,14 @@ void Korvo::ButtonStartClick() {
     s.ui.TrackBar1Enabled = false;
     s.FEMok = 0;
     s.WaitCounter = 0;
+    enum class Step { none, candidate, engine } step = Step::none;
     try {
         if (s.GACounter > 0) {
             ++s.FEMCounter;
             if (s.FEMCounter > s.FEMCounterMax) {
                 s.FEMCounter = 0;
             } else {
+                step = Step::candidate;
                 for (int v = 1; v <= material_values; ++v)
                     s.FEMActiveData[static_cast<std::size_t>(v + 1)] =
                         s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(s.FEMCounter)];
@@ -311,6 +313,7 @@ void Korvo::ButtonStartClick() {
                 events_.message_box(MessageKind::information, "Done!");
                 return;
             }
+            step = Step::engine;
             s.ui.ButtonStart = counter_caption(s);
             s.ui.LabelGA = IndicatorColour::red;
             events_.repaint();
@@ -319,6 +322,13 @@ void Korvo::ButtonStartClick() {
             set_timer(TimerHandler::WaitGADone, 0, true);
         }
     } catch (const KorvoError& error) {
+        // Nothing was started: the next Start tries the same step again.
+        if (step == Step::candidate) {
+            --s.FEMCounter;
+        } else if (step == Step::engine) {
+            --s.GACounter;
+            s.FEMCounter = s.GACounter > 0 ? s.FEMCounterMax : 0; // straight back to the engine run
+        }
         fail(error.what());
     }
 }
@@ -412,6 +422,7 @@ void Korvo::WaitFEMDone() {
 void Korvo::score_solver_run(const std::string& trouble) {
     KorvoState& s = *state_;
     const bool best_run = s.timer.tag == 1;
+    bool appended = false;
     try {
         ObjectiveResult result;
         if (trouble.empty()) {
@@ -443,6 +454,7 @@ void Korvo::score_solver_run(const std::string& trouble) {
         record_best(s.Objective);
 
         if (!best_run) {
+            appended = true;
             append_objective(s.names.GADatName, s.Objective);
             set_timer(TimerHandler::ButtonStartClick, 0, true);
         } else {
@@ -452,7 +464,18 @@ void Korvo::score_solver_run(const std::string& trouble) {
         events_.repaint();
         events_.candidate_scored(evaluation);
     } catch (const KorvoError& error) {
-        fail(error.what());
+        // The k-th objective line belongs to the k-th candidate: a run whose
+        // results cannot be read still gets its line (0, a failed
+        // evaluation), so the list stays in step when the loop is resumed.
+        std::string text = error.what();
+        if (!best_run && !appended) {
+            try {
+                append_objective(s.names.GADatName, 0.0);
+                text += "\nThe candidate was scored 0; Start resumes with the next one.";
+            } catch (const KorvoError&) {
+            }
+        }
+        fail(text);
     }
 }
 

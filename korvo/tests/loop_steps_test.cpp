@@ -19,7 +19,12 @@ using korvo_test::write_file;
 
 class ScriptedLauncher : public korvo::ProcessLauncher {
   public:
-    int start(const korvo::LaunchRequest& request, std::string&) override {
+    int start(const korvo::LaunchRequest& request, std::string& error) override {
+        if (refuse_next) {
+            refuse_next = false;
+            error = request.program + ": cannot start";
+            return 0;
+        }
         requests.push_back(request);
         const int id = static_cast<int>(requests.size());
         states[id] = ChildStatus::running;
@@ -32,6 +37,7 @@ class ScriptedLauncher : public korvo::ProcessLauncher {
 
     std::vector<korvo::LaunchRequest> requests;
     std::map<int, ChildStatus> states;
+    bool refuse_next = false;
 };
 
 class LoopSteps : public ::testing::Test {
@@ -170,6 +176,47 @@ TEST_F(LoopSteps, EmptyListGoesStraightToTheNextEngineRun) {
     EXPECT_EQ(launcher.requests[1].args[1], "next");
     EXPECT_EQ(s().GACounter, 2);
     EXPECT_EQ(s().timer.handler, TimerHandler::WaitGADone);
+}
+
+TEST_F(LoopSteps, UnreadableResultsHaltTheLoopButKeepTheObjectivesInStep) {
+    korvo.ButtonStartClick();
+    engine_writes("Program: OK", 3);
+    launcher.finish_last();
+    korvo.OnTimer();
+    korvo.OnTimer(); // candidate 1
+    solver_writes(3);
+    write_file(folder.dir / "FEM/tx.triax.txt", "dz\n1 2 3\n");
+    launcher.finish_last();
+    korvo.OnTimer();
+    EXPECT_TRUE(korvo.halted());
+    EXPECT_FALSE(s().timer.running);
+    EXPECT_TRUE(events.said("tx.triax.txt: line 2"));
+    EXPECT_EQ(read_file(folder.dir / "GA/p.DAT"), korvo::objective_line(0.0));
+    korvo.ButtonStartClick(); // resumes with candidate 2
+    EXPECT_EQ(s().FEMCounter, 2);
+    EXPECT_EQ(s().timer.handler, TimerHandler::WaitFEMDone);
+}
+
+TEST_F(LoopSteps, AChildThatCannotStartIsTriedAgainByStart) {
+    launcher.refuse_next = true;
+    korvo.ButtonStartClick();
+    EXPECT_TRUE(korvo.halted());
+    EXPECT_TRUE(events.said("dorn: cannot start"));
+    korvo.ButtonStartClick();
+    ASSERT_EQ(launcher.requests.size(), 1u);
+    EXPECT_EQ(launcher.requests[0].args[1], "first");
+    EXPECT_EQ(s().GACounter, 1);
+
+    engine_writes("Program: OK", 2);
+    launcher.finish_last();
+    korvo.OnTimer();
+    launcher.refuse_next = true;
+    korvo.OnTimer(); // candidate 1 cannot start
+    EXPECT_TRUE(korvo.halted());
+    korvo.ButtonStartClick();
+    EXPECT_EQ(s().FEMCounter, 1);
+    ASSERT_EQ(launcher.requests.size(), 2u);
+    EXPECT_EQ(launcher.requests[1].args[1], "K0");
 }
 
 TEST_F(LoopSteps, WarningWindowAfterFiftyTicks) {
