@@ -35,6 +35,9 @@ std::string fixed_significant(double value, int significant, int decimals) {
             auto back = std::from_chars(text, result.ptr, rounded);
             if (back.ec == std::errc()) value = rounded;
         }
+        // More integer digits than significant ones: the caption switches to
+        // the exponent form rather than showing invented digits.
+        if (std::fabs(value) >= std::pow(10.0, significant)) return exponent(value, 0, significant - 1);
     }
     return fixed(value, decimals);
 }

@@ -137,6 +137,7 @@ TEST_F(Objective, BestFitTableLayout) {
 TEST(ObjectiveCaption, ThreeDecimals) {
     EXPECT_EQ(korvo::objective_caption(0.8), "0.800");
     EXPECT_EQ(korvo::objective_caption(1234.56789), "1234.568");
+    EXPECT_EQ(korvo::objective_caption(123456789.0), "1.2345679E+008");
 }
 
 // The solver's table: header, then 1 + 5g numbers per line.

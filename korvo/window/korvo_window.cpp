@@ -110,6 +110,10 @@ class WindowEvents : public KorvoEvents {
         window_.charts_.draw_simulated(window_.logic().state());
         window_.show_charts();
     }
+    void press_ignored(const std::string& button) override {
+        window_.statusBar()->showMessage(QString::fromStdString(button) + " ignored: a child program is running.",
+                                         status_timeout_ms);
+    }
     void warning_window(bool visible) override {
         window_.warning_->setVisible(visible);
         if (visible) window_.warning_->repaint();
