@@ -54,8 +54,6 @@ struct KorvoOptions {
     // A solver run longer than this is ended and scored 0 with a warning;
     // 0 or less: wait without limit.
     double solver_timeout_seconds = 0.0;
-    // Redirect the children's console output to /dev/null (they run hidden).
-    bool quiet_children = true;
 };
 
 class Korvo {

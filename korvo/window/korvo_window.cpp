@@ -252,6 +252,8 @@ void KorvoWindow::build_controls() {
     base.setPixelSize(11);
     c->setFont(base);
 
+    // Below the client area: notes on presses that were ignored.
+    statusBar()->setSizeGripEnabled(false);
     adjustSize();
     setFixedSize(sizeHint());
     if (const QScreen* screen = QApplication::primaryScreen())

@@ -134,6 +134,8 @@ void WindowLayout::windowsHaveTheirSizesAndTitles() {
     QVERIFY(!(window.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!(window.windowFlags() & Qt::WindowMinMaxButtonsHint));
     QCOMPARE(window.minimumSize(), window.maximumSize());
+    // The status line lies below the client area, not over it.
+    QVERIFY(window.rect().contains(window.client()->geometry()));
     QVERIFY(window.findChild<QRadioButton*>("RadioButtonTotal")->isChecked());
     const QSlider* bar1 = window.findChild<QSlider*>("TrackBar1");
     const QSlider* bar2 = window.findChild<QSlider*>("TrackBar2");
