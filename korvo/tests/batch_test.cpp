@@ -166,7 +166,6 @@ TEST_F(Batch, FailuresEndTheRunWithAMessageAndNonZeroCode) {
     const Case cases[] = {
         {"missing experimental file", " --exp " + (folder.dir / "none.exp.txt"), "none.exp.txt: cannot open"},
         {"malformed GA file", " --ga " + (folder.dir / "GA/bad.GA"), "bad.GA: line 85"},
-        {"plot without the window", " --plot " + (folder.dir / "p.png"), "--plot"},
         {"unknown option", " --frobnicate", "--frobnicate"},
         {"nothing to continue from", " --continue", "p.ERR: missing"},
     };
@@ -176,6 +175,19 @@ TEST_F(Batch, FailuresEndTheRunWithAMessageAndNonZeroCode) {
         EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.what << ": " << run.err;
     }
     EXPECT_FALSE(exists(folder.dir / "GA/p.ERR")); // nothing was started
+}
+
+TEST_F(Batch, PlotNeedsTheWindowsChartDrawing) {
+    LoopFolder folder(1, 2);
+    const ProgramRun run = korvo_run(files(folder) + " --plot " + (folder.dir / "fit.png"), scratch);
+#ifdef KORVO_TEST_HAS_WINDOW
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(exists(folder.dir / "fit.png"));
+#else
+    EXPECT_NE(run.code, 0);
+    EXPECT_NE(run.err.find("--plot needs the window"), std::string::npos) << run.err;
+    EXPECT_FALSE(exists(folder.dir / "GA/p.ERR")); // refused before anything ran
+#endif
 }
 
 TEST_F(Batch, EngineErrorLineEndsTheRun) {
