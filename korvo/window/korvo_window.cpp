@@ -111,8 +111,8 @@ class WindowEvents : public KorvoEvents {
         window_.show_charts();
     }
     void press_ignored(const std::string& button) override {
-        window_.statusBar()->showMessage(QString::fromStdString(button) + " ignored: a child program is running.",
-                                         status_timeout_ms);
+        window_.statusBar()->showMessage(
+            QString::fromStdString(button) + " ignored: a child program is running.", status_timeout_ms);
     }
     void warning_window(bool visible) override {
         window_.warning_->setVisible(visible);
