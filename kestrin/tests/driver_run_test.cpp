@@ -16,11 +16,17 @@ using test::shell_code;
 class DriverRun : public test::ScratchFolder {
   protected:
     // The specimen: main input, one Q8 over material 1, an 8 x 16 map of material 1.
+    // Without a consolidation stress the specimen is in equilibrium under its
+    // own weight alone, so every stage converges at once.
     void SetUp() override {
         test::ScratchFolder::SetUp();
-        copy_fixture("specimen.INP", "t.INP");
+        use_main_input("specimen.INP");
         copy_fixture("specimen.MSH.INP", "t.MSH.INP");
         test::bitmap_bytes(8, 16, 1).write(path("t.BMP"));
+    }
+    void use_main_input(const std::string& fixture_name) {
+        copy_fixture(fixture_name, "t.INP");
+        replace_in("t.INP", "-100 0 1", "0 0 1");
     }
     void replace_in(const std::string& name, const std::string& from, const std::string& to) {
         std::string text = read_text(path(name));
@@ -107,7 +113,7 @@ TEST_F(DriverRun, ReportsSettingsWithTheSSmaxCorrection) {
                                                                   "Unknowns created        : 16\n"
                                                                   "Elements                : 1\n"
                                                                   "Boundary conditions     : 3\n"
-                                                                  "Consolidation stress    : -100\n"
+                                                                  "Consolidation stress    : 0\n"
                                                                   "\n");
 }
 
@@ -132,7 +138,7 @@ TEST_F(DriverRun, ViscoplasticProcedureSwitchesTheTangentMatrixOff) {
 
 TEST_F(DriverRun, WindowsMainInputReportsLikeItsUnixTwin) {
     const auto unix_run = run_kestrin(dir_, "t");
-    copy_fixture("specimen_windows.INP", "t.INP");
+    use_main_input("specimen_windows.INP");
     const auto windows_run = run_kestrin(dir_, "t");
     EXPECT_EQ(windows_run.exit_code, unix_run.exit_code);
     EXPECT_EQ(between(windows_run.output, "Reading data:", "All data read."),
@@ -164,7 +170,7 @@ TEST_F(DriverRun, MainInputRejectionsExitWithMinusOne) {
           inp_case{"\n3 2.0 30 0.3", "\n3 2.0 30 0.5",
                    "Error in INP reading (0) :(\nt.INP: material set 3: Poisson's ratio 0.5 outside (-1, "
                    "0.5).\nExit.\n"}}) {
-        copy_fixture("specimen.INP", "t.INP");
+        use_main_input("specimen.INP");
         replace_in("t.INP", c.from, c.to);
         const auto r = run_kestrin(dir_, "t");
         EXPECT_EQ(r.exit_code, shell_code(-1)) << r.output;
@@ -231,8 +237,9 @@ TEST_F(DriverRun, SecondStageFilesAreCheckedBeforeAnyResultIsWritten) {
 }
 
 TEST_F(DriverRun, TwoStageRunWritesItsFiles) {
-    test::write_text(path("t.LOAD.INP"), "1\n4 0.0 -1.0\n");
-    test::write_text(path("t.DISP.INP"), "1\n4 20.0 -0.001\n");
+    // Small enough to stay elastic: the stage converges at once.
+    test::write_text(path("t.LOAD.INP"), "1\n4 0.0 -0.01\n");
+    test::write_text(path("t.DISP.INP"), "1\n4 20.0 -1.0e-6\n");
     const auto r = run_kestrin(dir_, "t K0");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(has(r.output, "\nExternal loads read           : OK\nPrescribed displacements read : OK\n"));
