@@ -38,7 +38,10 @@ bool read_and_report_main_input() {
     const int sets = read_main_input(files.inp);
     if (sets < 1) {
         std::printf("Error in INP reading (%d) :(\n", sets);
-        if (sets < 0) set_read_problem("%s: the number of material sets must be at least 1.", files.inp);
+        // A file read to its end with a set count below 1 has no other reason recorded.
+        if (read_problem()[0] == '\0') {
+            set_read_problem("%s: the number of material sets must be at least 1.", files.inp);
+        }
         print_reason_and_exit_line();
         return false;
     }

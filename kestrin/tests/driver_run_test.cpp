@@ -179,6 +179,20 @@ TEST_F(DriverRun, MainInputRejectionsExitWithMinusOne) {
     }
 }
 
+TEST_F(DriverRun, SetCountBelowOneIsRejectedWithItsValue) {
+    std::string text = read_text(path("t.INP"));
+    const std::size_t first = text.find("\n3 2.0 30") + 1;
+    text.erase(first, text.find("Load stepping") - first); // no material line for a count below 1
+    text.replace(text.find("2 1\n"), 3, "-2 1");
+    test::write_text(path("t.INP"), text);
+    const auto r = run_kestrin(dir_, "t");
+    EXPECT_EQ(r.exit_code, shell_code(-1));
+    EXPECT_TRUE(has(r.output,
+                    "Error in INP reading (-2) :(\nt.INP: the number of material sets must be at least "
+                    "1.\nExit.\n"))
+        << r.output;
+}
+
 TEST_F(DriverRun, BitmapRejectionExitsWithMinusTwo) {
     test::bitmap_bytes(10, 16, 1).write(path("t.BMP"));
     const auto r = run_kestrin(dir_, "t");
