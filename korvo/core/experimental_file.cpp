@@ -28,6 +28,9 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     read_real(scan, path, "the specimen height", s.h);
     scan.skip_chars(3);
     read_real(scan, path, "the specimen radius", s.r);
+    // Strains are displacements over the height: without a height every
+    // simulated strain would be infinite.
+    if (!(s.h > 0.0)) fail_at(path, 1, "the specimen height must be positive");
     scan.skip_line();
     scan.skip_line();
 

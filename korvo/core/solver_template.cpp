@@ -14,10 +14,16 @@ namespace korvo {
 
 namespace {
 
-std::string read_text_line(textio::TextScanner& scan) {
-    char buffer[passive_line_length + 1];
+// A line is carried into every trial input as it stands; one too long to
+// carry whole would reach the solver cut, so it is refused instead.
+std::string read_text_line(textio::TextScanner& scan, const std::string& path) {
+    const int line = scan.line();
+    char buffer[passive_line_length + 2];
     if (!scan.read_line(buffer, sizeof buffer)) return std::string();
-    return buffer;
+    const std::string text = buffer;
+    if (text.size() > static_cast<std::size_t>(passive_line_length))
+        fail_at(path, line, "longer than " + std::to_string(passive_line_length) + " characters");
+    return text;
 }
 
 double need_real(textio::TextScanner& scan, const std::string& path, int line, const char* what) {
@@ -42,7 +48,8 @@ TemplateRead read_solver_template(KorvoState& s, const std::string& path) {
     {
         OpenFile file(path, "r");
         textio::TextScanner scan(open_for_reading(file, path));
-        for (int i = 1; i <= 5; ++i) s.FEMPassiveData[static_cast<std::size_t>(i)] = read_text_line(scan);
+        for (int i = 1; i <= 5; ++i)
+            s.FEMPassiveData[static_cast<std::size_t>(i)] = read_text_line(scan, path);
         for (int i = 1; i <= material_values + 1; ++i) {
             const std::string what =
                 "material value " + std::to_string(i) + " of 19 (set number and 18 parameters)";
@@ -50,7 +57,7 @@ TemplateRead read_solver_template(KorvoState& s, const std::string& path) {
         }
         scan.skip_line();
         for (int i = 6; i <= passive_lines; ++i)
-            s.FEMPassiveData[static_cast<std::size_t>(i)] = read_text_line(scan);
+            s.FEMPassiveData[static_cast<std::size_t>(i)] = read_text_line(scan, path);
     }
 
     OpenFile file(path, "r");

@@ -93,6 +93,7 @@ TEST_F(ExperimentalFile, BadInputNamesFileAndLine) {
     const Case cases[] = {
         {"h=76 r=19\nheads\n" + row(1) + "\n1 2 x 4\n", "line 4"},
         {"h=abc r=19\nheads\n", "line 1"},
+        {"h=0.0 r=19\nheads\n" + row(1) + "\n", "height must be positive"},
         {"", "line 1"},
     };
     for (const Case& c : cases) {

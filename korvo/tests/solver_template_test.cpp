@@ -122,7 +122,12 @@ TEST_F(SolverTemplate, MissingNumbersNameTheLine) {
     bad6.replace(bad6.find("1 2.0 40.0"), 10, "1 2.0 abc ");
     std::string bad12 = template_text();
     bad12.replace(bad12.find("10 1.0E-003 300"), 15, "10 1.0E-003 abc");
-    const Case cases[] = {{bad6, "line 6"}, {bad12, "line 12"}, {template_text("one 4"), "line 17"}};
+    std::string long8 = template_text();
+    long8.replace(long8.find("dLoad LoadEnd"), 5, std::string(252, 'x')); // line 8 of 279 characters
+    const Case cases[] = {{bad6, "line 6"},
+                          {bad12, "line 12"},
+                          {template_text("one 4"), "line 17"},
+                          {long8, "line 8: longer than 255"}};
     for (const Case& c : cases) {
         write_file(path, c.text);
         try {
