@@ -3,6 +3,7 @@
 #include "korvo_error.h"
 #include "line_reader.h"
 #include "number_format.h"
+#include "number_text.h"
 #include "simulated_results.h"
 #include "text_scanner.h"
 
@@ -19,12 +20,6 @@
 namespace korvo {
 
 namespace {
-
-std::string shortest(double value) {
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 struct ExpRow {
     double u, e1, s1, s3;

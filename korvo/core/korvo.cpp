@@ -393,7 +393,7 @@ void Korvo::WaitFEMDone() {
             const double limit = options_.solver_timeout_seconds;
             if (limit <= 0.0 || clock_.now_seconds() - child_started_ <= limit) return;
             launcher_.kill(child_id_);
-            trouble = "the solver ran longer than " + fixed(limit, 0) +
+            trouble = "the solver ran longer than " + shortest(limit) +
                       " s; it was ended and the candidate scored 0";
         } else {
             exit_seen = true;

@@ -42,6 +42,12 @@ std::string fixed_significant(double value, int significant, int decimals) {
     return fixed(value, decimals);
 }
 
+std::string shortest(double value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("?");
+}
+
 std::string exponent(double value, int width, int precision) {
     char text[textio::e3_capacity];
     textio::format_e3(text, sizeof text, value, width, precision);

@@ -10,6 +10,9 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <QProcessEnvironment>
+
+#include <filesystem>
 #include <fstream>
 
 using namespace window_test;
@@ -39,6 +42,8 @@ class WindowLoop : public QObject {
 
   private slots:
     void twoGenerationsRunToDone();
+    void slowSolverRaisesTheWarningWindowUntilItEnds();
+    void batchPlotDrawsTheChartsWithoutADisplay();
 };
 
 void WindowLoop::twoGenerationsRunToDone() {
@@ -128,6 +133,67 @@ void WindowLoop::twoGenerationsRunToDone() {
     QCOMPARE(line_count(example.dir / "GA/triax.DAT"), candidates);
     QVERIFY(t.window.findChild<QLabel*>("LabelObj")->text() != "0.0");
     QVERIFY(!t.window.warning_window()->isVisible());
+}
+
+void WindowLoop::slowSolverRaisesTheWarningWindowUntilItEnds() {
+    ExampleFolder example;
+    write_file(example.exp(), measured_test());
+    // A solver that takes longer than 50 polling ticks of 50 ms.
+    std::filesystem::copy_file(STAND_IN_SOLVER_BIN, example.dir / "FEM/kestrin",
+                               std::filesystem::copy_options::overwrite_existing);
+    qputenv("STAND_IN_SLEEP_SECONDS", "4");
+    // The engine's best file: a header, then generation, objective and the
+    // 18 values of the best candidate.
+    write_file(example.dir / "GA/triax.BEST.TXT",
+               "Generation Objective Values\n"
+               "1 0.5 2.0 100.0 1.0 0.0 25.0 5.0 0.5 1.5 36.0 0.5 1.5 10.0 6.0 30.0 6.0 2.0 0.3 3.0\n");
+
+    TestWindow t;
+    t.paths[0] = example.exp();
+    t.paths[1] = example.fem();
+    t.paths[2] = example.ga();
+    for (const char* button : {"ButtonOpenT", "ButtonOpenF", "ButtonOpenG"})
+        QTest::mouseClick(t.window.findChild<QPushButton*>(button), Qt::LeftButton);
+    t.window.findChild<QSlider*>("TrackBar1")->setValue(1);
+    auto* label_fem = t.window.findChild<QLabel*>("LabelFEM");
+    bool warned_while_solving = false;
+    t.window.set_refresh_observer([&] {
+        if (t.window.warning_window()->isVisible() && label_fem->property("colour").toString() == "red")
+            warned_while_solving = true;
+    });
+    t.window.show();
+    QTest::mouseClick(t.window.findChild<QPushButton*>("ButtonBest"), Qt::LeftButton);
+    QCOMPARE(label_fem->property("colour").toString(), QString("red"));
+    QTRY_VERIFY_WITH_TIMEOUT(label_fem->property("colour").toString() == "black", 60000);
+    qunsetenv("STAND_IN_SLEEP_SECONDS");
+    QVERIFY(warned_while_solving);
+    QVERIFY(!t.window.warning_window()->isVisible());
+    QVERIFY2(t.messages.empty(), t.messages.empty() ? "" : qPrintable(t.messages[0].text));
+    // The run of the best candidate leaves its table beside the measurement.
+    QVERIFY(std::filesystem::exists(example.exp() + ".best.txt"));
+    QVERIFY(!t.window.logic().state().timer.running);
+}
+
+void WindowLoop::batchPlotDrawsTheChartsWithoutADisplay() {
+    ExampleFolder example;
+    write_file(example.exp(), measured_test());
+    replace_in_file(example.ga(), "PopSize 20", "PopSize 2");
+    replace_in_file(example.ga(), "GenMax    15", "GenMax    1");
+    const std::string png = example.dir / "charts.png";
+    QProcess batch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    batch.setProcessEnvironment(environment);
+    batch.start(KORVO_BIN, {"--batch", "--exp", QString::fromStdString(example.exp()), "--fem",
+                            QString::fromStdString(example.fem()), "--ga", QString::fromStdString(example.ga()),
+                            "--seed", "5", "--plot", QString::fromStdString(png)});
+    QVERIFY(batch.waitForFinished(120000));
+    QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+    QImage sheet;
+    QVERIFY(sheet.load(QString::fromStdString(png), "png"));
+    QVERIFY(sheet.width() >= 800 && sheet.height() >= 600);
 }
 
 QTEST_MAIN(WindowLoop)
