@@ -114,7 +114,8 @@ int run_newton_raphson(nr_stiffness stiffness) {
         point_counts counts = count_points();
         print_iteration_line(error, counts);
 
-        bool iterate = error > s.ErrTol;
+        // A non-finite error (the state has blown up) is not iterated on.
+        bool iterate = std::isfinite(error) && error > s.ErrTol;
         while (iterate) {
             model.max_refinements = 0;
             model.max_drift_iterations = 0;
@@ -133,8 +134,11 @@ int run_newton_raphson(nr_stiffness stiffness) {
             over_relax_residual();
             counts = count_points();
             print_iteration_line(error, counts);
-            // Diverging: further iterations would only grow the error.
+            // Diverging: further iterations would only grow the error. A
+            // non-finite error compares false with everything, so it ends the
+            // iterations here at once instead of running them to ITmax.
             if (error > 4.0 * s.CollapseErr && model.iteration_no >= 11) break;
+            if (!std::isfinite(error)) break;
         }
 
         model.total_iterations += model.iteration_no;

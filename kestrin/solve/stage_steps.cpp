@@ -8,6 +8,7 @@
 #include "solve/element_dispatch.h"
 #include "solve/linear_algebra.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace kestrin {
@@ -74,7 +75,8 @@ bool violation_criterion(point_counts counts) {
 
 bool collapse_criterion(double error) {
     const run_settings& s = model.settings;
-    if (!(error > s.CollapseErr)) return false;
+    // A non-finite error is a collapse too (it compares false with the limit).
+    if (std::isfinite(error) && !(error > s.CollapseErr)) return false;
     std::printf("System collapsed! Error (%.2lf%%) exceeded %.2lf%%\n", 100.0 * error, 100.0 * s.CollapseErr);
     return true;
 }

@@ -33,6 +33,7 @@ struct spring_script {
     int fail_attempts = 0;  // how many attempts of it fail
     int attempts_seen = 0;
     int nan_from_iteration = 0; // viscoplastic: relaxation load turns NaN
+    int nan_at_increment = 0;   // Newton-Raphson: internal force turns NaN from iteration 2
 } script;
 
 double z0_total(const element_record& el) {
@@ -93,6 +94,8 @@ void chain_internal_forces(int e, int vp) {
         model.increment_no == script.fail_increment && script.attempts_seen <= script.fail_attempts;
     // an out-of-balance force that grows with every iteration: no correction removes it
     if (failing) model.f_int[3] += 1.0e3 * model.iteration_no;
+    if (model.increment_no == script.nan_at_increment && model.iteration_no >= 2)
+        model.f_int[3] = std::nan("");
 }
 
 const kind_routines chain{chain_stiffness, chain_stress, chain_visco, chain_internal_forces};
@@ -349,6 +352,26 @@ TEST_F(ChainModel, NonPositiveLoadStepEndsStageInsteadOfLoopingForever) {
     EXPECT_EQ(model.increment_no, 0);
     EXPECT_TRUE(printed("Error! Load step dLoad must be positive."));
     EXPECT_FALSE(report_exists(1));
+}
+
+TEST_F(ChainModel, NonFiniteErrorEndsIterationsAndCountsAsCollapse) {
+    // NaN compares false with every limit: without a guard each step would
+    // run to ITmax and be accepted without a collapse message.
+    model.settings.AutoStep = 0;
+    model.settings.ITmax = 50;
+    script.a = 1.0e7;
+    script.nan_at_increment = 2;
+    support(0.001);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(model.increment_no, 4);
+    const std::size_t from = console.find("Load : 50.00%"), to = console.find("Load : 75.00%");
+    ASSERT_LT(from, to);
+    const std::string step2 = console.substr(from, to - from);
+    EXPECT_NE(step2.find("I/P/V/T/E/C1/C2 : 2/"), std::string::npos);
+    EXPECT_EQ(step2.find("I/P/V/T/E/C1/C2 : 3/"), std::string::npos) << step2;
+    EXPECT_TRUE(step2.find("System collapsed! Error (nan%)") != std::string::npos ||
+                step2.find("System collapsed! Error (-nan%)") != std::string::npos)
+        << step2;
 }
 
 } // namespace
