@@ -374,4 +374,37 @@ TEST_F(ChainModel, NonFiniteErrorEndsIterationsAndCountsAsCollapse) {
         << step2;
 }
 
+struct SingularCase {
+    const char* name;
+    int visco_flag;
+    int depuse;
+    const char* message;
+};
+
+class SingularStiffness : public ChainModel, public ::testing::WithParamInterface<SingularCase> {};
+
+TEST_P(SingularStiffness, StageStopsWithExitCodeOneAndNoSummary) {
+    const SingularCase& c = GetParam();
+    model.settings.ViscoFlag = c.visco_flag;
+    model.settings.DEPuse = c.depuse;
+    model.iteration_no = 3; // left by earlier work; the message shows it
+    script.k = 0.0;         // no stiffness at all
+    support(free_component);
+    model.f_step[3] = 1.0;
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(printed(c.message)) << console;
+    EXPECT_FALSE(printed("Total increments"));
+    EXPECT_FALSE(report_exists(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, SingularStiffness,
+    ::testing::Values(SingularCase{"ConstantStiffness", 0, 0,
+                                   "Inverting stiffness matrix: Error!\n Iter: 3. KmINVERSE exitcode : \n"},
+                      SingularCase{"TangentStiffness", 0, 1,
+                                   "Gauss elimination process: Error!\n Iter: 1. GAUSS exitcode : \n"},
+                      SingularCase{"Viscoplastic", 1, 0,
+                                   "Inverting stiffness matrix: Error!\nKmINVERSE exitcode : \n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
