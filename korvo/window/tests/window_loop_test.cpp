@@ -144,7 +144,7 @@ void WindowLoop::slowSolverRaisesTheWarningWindowUntilItEnds() {
     qputenv("STAND_IN_SLEEP_SECONDS", "4");
     // The engine's best file: a header, then generation, objective and the
     // 18 values of the best candidate.
-    write_file(example.dir / "GA/triax.BEST.TXT",
+    write_file(example.dir / "GA/triax.best.txt",
                "Generation Objective Values\n"
                "1 0.5 2.0 100.0 1.0 0.0 25.0 5.0 0.5 1.5 36.0 0.5 1.5 10.0 6.0 30.0 6.0 2.0 0.3 3.0\n");
 
@@ -163,6 +163,8 @@ void WindowLoop::slowSolverRaisesTheWarningWindowUntilItEnds() {
     });
     t.window.show();
     QTest::mouseClick(t.window.findChild<QPushButton*>("ButtonBest"), Qt::LeftButton);
+    QVERIFY2(t.messages.empty(),
+             t.messages.empty() ? qPrintable(t.window.status_text()) : qPrintable(t.messages[0].text));
     QCOMPARE(label_fem->property("colour").toString(), QString("red"));
     QTRY_VERIFY_WITH_TIMEOUT(label_fem->property("colour").toString() == "black", 60000);
     qunsetenv("STAND_IN_SLEEP_SECONDS");
@@ -186,9 +188,10 @@ void WindowLoop::batchPlotDrawsTheChartsWithoutADisplay() {
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     batch.setProcessEnvironment(environment);
-    batch.start(KORVO_BIN, {"--batch", "--exp", QString::fromStdString(example.exp()), "--fem",
-                            QString::fromStdString(example.fem()), "--ga", QString::fromStdString(example.ga()),
-                            "--seed", "5", "--plot", QString::fromStdString(png)});
+    batch.start(KORVO_BIN,
+                {"--batch", "--exp", QString::fromStdString(example.exp()), "--fem",
+                 QString::fromStdString(example.fem()), "--ga", QString::fromStdString(example.ga()),
+                 "--seed", "5", "--plot", QString::fromStdString(png)});
     QVERIFY(batch.waitForFinished(120000));
     QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
     QImage sheet;
