@@ -108,7 +108,11 @@ void ShareFitness(EngineState& s, double sigma_share, double alpha_share) {
         for (int j = 0; j < n; ++j) {
             double squares = 0.0;
             for (int v = 0; v < nvar; ++v) {
+                // A variable held fixed (Min = Max, a window of zero width) has the same
+                // value in every individual and adds no distance; dividing by its width
+                // would turn every distance into NaN and silently switch sharing off.
                 const double width = s.var[v].XLmax - s.var[v].XLmin;
+                if (!(width > 0.0)) continue;
                 const double diff = (s.pop[i].phenotype[v] - s.pop[j].phenotype[v]) / width;
                 squares += diff * diff;
             }

@@ -1,4 +1,5 @@
 // Intake of objectives, statistics, sharing and scaling.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -114,6 +115,23 @@ TEST(ShareFitness, PartialNeighbourCountsByDistance) {
     ShareFitness(*s, 0.4, 2.0); // sh = 1 - (0.2 / 0.4)^2 = 0.75, niche count 1.75
     EXPECT_NEAR(s->pop[0].Fitness, 1.0 / 1.75, 1e-12);
     EXPECT_NEAR(s->pop[1].Fitness, 1.0 / 1.75, 1e-12);
+}
+
+TEST(ShareFitness, FixedVariableAddsNoDistance) {
+    // Variable 1 is held fixed by the user (Min = Max): its window has zero width.
+    auto s = dorn_test::NewState();
+    s->params.NVariabs = 2;
+    s->ActualPopSize = 2;
+    s->var[0].XLmax = 10.0;
+    s->var[1].XLmin = s->var[1].XLmax = 3.0;
+    s->pop[0].phenotype[0] = 0.0;
+    s->pop[1].phenotype[0] = 2.0;
+    s->pop[0].phenotype[1] = s->pop[1].phenotype[1] = 3.0;
+    s->pop[0].Fitness = s->pop[1].Fitness = 1.0;
+    ShareFitness(*s, 0.4, 1.0); // d = sqrt((0.2^2 + 0) / 2) = 0.1414, sh = 0.6464
+    const double d = std::sqrt(0.04 / 2.0);
+    EXPECT_NEAR(s->pop[0].Fitness, 1.0 / (2.0 - d / 0.4), 1e-12);
+    EXPECT_NEAR(s->pop[1].Fitness, 1.0 / (2.0 - d / 0.4), 1e-12);
 }
 
 TEST(ScaleFitness, LinearScalingTable) {
