@@ -21,10 +21,10 @@ template <typename Visit> static void for_each_constrained(Visit visit) {
     }
 }
 
-void apply_constraints(constraint_values which) {
+void apply_constraints(double share) {
     const int n = model.dof_count;
-    for_each_constrained([n, which](int d, double value) {
-        const double v = which == constraint_values::prescribed ? value : 0.0;
+    for_each_constrained([n, share](int d, double value) {
+        const double v = share * value;
         model.f_act[d] = 0.0;
         for (int i = 0; i < n; ++i) {
             model.f_act[i] -= v * model.Km[i][d];
@@ -34,12 +34,12 @@ void apply_constraints(constraint_values which) {
     });
 }
 
-void impose_constraints(const double* v, constraint_values which) {
+void impose_constraints(const double* v, double share) {
     const int n = model.dof_count;
     for (int i = 0; i < n; ++i) model.f_act[i] = v[i];
-    for_each_constrained([which](int d, double value) {
+    for_each_constrained([share](int d, double value) {
         model.f_act[d] = 0.0;
-        model.du[d] = which == constraint_values::prescribed ? value : 0.0;
+        model.du[d] = share * value;
     });
 }
 

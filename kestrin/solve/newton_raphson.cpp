@@ -20,7 +20,7 @@ static int prepare_constant_stiffness() {
     assemble_stiffness();
     std::printf("OK.\n");
     clear_f_act();
-    apply_constraints(constraint_values::prescribed);
+    apply_constraints(1.0);
     for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
     std::printf("Inverting stiffness matrix: ");
     if (const int code = KmINVERSE(); code != 0) {
@@ -32,16 +32,16 @@ static int prepare_constant_stiffness() {
 }
 
 // du := correction for the right-hand side in f_act. The prescribed
-// displacements enter only the first solve of a step: with the constant
-// stiffness through f_pre (added with the step's load), with the tangent
-// stiffness through the column elimination.
-static int solve_correction(nr_stiffness stiffness, constraint_values which) {
+// displacements enter only the first solve of a step (share > 0): with the
+// constant stiffness through f_pre (added with the step's load), with the
+// tangent stiffness through the column elimination.
+static int solve_correction(nr_stiffness stiffness, double share) {
     if (stiffness == nr_stiffness::constant) {
         multiply_inverse();
         return 0;
     }
     assemble_stiffness();
-    apply_constraints(which);
+    apply_constraints(share);
     std::printf("Gauss elimination process: ");
     if (const int code = GAUSS(); code != 0) {
         std::printf("Error!\n Iter: %d. GAUSS exitcode : \n", model.iteration_no);
@@ -84,6 +84,7 @@ static void halve_load_step() {
 int run_newton_raphson(nr_stiffness stiffness) {
     const run_settings& s = model.settings;
     const int n = model.dof_count;
+    const double stage_step = s.dLoad;
     if (stiffness == nr_stiffness::constant) {
         if (const int code = prepare_constant_stiffness(); code != 0) return code;
     } else {
@@ -99,12 +100,12 @@ int run_newton_raphson(nr_stiffness stiffness) {
         std::printf("Load : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
         model.iteration_no = 1;
-        apply_step_load(stiffness == nr_stiffness::constant);
+        const double share = prescribed_share(stage_step);
+        apply_step_load(stiffness == nr_stiffness::constant ? share : 0.0);
         const double load_norm = vector_norm(model.f_ext, n);
 
-        if (const int code = solve_correction(stiffness, constraint_values::prescribed); code != 0)
-            return code;
-        impose_constraints(model.f_ext, constraint_values::prescribed);
+        if (const int code = solve_correction(stiffness, share); code != 0) return code;
+        impose_constraints(model.f_ext, share);
         update_elastic_estimate();
         equilibrium_check();
         for (int i = 0; i < n; ++i) model.u_inc[i] = model.du[i];
@@ -121,9 +122,8 @@ int run_newton_raphson(nr_stiffness stiffness) {
             model.max_drift_iterations = 0;
             ++model.iteration_no;
             // Supports already sit at their prescribed place: zero corrections.
-            if (const int code = solve_correction(stiffness, constraint_values::zero_correction); code != 0)
-                return code;
-            impose_constraints(model.f_ext, constraint_values::zero_correction);
+            if (const int code = solve_correction(stiffness, 0.0); code != 0) return code;
+            impose_constraints(model.f_ext, 0.0);
             equilibrium_check();
             for (int i = 0; i < n; ++i) model.u_inc[i] += model.du[i];
             error = relative_error(vector_norm(model.f_act, n), load_norm);

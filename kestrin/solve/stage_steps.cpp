@@ -25,13 +25,17 @@ static void free_step_load() {
     add_free_forces();
 }
 
-void apply_step_load(bool with_prescribed_load) {
+void apply_step_load(double prescribed_share) {
     free_step_load();
     const int n = model.dof_count;
     for (int i = 0; i < n; ++i) {
         model.f_ext[i] += model.f_act[i];
-        if (with_prescribed_load) model.f_act[i] += model.f_pre[i];
+        model.f_act[i] += prescribed_share * model.f_pre[i];
     }
+}
+
+double prescribed_share(double stage_step) {
+    return model.settings.dLoad / stage_step;
 }
 
 void take_back_step_load() {

@@ -8,9 +8,14 @@
 
 namespace kestrin {
 
-// Adds the free components of f_step to f_ext and leaves them in f_act
-// (plus f_pre when with_prescribed_load). Uses f_int as scratch.
-void apply_step_load(bool with_prescribed_load);
+// Adds the free components of f_step to f_ext and leaves them in f_act,
+// plus prescribed_share x f_pre (the load equivalent of the prescribed
+// displacements). Uses f_int as scratch.
+void apply_step_load(double prescribed_share);
+
+// Share of the prescribed displacement values that a step of the current
+// size applies: dLoad / the step size with which the stage started.
+double prescribed_share(double stage_step);
 
 // Takes the load of the current step back out of f_ext (step halving).
 void take_back_step_load();

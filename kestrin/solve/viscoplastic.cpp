@@ -23,7 +23,7 @@ static int prepare_elastic_inverse() {
     assemble_stiffness();
     std::printf("OK.\n");
     clear_f_act();
-    apply_constraints(constraint_values::prescribed);
+    apply_constraints(1.0);
     for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
     std::printf("Inverting stiffness matrix: ");
     if (const int code = KmINVERSE(); code != 0) {
@@ -81,6 +81,7 @@ int run_viscoplastic() {
     const int n = model.dof_count;
     if (const int code = prepare_elastic_inverse(); code != 0) return code;
 
+    const double stage_step = s.dLoad;
     bool numerical_error = false;
     int step_changes = 0;
     double& error = model.error_measure;
@@ -90,9 +91,12 @@ int run_viscoplastic() {
         std::printf("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
         model.iteration_no = 1;
-        apply_step_load(true);
+        // Every pseudo-time step solves the whole increment of the step,
+        // prescribed displacements included.
+        const double share = prescribed_share(stage_step);
+        apply_step_load(share);
         multiply_inverse();
-        impose_constraints(model.f_step);
+        impose_constraints(model.f_step, share);
         if (!solution_is_finite()) {
             // Nothing of this step is committed or written.
             std::printf("Error! Numerical instability.\n");
@@ -113,14 +117,14 @@ int run_viscoplastic() {
             while (iterate) {
                 ++model.iteration_no;
                 for (int i = 0; i < n; ++i) model.f_prev[i] = model.f_act[i];
-                for (int i = 0; i < n; ++i) model.f_act[i] += model.f_pre[i];
+                for (int i = 0; i < n; ++i) model.f_act[i] += share * model.f_pre[i];
                 multiply_inverse();
                 if (!solution_is_finite()) {
                     numerical_error = true;
                     write_increment_report(instability_report);
                     break;
                 }
-                impose_constraints(model.f_prev);
+                impose_constraints(model.f_prev, share);
                 pseudo_time_step();
                 add_free_forces();
                 error = increment_change();

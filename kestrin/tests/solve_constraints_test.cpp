@@ -30,10 +30,10 @@ class TwoNodeSystem : public ::testing::Test {
         }
     }
     // Solves by elimination of the constraints, as the procedures do.
-    static void solve(constraint_values which = constraint_values::prescribed) {
-        apply_constraints(which);
+    static void solve(double share = 1.0) {
+        apply_constraints(share);
         ASSERT_EQ(GAUSS(), 0);
-        impose_constraints(f, which);
+        impose_constraints(f, share);
     }
     // Solution of the free unknowns i0, i1 with unknown d held at v.
     static void reduced_solution(int d, double v, int i0, int i1, int i2, double x[3]) {
@@ -112,7 +112,7 @@ TEST_F(TwoNodeSystem, ZeroCorrectionHoldsPrescribedComponentStill) {
     // Later iterations of a step: the support has already moved; the
     // correction must leave it where it is and solve as for a fixed support.
     add_constraint(1, 20.0, 0.01);
-    solve(constraint_values::zero_correction);
+    solve(0.0);
     EXPECT_EQ(model.du[3], 0.0);
     double x[3];
     reduced_solution(3, 0.0, 0, 1, 2, x);

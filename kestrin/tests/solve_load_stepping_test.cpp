@@ -407,4 +407,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Inverting stiffness matrix: Error!\nKmINVERSE exitcode : \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A smaller step applies a proportionally smaller support movement, so the
+// stage still ends with the support moved by (LoadEnd / input dLoad) x v.
+TEST_F(ChainModel, HalvedStepMovesPrescribedSupportByHalfTheValue) {
+    script.fail_increment = 2;
+    script.fail_attempts = 1;
+    const double v = 0.001;
+    support(v);
+    model.f_step[3] = 2.5; // a load as well, against which the failure is measured
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(model.increment_no, 7);
+    EXPECT_NEAR(model.u_act[1], 4.0 * v, 1e-15);
+}
+
+TEST_F(ChainModel, ViscoplasticStepChangeMovesPrescribedSupportByHalfTheValue) {
+    // Iteration 2 exceeds 0.85 x ITmax: dLoad is halved for the later steps.
+    run_settings& s = model.settings;
+    s.ViscoFlag = 1;
+    s.ITmax = 2;
+    s.CollapseErr = 1.0e9;
+    const double v = 0.001;
+    support(v);
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(printed("Changing step size: 1"));
+    EXPECT_EQ(model.increment_no, 1 + 6); // 0.25, then six steps of 0.125
+    EXPECT_NEAR(model.u_act[1], 4.0 * v, 1e-15);
+}
+
 } // namespace
