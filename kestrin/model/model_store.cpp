@@ -67,9 +67,17 @@ bool add_constraint(int n, double vr, double vz) {
     return true;
 }
 
-void clear_Km() { std::memset(model.Km, 0, sizeof model.Km); }
-void clear_f_act() { std::memset(model.f_act, 0, sizeof model.f_act); }
-void clear_f_int() { std::memset(model.f_int, 0, sizeof model.f_int); }
-void clear_du() { std::memset(model.du, 0, sizeof model.du); }
+void clear_Km() {
+    std::memset(model.Km, 0, sizeof model.Km);
+}
+void clear_f_act() {
+    std::memset(model.f_act, 0, sizeof model.f_act);
+}
+void clear_f_int() {
+    std::memset(model.f_int, 0, sizeof model.f_int);
+}
+void clear_du() {
+    std::memset(model.du, 0, sizeof model.du);
+}
 
 } // namespace kestrin

@@ -36,17 +36,17 @@ constexpr double free_component = 20.0;
 // ---- material record: 18 reals -----------------------------------------
 // Indices of the material record fields.
 enum material_field : int {
-    mat_rho = 0,   // density; self weight per volume is rho * -9.81
-    mat_E = 1,     // Young's modulus (input column x 1000)
-    mat_nu = 2,    // Poisson's ratio
-    mat_Kw = 3,    // pore-fluid stiffness, 0 = drained
-    mat_kc1 = 4,   // cohesion law thresholds of |kappa|
+    mat_rho = 0, // density; self weight per volume is rho * -9.81
+    mat_E = 1,   // Young's modulus (input column x 1000)
+    mat_nu = 2,  // Poisson's ratio
+    mat_Kw = 3,  // pore-fluid stiffness, 0 = drained
+    mat_kc1 = 4, // cohesion law thresholds of |kappa|
     mat_kc2 = 5,
     mat_kc3 = 6,
-    mat_kf1 = 7,   // friction and dilatancy law thresholds of |kappa|
+    mat_kf1 = 7, // friction and dilatancy law thresholds of |kappa|
     mat_kf2 = 8,
     mat_kf3 = 9,
-    mat_c0 = 10,   // cohesion: initial, peak, residual
+    mat_c0 = 10, // cohesion: initial, peak, residual
     mat_cp = 11,
     mat_cr = 12,
     mat_phi0 = 13, // friction angle in degrees: initial, peak, residual
@@ -72,10 +72,10 @@ constexpr int kind_Q8 = 8;
 constexpr int kind_Q9 = 9;
 
 struct element_record {
-    int type;                        // kind code
-    int nodes[max_element_nodes];    // node numbers in the order of the mesh line
+    int type;                     // kind code
+    int nodes[max_element_nodes]; // node numbers in the order of the mesh line
     int gp_plastic[max_gauss_points];
-    material_record mat;             // averaged / looked up and strength-reduced; rho is 0
+    material_record mat; // averaged / looked up and strength-reduced; rho is 0
     double gp_pore_pressure[max_gauss_points];
     double gp_yield_value[max_gauss_points];
     double gp_hardening[max_gauss_points];
@@ -164,17 +164,17 @@ struct model_store {
     double du_prev[max_dofs];
 
     // solution-procedure scalars
-    double Dt;              // viscoplastic pseudo-time step
-    double load_factor;     // lambda
-    int increment_no;       // counted over the whole run
+    double Dt;          // viscoplastic pseudo-time step
+    double load_factor; // lambda
+    int increment_no;   // counted over the whole run
     int iteration_no;
     int total_iterations;
     int total_increments;
     int halvings;
     int last_ela_increment;
     double error_measure;
-    int max_refinements;     // C1
-    int max_drift_iterations;// C2
+    int max_refinements;      // C1
+    int max_drift_iterations; // C2
     int drift_iterations;
 
     run_settings settings;
@@ -206,7 +206,11 @@ void clear_du();
 // yield values -1.0.
 void reset_element(int e);
 
-constexpr double deg_to_rad(double x) { return x * 0.017453292519943295; }
-constexpr double rad_to_deg(double x) { return x * 57.29577951308232; }
+constexpr double deg_to_rad(double x) {
+    return x * 0.017453292519943295;
+}
+constexpr double rad_to_deg(double x) {
+    return x * 57.29577951308232;
+}
 
 } // namespace kestrin
