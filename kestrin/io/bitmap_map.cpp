@@ -147,9 +147,10 @@ double truncate_toward_zero(double x) {
 int bitmap_material_at(double r, double z) {
     // 100 pixels per metre. A coordinate is rounded in floating point before
     // it is truncated, so a point on a pixel boundary may land on either side.
+    // Left of the axis or below the base is outside the picture (as is a coordinate that is not a number).
+    if (!(r >= 0.0 && z >= 0.0)) return 0;
     const double col = truncate_toward_zero(r * 100.0);
     const double row = truncate_toward_zero(z * 100.0);
-    if (!(col >= 0.0 && row >= 0.0)) return 0; // left of the axis, below the base, or not a number
     const double last = static_cast<double>(model.bmp_width) * model.bmp_height - 1.0;
     const double index = static_cast<double>(model.bmp_width) * row + col;
     // Only the linear index is tested: a column beyond the width falls into the next row.

@@ -50,10 +50,13 @@ TEST_F(Bitmap, ReadsEightBySixteenAndLooksUpPixelsByCentimetre) {
 
 TEST_F(Bitmap, PointsOutsideThePictureGiveMaterialZero) {
     ASSERT_EQ(read(numbered_8x16()), bmp_ok);
-    EXPECT_EQ(bitmap_material_at(0.035, 0.16), 0);  // on the top edge
-    EXPECT_EQ(bitmap_material_at(0.035, 0.50), 0);  // far above
-    EXPECT_EQ(bitmap_material_at(-0.05, 0.105), 0); // left of the axis
-    EXPECT_EQ(bitmap_material_at(0.035, -0.05), 0); // below the base
+    EXPECT_EQ(bitmap_material_at(0.035, 0.16), 0);   // on the top edge
+    EXPECT_EQ(bitmap_material_at(0.035, 0.50), 0);   // far above
+    EXPECT_EQ(bitmap_material_at(-0.05, 0.105), 0);  // left of the axis
+    EXPECT_EQ(bitmap_material_at(-0.005, 0.105), 0); // truncation alone would give column 0
+    EXPECT_EQ(bitmap_material_at(0.035, -0.005), 0);
+    EXPECT_EQ(bitmap_material_at(-0.0, 0.105), 100); // negative zero lies on the axis
+    EXPECT_EQ(bitmap_material_at(0.035, -0.05), 0);  // below the base
     EXPECT_EQ(bitmap_material_at(-1.0e6, 1.0e6), 0);
     // Only the linear index is tested: a column beyond the width is in the next row.
     EXPECT_EQ(bitmap_material_at(0.085, 0.005), 10);
