@@ -322,7 +322,14 @@ bool KorvoWindow::refuse_while_busy(const char* button, bool start_button) {
 
 void KorvoWindow::open_file(OpenKind kind) {
     if (handler_depth_ > 0) return;
-    const QString path = chooser_ ? chooser_(kind) : choose_with_dialog(kind);
+    QString path;
+    if (chooser_) {
+        path = chooser_(kind);
+    } else {
+        const std::unique_ptr<QFileDialog> dialog = open_dialog(kind);
+        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            path = dialog->selectedFiles().first();
+    }
     if (path.isEmpty()) return;
     const std::string chosen = path.toStdString();
     call_logic([this, kind, &chosen] {
@@ -340,7 +347,7 @@ void KorvoWindow::open_file(OpenKind kind) {
     });
 }
 
-QString KorvoWindow::choose_with_dialog(OpenKind kind) {
+std::unique_ptr<QFileDialog> KorvoWindow::open_dialog(OpenKind kind) {
     static const char* const titles[] = {"Read experimental data", "Read FEM model parameters",
                                          "Read GA parameters"};
     // The filters match the lower- and upper-case extensions; files written
@@ -348,21 +355,22 @@ QString KorvoWindow::choose_with_dialog(OpenKind kind) {
     const QStringList filters = {"Experimental data files [*.exp.txt] (*.exp.txt *.EXP.TXT)",
                                  "FEM input files [*.inp] (*.inp *.INP)",
                                  "GA input files [*.ga] (*.ga *.GA)"};
-    QFileDialog dialog(this, "Open file");
-    dialog.setWindowTitle(titles[static_cast<int>(kind)]);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDefaultSuffix("txt");
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters[static_cast<int>(kind)]);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    auto dialog = std::make_unique<QFileDialog>(this, "Open file");
+    dialog->setWindowTitle(titles[static_cast<int>(kind)]);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDefaultSuffix("txt");
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters[static_cast<int>(kind)]);
+    // The solver input and the GA file lie in the FEM and GA folders of the
+    // experimental file's folder.
     const std::string& dir = logic_->state().names.CurrentDir;
     if (!dir.empty()) {
         const char* sub = kind == OpenKind::fem ? "FEM" : kind == OpenKind::ga ? "GA" : "";
-        dialog.setDirectory(QString::fromStdString(dir) + sub);
+        dialog->setDirectory(QString::fromStdString(dir) + sub);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    return dialog;
 }
 
 void KorvoWindow::refresh() {

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -55,8 +56,9 @@ class KorvoWindow : public QMainWindow {
     // The text of the status line (ignored presses are explained there).
     QString status_text() const;
 
-    // The open dialog as the buttons show it (title, filters, selected filter).
-    QString choose_with_dialog(OpenKind kind);
+    // The open dialog as the buttons show it (title, filters, selected
+    // filter, starting folder).
+    std::unique_ptr<QFileDialog> open_dialog(OpenKind kind);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -28,7 +28,12 @@ WatchingLauncher::WatchingLauncher(std::function<void()> on_exit) : on_exit_(std
 
 WatchingLauncher::~WatchingLauncher() {
     // Children keep running when the window ends; only the descriptors go.
-    for (auto& watcher : watchers_) ::close(static_cast<int>(watcher.second->socket()));
+    for (auto& watcher : watchers_) {
+        watcher.second->setEnabled(false);
+        const int descriptor = static_cast<int>(watcher.second->socket());
+        watcher.second.reset();
+        ::close(descriptor);
+    }
 }
 
 int WatchingLauncher::start(const LaunchRequest& request, std::string& error) {

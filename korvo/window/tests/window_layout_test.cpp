@@ -4,6 +4,8 @@
 #include "window_test_support.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +50,11 @@ class WindowLayout : public QObject {
     void windowsHaveTheirSizesAndTitles();
     void openingTheExampleFilesFillsTheCaptions();
     void unreadableOrCancelledOpenLeavesTheButtonEnabled();
+    void openDialogOfEachButtonShowsItsFiles_data();
+    void openDialogOfEachButtonShowsItsFiles();
+    void openButtonsWarnOfFilesTheLoopCannotUse_data();
+    void openButtonsWarnOfFilesTheLoopCannotUse();
+    void analysisTypeFollowsTheRadioButtons();
     void trackBarsSetTheIntervals_data();
     void trackBarsSetTheIntervals();
 };
@@ -227,6 +234,97 @@ void WindowLayout::unreadableOrCancelledOpenLeavesTheButtonEnabled() {
     QCOMPARE(t.messages.size(), std::size_t(2));
     QVERIFY2(t.messages[1].text.contains("bad.exp.txt"), qPrintable(t.messages[1].text));
     QVERIFY(open->isEnabled());
+}
+
+void WindowLayout::openDialogOfEachButtonShowsItsFiles_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("experimental") << 0 << "Read experimental data"
+                                  << "Experimental data files [*.exp.txt]"
+                                  << QStringList{"a.exp.txt", "b.EXP.TXT"};
+    QTest::newRow("FEM") << 1 << "Read FEM model parameters"
+                         << "FEM input files [*.inp]" << QStringList{"c.inp", "d.INP"};
+    QTest::newRow("GA") << 2 << "Read GA parameters"
+                        << "GA input files [*.ga]" << QStringList{"e.ga", "f.GA"};
+}
+
+void WindowLayout::openDialogOfEachButtonShowsItsFiles() {
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    TempDir dir;
+    for (const char* name : {"a.exp.txt", "b.EXP.TXT", "c.inp", "d.INP", "e.ga", "f.GA", "g.txt", "h.dat"})
+        write_file(dir / name, "x\n");
+    KorvoWindow window;
+    const std::unique_ptr<QFileDialog> dialog =
+        window.open_dialog(static_cast<korvo::window::OpenKind>(kind));
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(dialog->defaultSuffix(), QString("txt"));
+    QCOMPARE(dialog->nameFilters().size(), 3);
+    QVERIFY2(dialog->selectedNameFilter().startsWith(filter), qPrintable(dialog->selectedNameFilter()));
+
+    // The files the dialog lists in a folder: both spellings of the extension.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setDirectory(QString::fromStdString(dir.path()));
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    QVERIFY(model != nullptr);
+    const QModelIndex root = model->index(QString::fromStdString(dir.path()));
+    QTRY_VERIFY(model->rowCount(root) > 0);
+    QStringList listed;
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        if (model->flags(index) & Qt::ItemIsEnabled) listed << model->fileName(index);
+    }
+    listed.sort();
+    QCOMPARE(listed, shown);
+}
+
+void WindowLayout::openButtonsWarnOfFilesTheLoopCannotUse_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("fem_file");
+    QTest::newRow("two monitored nodes") << "1 4\n"
+                                         << "2 4 5\n"
+                                         << "Node monitor <> 1!" << true;
+    QTest::newRow("seventeen variables") << "NVariabs  18"
+                                         << "NVariabs  17"
+                                         << "Incorrect number of variables!" << false;
+}
+
+void WindowLayout::openButtonsWarnOfFilesTheLoopCannotUse() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+    QFETCH(bool, fem_file);
+    ExampleFolder example;
+    write_file(example.exp(), measured_test());
+    const std::string changed = fem_file ? example.fem() : example.ga();
+    replace_in_file(changed, from.toStdString(), to.toStdString());
+    // Seventeen variables: the last variable's four lines go too.
+    if (!fem_file) replace_in_file(changed, "psir_min 3.0\npsir_max 3.0\npsir_bits 1\npsir_rbits 0\n", "");
+    TestWindow t;
+    t.paths[0] = example.exp();
+    t.paths[1] = example.fem();
+    t.paths[2] = example.ga();
+    for (const char* button : {"ButtonOpenT", "ButtonOpenF", "ButtonOpenG"})
+        QTest::mouseClick(t.window.findChild<QPushButton*>(button), Qt::LeftButton);
+    QCOMPARE(t.messages.size(), std::size_t(1));
+    QCOMPARE(t.messages[0].text, message);
+}
+
+void WindowLayout::analysisTypeFollowsTheRadioButtons() {
+    KorvoWindow window;
+    window.show();
+    auto* effective = window.findChild<QRadioButton*>("RadioButtonEffective");
+    auto* total = window.findChild<QRadioButton*>("RadioButtonTotal");
+    QTest::mouseClick(effective, Qt::LeftButton);
+    QVERIFY(window.logic().state().EffectiveAnalysis);
+    QTest::mouseClick(total, Qt::LeftButton);
+    QVERIFY(!window.logic().state().EffectiveAnalysis);
 }
 
 void WindowLayout::trackBarsSetTheIntervals_data() {
