@@ -147,6 +147,17 @@ TEST_F(Batch, EffectiveAnalysisAndContinue) {
     EXPECT_NE(resumed.out.find("generation 1/1 candidate 1/"), std::string::npos) << resumed.out;
 }
 
+TEST_F(Batch, RelativePathsNameTheSameFolders) {
+    LoopFolder folder(1, 2);
+    // The children run in GA/ and FEM/, so the names handed to them must not
+    // depend on the folder korvo was started from.
+    const ProgramRun run = korvo_run("--batch --exp t.exp.txt --fem FEM/tx.INP --ga ./GA/p.GA", scratch,
+                                     "cd " + folder.dir.path() + " &&");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(exists(folder.dir / "GA/p.DAT"));
+    EXPECT_TRUE(exists(folder.fem() + ".orig"));
+}
+
 TEST_F(Batch, SolverOverTimeIsEndedAndScoredZero) {
     LoopFolder folder(1, 2);
     const ProgramRun run = korvo_run(files(folder) + " --timeout 0.3", scratch, "STAND_IN_SLEEP_SECONDS=30");
