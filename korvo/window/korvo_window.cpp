@@ -3,7 +3,6 @@
 #include "warning_window.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>

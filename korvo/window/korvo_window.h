@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-class QButtonGroup;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
