@@ -83,6 +83,9 @@ void Korvo::Init() {
 }
 
 void Korvo::OnTimer() {
+    // A tick that arrives while the timer is meant to be stopped (a host's
+    // timer firing inside a modal message of a handler) must not re-enter.
+    if (!state_->timer.running) return;
     switch (state_->timer.handler) {
     case TimerHandler::none:
         break;
@@ -456,13 +459,13 @@ void Korvo::score_solver_run(const std::string& trouble) {
         if (!best_run) {
             appended = true;
             append_objective(s.names.GADatName, s.Objective);
-            set_timer(TimerHandler::ButtonStartClick, 0, true);
         } else {
             s.timer.tag = 0;
             if (trouble.empty()) write_best_fit_table(s, result, s.names.BestFitName);
         }
         events_.repaint();
         events_.candidate_scored(evaluation);
+        if (!best_run) set_timer(TimerHandler::ButtonStartClick, 0, true);
     } catch (const KorvoError& error) {
         // The k-th objective line belongs to the k-th candidate: a run whose
         // results cannot be read still gets its line (0, a failed

@@ -85,7 +85,9 @@ class Korvo {
     void ButtonBestClick();
     void TrackBarOnChange(int trackbar1_position, int trackbar2_position);
 
-    // Timer tick: runs the handler that state().timer names.
+    // Timer tick: runs the handler that state().timer names; a tick while
+    // state().timer.running is false is ignored (a host timer may still fire
+    // inside a modal message shown from a handler).
     void OnTimer();
 
     // True while an engine or solver process that this object started has

@@ -92,7 +92,8 @@ struct Message {
 
 // The window with its dialogs and message boxes replaced.
 struct TestWindow {
-    TestWindow() {
+    // The engine is seeded, so its candidate lists repeat from run to run.
+    explicit TestWindow(long long engine_seed = 11) : window(seeded(engine_seed)) {
         window.set_message_presenter([this](korvo::MessageKind kind, const QString& text) {
             messages.push_back({kind, text});
         });
@@ -104,6 +105,11 @@ struct TestWindow {
         for (const Message& m : messages)
             if (m.text.contains(text)) return true;
         return false;
+    }
+    static korvo::KorvoOptions seeded(long long seed) {
+        korvo::KorvoOptions options;
+        options.engine_seed = seed;
+        return options;
     }
     korvo::window::KorvoWindow window;
     std::string paths[3];
