@@ -28,6 +28,14 @@ constexpr double confining = 100.0;
 constexpr int points = 4;
 constexpr int rows = 10;
 
+// Writes a small file in one go; false when it cannot be created.
+bool write_text(const std::string& path, const char* mode, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    if (f == nullptr) return false;
+    std::fputs(text.c_str(), f);
+    return std::fclose(f) == 0;
+}
+
 bool write_e(std::FILE* f, double v) {
     std::fputs("  ", f);
     return textio::write_e3(f, v, 15);
@@ -62,6 +70,7 @@ int main(int argc, char** argv) {
     const double b = material[3];
 
     std::FILE* triax = std::fopen((base + ".triax.txt").c_str(), "w");
+    if (triax == nullptr) return 1;
     std::fputs("               dz         sig_r[1]         sig_z[1]\n", triax);
     for (int k = 1; k <= rows; ++k) {
         const double e1 = 0.5 * k; // percent
@@ -79,17 +88,11 @@ int main(int argc, char** argv) {
     }
     std::fclose(triax);
 
-    std::FILE* control = std::fopen((base + ".CTR").c_str(), "w");
-    std::fprintf(control, "Increment calculated.\n%ld\n", iterations);
-    std::fclose(control);
-    std::FILE* monitor = std::fopen((base + "." + std::to_string(node) + ".TXT").c_str(), "a");
-    std::fputs("inc:     1\n", monitor);
-    std::fclose(monitor);
-    std::FILE* load = std::fopen((base + ".LOAD.DISP.TXT").c_str(), "a");
-    std::fputs(" inc:   1\n", load);
-    std::fclose(load);
-    std::FILE* matlab = std::fopen((base + ".matlab.txt").c_str(), "w");
-    std::fputs("x  y  ux  uy  u\n", matlab);
-    std::fclose(matlab);
+    const bool written =
+        write_text(base + ".CTR", "w", "Increment calculated.\n" + std::to_string(iterations) + "\n") &&
+        write_text(base + "." + std::to_string(node) + ".TXT", "a", "inc:     1\n") &&
+        write_text(base + ".LOAD.DISP.TXT", "a", " inc:   1\n") &&
+        write_text(base + ".matlab.txt", "w", "x  y  ux  uy  u\n");
+    if (!written) return 1;
     return 0;
 }
