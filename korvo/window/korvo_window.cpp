@@ -113,6 +113,11 @@ class WindowEvents : public KorvoEvents {
         window_.statusBar()->showMessage(
             QString::fromStdString(button) + " ignored: a child program is running.", status_timeout_ms);
     }
+    // The loop keeps polling with a red "GA" indicator; the status line
+    // tells why, until the user ends the program.
+    void engine_failed(const std::string& status_line) override {
+        window_.statusBar()->showMessage("The GA engine reported: " + QString::fromStdString(status_line));
+    }
     void warning_window(bool visible) override {
         window_.warning_->setVisible(visible);
         if (visible) window_.warning_->repaint();
@@ -304,9 +309,9 @@ bool KorvoWindow::refuse_while_busy(const char* button, bool start_button) {
     if (handler_depth_ > 0) {
         why = "the loop is reading a child's outputs";
     } else if (timer.running && timer.handler == TimerHandler::WaitGADone) {
-        why = "the GA engine is running";
+        why = "the loop is waiting for the GA engine";
     } else if (timer.running && timer.handler == TimerHandler::WaitFEMDone) {
-        why = "the FEM solver is running";
+        why = "the loop is waiting for the FEM solver";
     } else if (logic_->child_running()) {
         why = "a child program is still running";
     } else if (!start_button && timer.running && timer.handler == TimerHandler::ButtonStartClick) {

@@ -44,6 +44,7 @@ class WindowLoop : public QObject {
     void twoGenerationsRunToDone();
     void slowSolverRaisesTheWarningWindowUntilItEnds();
     void batchPlotDrawsTheChartsWithoutADisplay();
+    void engineErrorKeepsPollingWithARedIndicatorAndSaysWhy();
 };
 
 void WindowLoop::twoGenerationsRunToDone() {
@@ -197,6 +198,31 @@ void WindowLoop::batchPlotDrawsTheChartsWithoutADisplay() {
     QImage sheet;
     QVERIFY(sheet.load(QString::fromStdString(png), "png"));
     QVERIFY(sheet.width() >= 800 && sheet.height() >= 600);
+}
+
+void WindowLoop::engineErrorKeepsPollingWithARedIndicatorAndSaysWhy() {
+    ExampleFolder example;
+    write_file(example.exp(), measured_test());
+    // An engine whose run ends with a failed step as its status line.
+    const std::string engine = example.dir / "GA/dorn";
+    std::filesystem::remove(engine);
+    write_file(engine, "#!/bin/sh\necho 'SavePhenots: ERROR' > \"$1.ERR\"\n");
+    std::filesystem::permissions(engine, std::filesystem::perms::owner_all);
+
+    TestWindow t;
+    t.paths[0] = example.exp();
+    t.paths[1] = example.fem();
+    t.paths[2] = example.ga();
+    for (const char* button : {"ButtonOpenT", "ButtonOpenF", "ButtonOpenG"})
+        QTest::mouseClick(t.window.findChild<QPushButton*>(button), Qt::LeftButton);
+    t.window.show();
+    QTest::mouseClick(t.window.findChild<QPushButton*>("ButtonStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(t.window.status_text().contains("SavePhenots: ERROR"), 20000);
+    QCOMPARE(t.window.findChild<QLabel*>("LabelGA")->property("colour").toString(), QString("red"));
+    // No box: the loop goes on polling for a run that may still end well.
+    QVERIFY(t.messages.empty());
+    QVERIFY(t.window.logic().state().timer.running);
+    QCOMPARE(t.window.logic().state().timer.handler, korvo::TimerHandler::WaitGADone);
 }
 
 QTEST_MAIN(WindowLoop)
