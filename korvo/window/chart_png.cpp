@@ -125,13 +125,13 @@ void draw_legend(QPainter& painter, int top, int width) {
 }
 
 // Text needs a GUI application object (fonts); the batch mode has none, so
-// one is made on the display-less platform when needed.
+// one is made for the call, always on the display-less platform: a display
+// named in the environment may be unreachable, and none is needed.
 std::unique_ptr<QGuiApplication> ensure_gui_application() {
     if (QCoreApplication::instance() != nullptr) return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "korvo";
-    static char* argv[] = {name, nullptr};
+    static int argc = 3;
+    static char name[] = "korvo", option[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
     auto application = std::make_unique<QGuiApplication>(argc, argv);
     // Qt applies the user's locale to the C library; numbers stay in the C format.
     std::setlocale(LC_NUMERIC, "C");

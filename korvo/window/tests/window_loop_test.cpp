@@ -43,7 +43,7 @@ class WindowLoop : public QObject {
   private slots:
     void twoGenerationsRunToDone();
     void slowSolverRaisesTheWarningWindowUntilItEnds();
-    void batchPlotDrawsTheChartsWithoutADisplay();
+    void batchPlotDrawsTheChartsWithoutAReachableDisplay();
     void engineErrorKeepsPollingWithARedIndicatorAndSaysWhy();
 };
 
@@ -177,7 +177,7 @@ void WindowLoop::slowSolverRaisesTheWarningWindowUntilItEnds() {
     QVERIFY(!t.window.logic().state().timer.running);
 }
 
-void WindowLoop::batchPlotDrawsTheChartsWithoutADisplay() {
+void WindowLoop::batchPlotDrawsTheChartsWithoutAReachableDisplay() {
     ExampleFolder example;
     write_file(example.exp(), measured_test());
     replace_in_file(example.ga(), "PopSize 20", "PopSize 2");
@@ -185,8 +185,9 @@ void WindowLoop::batchPlotDrawsTheChartsWithoutADisplay() {
     const std::string png = example.dir / "charts.png";
     QProcess batch;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("QT_QPA_PLATFORM");
-    environment.remove("DISPLAY");
+    // A display platform named in the environment whose display is not there.
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", ":97");
     environment.remove("WAYLAND_DISPLAY");
     batch.setProcessEnvironment(environment);
     batch.start(KORVO_BIN,
