@@ -1,6 +1,5 @@
 #include "io/second_stage_files.h"
 
-#include <climits>
 #include <cstdio>
 
 #include "io/console_problems.h"

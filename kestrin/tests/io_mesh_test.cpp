@@ -9,6 +9,7 @@
 #include "model/model_store.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace kestrin {
 namespace {
@@ -83,6 +84,24 @@ TEST_F(Mesh, SingleQ8ReadsWithItsCounts) {
     EXPECT_DOUBLE_EQ(model.node_xy[4][0], 0.045);
     EXPECT_DOUBLE_EQ(model.node_xy[4][1], 0.085);
     EXPECT_DOUBLE_EQ(model.elements[0].gp_stress[8][0], -100.0); // initial consolidation stress
+}
+
+TEST_F(Mesh, WindowsFileReadsLikeItsUnixTwin) {
+    ASSERT_EQ(read_q8(), msh_ok) << read_problem();
+    const model_store unix_copy = model;
+    std::string text = std::string(q8_nodes) + q8_element + q8_constraints;
+    for (std::size_t at = text.find("0.005"); at != std::string::npos; at = text.find("0.005", at)) {
+        text.replace(at, 5, "5.000000E-003");
+    }
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+        text.replace(at, 1, "\r\n");
+    }
+    reset_model();
+    ASSERT_EQ(read(text), msh_ok) << read_problem();
+    EXPECT_EQ(std::memcmp(unix_copy.node_xy, model.node_xy, sizeof model.node_xy), 0);
+    EXPECT_EQ(std::memcmp(unix_copy.f_act, model.f_act, sizeof model.f_act), 0);
+    EXPECT_EQ(std::memcmp(&unix_copy.elements[0].mat, &model.elements[0].mat, sizeof(material_record)), 0);
+    EXPECT_EQ(model.constraint_count, unix_copy.constraint_count);
 }
 
 TEST_F(Mesh, SelfWeightSumsToTheWeightOfTheRingPerRadian) {
