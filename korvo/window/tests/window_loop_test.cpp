@@ -41,13 +41,13 @@ class WindowLoop : public QObject {
     Q_OBJECT
 
   private slots:
-    void twoGenerationsRunToDone();
+    void twoGenerationsRunToDoneAndContinueRepeatsTheLastList();
     void slowSolverRaisesTheWarningWindowUntilItEnds();
     void batchPlotDrawsTheChartsWithoutAReachableDisplay();
     void engineErrorKeepsPollingWithARedIndicatorAndSaysWhy();
 };
 
-void WindowLoop::twoGenerationsRunToDone() {
+void WindowLoop::twoGenerationsRunToDoneAndContinueRepeatsTheLastList() {
     ExampleFolder example;
     QVERIFY(example.make_measured_test());
     // Two engine runs of four individuals.
@@ -134,6 +134,15 @@ void WindowLoop::twoGenerationsRunToDone() {
     QCOMPARE(line_count(example.dir / "GA/triax.DAT"), candidates);
     QVERIFY(t.window.findChild<QLabel*>("LabelObj")->text() != "0.0");
     QVERIFY(!t.window.warning_window()->isVisible());
+
+    // Continue takes the last candidate list as it is, evaluates it once
+    // more and ends, since the engine has already run twice.
+    seen.clear();
+    t.window.findChild<QPushButton*>("ButtonContinue")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(t.messages.size() == 2, 120000);
+    QCOMPARE(t.messages[1].text, QString("Done!"));
+    QVERIFY(index_of("2/1", "black", "red") >= 0);
+    QCOMPARE(line_count(example.dir / "GA/triax.DAT"), candidates);
 }
 
 void WindowLoop::slowSolverRaisesTheWarningWindowUntilItEnds() {
