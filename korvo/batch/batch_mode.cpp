@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace korvo {
 
@@ -43,12 +46,23 @@ struct BatchArguments {
     bool effective = false, resume = false, best = false, help = false;
     long long seed = -1;
     double timeout = 600.0;
+    int jobs = 0; // 0: one per available core
 };
+
+// Cores this process may run on (its affinity mask, which a container or
+// taskset narrows), at least 1.
+int available_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
 
 int usage() {
     std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
                "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
-               "             [--plot FILE.png]\n",
+               "             [--jobs N] [--plot FILE.png]\n",
                stderr);
     return 2;
 }
@@ -82,6 +96,15 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
                 a.seed < 0) {
                 std::fprintf(stderr, "korvo: --seed needs a non-negative integer, not \"%s\"\n",
                              text.c_str());
+                return false;
+            }
+        } else if (word == "--jobs" && has_value) {
+            const std::string text = value();
+            auto result = std::from_chars(text.data(), text.data() + text.size(), a.jobs);
+            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+                a.jobs < 1 || a.jobs > max_candidates) {
+                std::fprintf(stderr, "korvo: --jobs needs a whole number from 1 to %d, not \"%s\"\n",
+                             max_candidates, text.c_str());
                 return false;
             }
         } else if (word == "--timeout" && has_value) {
@@ -215,6 +238,7 @@ int run_batch(int argc, char** argv) {
     KorvoOptions options;
     options.engine_seed = args.seed;
     options.solver_timeout_seconds = args.timeout;
+    options.jobs = args.jobs > 0 ? args.jobs : available_cores();
     Korvo korvo(launcher, clock, events, options);
     KorvoState& s = korvo.state();
     korvo.Init();
@@ -246,9 +270,9 @@ int run_batch(int argc, char** argv) {
     // The loop without timer waits: block on the running child's exit (in
     // slices, so a time-out and the elapsed time are seen), poll otherwise.
     while (s.timer.running && !events.engine_failed_) {
-        const int child = korvo.running_child();
-        if (child != 0)
-            launcher.wait(child, 200);
+        const std::vector<int> children = korvo.running_children();
+        if (!children.empty())
+            launcher.wait_any(children, 200);
         else if (s.timer.handler != TimerHandler::ButtonStartClick)
             clock.sleep_ms(20);
         korvo.OnTimer();

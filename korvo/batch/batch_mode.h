@@ -2,7 +2,12 @@
 //
 //   korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA
 //         [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]
-//         [--plot FILE.png]
+//         [--jobs N] [--plot FILE.png]
+//
+// --jobs N evaluates up to N candidates of a generation at once, each solver
+// run in its own job folder under FEM/.jobs/ (default: one per available
+// core). Objectives, statistics and the files left in FEM/ are those of a
+// one-at-a-time run.
 //
 // Runs the same handlers as the window, driven by the children's exits
 // instead of timer ticks, prints progress (a bar on a terminal, plain lines

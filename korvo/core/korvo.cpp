@@ -105,8 +105,18 @@ void Korvo::OnTimer() {
 }
 
 bool Korvo::child_running() {
-    if (child_id_ == 0) return false;
-    return launcher_.status(child_id_) == ChildStatus::running;
+    if (child_id_ != 0 && launcher_.status(child_id_) == ChildStatus::running) return true;
+    for (const SolverJob& job : jobs_)
+        if (job.child != 0 && launcher_.status(job.child) == ChildStatus::running) return true;
+    return false;
+}
+
+std::vector<int> Korvo::running_children() const {
+    std::vector<int> children;
+    if (child_id_ != 0) children.push_back(child_id_);
+    for (const SolverJob& job : jobs_)
+        if (job.child != 0) children.push_back(job.child);
+    return children;
 }
 
 bool Korvo::ButtonOpenTClick(const std::string& chosen) {
@@ -269,6 +279,61 @@ void Korvo::write_trial_input() {
     SaveINP(s, s.names.FullFEMname);
 }
 
+void Korvo::load_candidate(int candidate) {
+    KorvoState& s = *state_;
+    for (int v = 1; v <= material_values; ++v)
+        s.FEMActiveData[static_cast<std::size_t>(v + 1)] =
+            s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
+}
+
+void Korvo::launch_jobs() {
+    KorvoState& s = *state_;
+    if (jobs_.empty()) {
+        // Whatever an interrupted identification left in the job folders
+        // belongs to no candidate of this list.
+        remove_job_folders(s.names);
+        last_launched_ = s.FEMCounter;
+    }
+    auto running = [&]() {
+        int count = 0;
+        for (const SolverJob& job : jobs_) count += job.child != 0 ? 1 : 0;
+        return count;
+    };
+    while (running() < options_.jobs && last_launched_ < s.FEMCounterMax) {
+        int slot = 0;
+        for (bool taken = true; taken;) {
+            ++slot;
+            taken = false;
+            for (const SolverJob& job : jobs_) taken = taken || job.slot == slot;
+        }
+        const std::string folder = job_folder(s.names, slot);
+        prepare_job_folder(s.names, folder);
+        if (!template_kept_) {
+            keep_original(s.names.FullFEMname);
+            template_kept_ = true;
+        }
+        const int candidate = last_launched_ + 1;
+        load_candidate(candidate);
+        SaveINP(s, folder + s.names.FEMname + ".INP");
+        LaunchRequest request;
+        request.program = program_path("FEM/", "kestrin");
+        request.args = {folder + s.names.FEMname, "K0"};
+        request.work_dir = folder;
+        std::string error;
+        const int child = launcher_.start(request, error);
+        if (child == 0) throw KorvoError(error);
+        jobs_.push_back({candidate, slot, child, clock_.now_seconds(), std::string()});
+        last_launched_ = candidate;
+    }
+}
+
+void Korvo::stop_jobs() {
+    for (const SolverJob& job : jobs_)
+        if (job.child != 0) launcher_.kill(job.child);
+    jobs_.clear();
+    remove_job_folders(state_->names);
+}
+
 void Korvo::ButtonStartClick() {
     KorvoState& s = *state_;
     // Waiting for a child: a press must not start a second writer of the
@@ -286,8 +351,17 @@ void Korvo::ButtonStartClick() {
     s.ui.TrackBar1Enabled = false;
     s.FEMok = 0;
     s.WaitCounter = 0;
-    enum class Step { none, candidate, engine } step = Step::none;
+    enum class Step { none, candidate, jobs, engine } step = Step::none;
     try {
+        if (s.GACounter > 0 && options_.jobs > 1 && s.FEMCounter < s.FEMCounterMax) {
+            step = Step::jobs;
+            launch_jobs();
+            s.ui.LabelFEM = IndicatorColour::red;
+            s.ui.ButtonStart = counter_caption(s);
+            events_.repaint();
+            set_timer(TimerHandler::WaitFEMDone, 0, true);
+            return;
+        }
         if (s.GACounter > 0) {
             ++s.FEMCounter;
             if (s.FEMCounter > s.FEMCounterMax) {
@@ -326,7 +400,9 @@ void Korvo::ButtonStartClick() {
         }
     } catch (const KorvoError& error) {
         // Nothing was started: the next Start tries the same step again.
-        if (step == Step::candidate) {
+        if (step == Step::jobs) {
+            stop_jobs(); // Start evaluates the unscored candidates again
+        } else if (step == Step::candidate) {
             --s.FEMCounter;
         } else if (step == Step::engine) {
             --s.GACounter;
@@ -374,15 +450,18 @@ void Korvo::WaitGADone() {
     }
 }
 
-void Korvo::advance_solver_progress() {
+void Korvo::advance_solver_progress(const WatchedFiles& watched) {
     KorvoState& s = *state_;
-    const std::string* watched[] = {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
-                                    &s.names.FEMMonName, &s.names.FEMLoadDisp};
-    while (s.FEMok < 5 && file_exists(*watched[s.FEMok])) ++s.FEMok;
+    while (s.FEMok < 5 && file_exists(watched[static_cast<std::size_t>(s.FEMok)])) ++s.FEMok;
 }
 
 void Korvo::WaitFEMDone() {
     KorvoState& s = *state_;
+    if (!jobs_.empty()) {
+        WaitJobsDone();
+        return;
+    }
+    const WatchedFiles watched = watched_files(s.names);
     ++s.WaitCounter;
     if (s.WaitCounter == warning_ticks) {
         s.ui.WarningVisible = true;
@@ -403,12 +482,10 @@ void Korvo::WaitFEMDone() {
         }
         child_id_ = 0;
     }
-    advance_solver_progress();
-    if (trouble.empty() && exit_seen && s.FEMok < 5) {
-        const std::string* watched[] = {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
-                                        &s.names.FEMMonName, &s.names.FEMLoadDisp};
-        trouble = "the solver ended without writing " + *watched[s.FEMok] + "; the candidate scored 0";
-    }
+    advance_solver_progress(watched);
+    if (trouble.empty() && exit_seen && s.FEMok < 5)
+        trouble = "the solver ended without writing " + watched[static_cast<std::size_t>(s.FEMok)] +
+                  "; the candidate scored 0";
     if (trouble.empty() && !exit_seen && s.FEMok < 5) return;
 
     s.ui.WarningVisible = false;
@@ -419,29 +496,97 @@ void Korvo::WaitFEMDone() {
     if (!exit_seen && trouble.empty()) clock_.sleep_ms(s.Sleepval);
     s.ui.LabelFEM = IndicatorColour::black;
     events_.repaint();
-    score_solver_run(trouble);
+    score_solver_run(trouble, watched);
 }
 
-void Korvo::score_solver_run(const std::string& trouble) {
+void Korvo::WaitJobsDone() {
+    KorvoState& s = *state_;
+    ++s.WaitCounter;
+    if (s.WaitCounter == warning_ticks) {
+        s.ui.WarningVisible = true;
+        events_.warning_window(true);
+        events_.repaint();
+    }
+    const double limit = options_.solver_timeout_seconds;
+    for (SolverJob& job : jobs_) {
+        if (job.child == 0) continue;
+        if (launcher_.status(job.child) == ChildStatus::running) {
+            if (limit <= 0.0 || clock_.now_seconds() - job.started <= limit) continue;
+            launcher_.kill(job.child);
+            job.trouble = "the solver ran longer than " + shortest(limit) +
+                          " s; it was ended and the candidate scored 0";
+        }
+        job.child = 0;
+    }
+
+    // Scored strictly in candidate order, so the objective lines, the charts
+    // and the files in FEM/ follow the phenotype list as one run at a time.
+    s.timer.running = false;
+    while (!jobs_.empty() && jobs_.front().child == 0) {
+        const SolverJob job = jobs_.front();
+        const std::string folder = job_folder(s.names, job.slot);
+        const WatchedFiles watched = watched_files(s.names, folder);
+        s.FEMCounter = job.candidate;
+        load_candidate(job.candidate);
+        s.FEMok = 0;
+        advance_solver_progress(watched);
+        std::string trouble = job.trouble;
+        if (trouble.empty() && s.FEMok < 5)
+            trouble = "the solver ended without writing " + watched[static_cast<std::size_t>(s.FEMok)] +
+                      "; the candidate scored 0";
+        s.ui.WarningVisible = false;
+        events_.warning_window(false);
+        s.WaitCounter = 0;
+        score_solver_run(trouble, watched);
+        if (halted_) {
+            stop_jobs();
+            return;
+        }
+        try {
+            collect_job_outputs(s.names, folder);
+        } catch (const KorvoError& error) {
+            stop_jobs();
+            fail(error.what());
+            return;
+        }
+        jobs_.erase(jobs_.begin());
+    }
+
+    if (jobs_.empty() && s.FEMCounter >= s.FEMCounterMax) {
+        remove_job_folders(s.names);
+        s.ui.LabelFEM = IndicatorColour::black;
+        events_.repaint();
+        set_timer(TimerHandler::ButtonStartClick, 0, true);
+        return;
+    }
+    try {
+        launch_jobs();
+    } catch (const KorvoError& error) {
+        stop_jobs();
+        fail(error.what());
+        return;
+    }
+    s.ui.LabelFEM = IndicatorColour::red;
+    s.ui.ButtonStart = counter_caption(s);
+    set_timer(TimerHandler::WaitFEMDone, 0, true);
+}
+
+void Korvo::score_solver_run(const std::string& trouble, const WatchedFiles& watched) {
     KorvoState& s = *state_;
     const bool best_run = s.timer.tag == 1;
     bool appended = false;
     try {
         ObjectiveResult result;
         if (trouble.empty()) {
-            std::remove(s.names.FEMEndName.c_str());
-            read_solver_results(s, s.names.FEMOutName, s.names.FEMCTRname);
-            for (const std::string* name :
-                 {&s.names.FEMOutName, &s.names.FEMCTRname, &s.names.FEMMonName, &s.names.FEMLoadDisp})
-                std::remove(name->c_str());
+            std::remove(watched[0].c_str());
+            read_solver_results(s, watched[1], watched[2]);
+            for (std::size_t i = 1; i < watched.size(); ++i) std::remove(watched[i].c_str());
             events_.draw_experimental();
             events_.draw_simulated();
             result = compute_objective(s);
             if (result.scored && !result.non_finite) s.ui.LabelObj = objective_caption(result.objective);
         } else {
-            for (const std::string* name : {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
-                                            &s.names.FEMMonName, &s.names.FEMLoadDisp})
-                std::remove(name->c_str());
+            for (const std::string& name : watched) std::remove(name.c_str());
             events_.message_box(MessageKind::warning, trouble);
         }
         s.Objective = result.objective;

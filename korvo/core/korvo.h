@@ -36,11 +36,13 @@
 // the file and what is wrong), and the loop halts with the timer stopped.
 #pragma once
 
+#include "job_folders.h"
 #include "korvo_state.h"
 #include "platform.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -54,6 +56,10 @@ struct KorvoOptions {
     // A solver run longer than this is ended and scored 0 with a warning;
     // 0 or less: wait without limit.
     double solver_timeout_seconds = 0.0;
+    // Candidates of one generation evaluated at once, each solver run in its
+    // own job folder (job_folders.h). 1: one candidate at a time in FEM/
+    // itself, as the window shows them. The best-candidate run is always alone.
+    int jobs = 1;
 };
 
 class Korvo {
@@ -99,6 +105,9 @@ class Korvo {
     // The child being waited for (0: none), for hosts that want to block on
     // its exit instead of polling (the batch mode).
     int running_child() const { return child_id_; }
+    // Every child being waited for: the one above, or the solver runs of
+    // the candidates evaluated at once.
+    std::vector<int> running_children() const;
 
     // The best objective of this session and its 18 parameter values.
     double best_objective() const { return best_objective_; }
@@ -110,8 +119,12 @@ class Korvo {
     void start_engine(bool first);
     void start_solver();
     void write_trial_input();
-    void advance_solver_progress();
-    void score_solver_run(const std::string& trouble);
+    void advance_solver_progress(const WatchedFiles& watched);
+    void score_solver_run(const std::string& trouble, const WatchedFiles& watched);
+    void load_candidate(int candidate);
+    void launch_jobs();
+    void WaitJobsDone();
+    void stop_jobs();
     void fail(const std::string& text);
     void set_timer(TimerHandler handler, int tag, bool running);
     void record_best(double objective);
@@ -129,6 +142,18 @@ class Korvo {
     bool halted_ = false;
     double best_objective_ = 0.0;
     std::array<double, material_values> best_parameters_{};
+
+    // Solver runs of one generation under way at once, in candidate order;
+    // the first is scored next. A job keeps its folder until it is scored.
+    struct SolverJob {
+        int candidate = 0;
+        int slot = 0;
+        int child = 0; // 0 once its end was seen
+        double started = 0.0;
+        std::string trouble;
+    };
+    std::vector<SolverJob> jobs_;
+    int last_launched_ = 0; // candidate most recently started
 };
 
 // Display helper: names longer than length characters become "..." and

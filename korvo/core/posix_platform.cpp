@@ -15,6 +15,12 @@ extern char** environ;
 
 namespace korvo {
 
+namespace {
+// A solver run of the specimen takes a few hundred milliseconds; a finer
+// step than that keeps the loop's idle share small at a negligible cost.
+constexpr std::chrono::microseconds poll_step(500);
+} // namespace
+
 void SteadyClock::sleep_ms(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -73,7 +79,18 @@ ChildStatus PosixProcessLauncher::wait(int id, int timeout_ms) {
     for (;;) {
         const ChildStatus now = status(id);
         if (now != ChildStatus::running || steady_clock::now() >= until) return now;
-        std::this_thread::sleep_for(milliseconds(5));
+        std::this_thread::sleep_for(poll_step);
+    }
+}
+
+void PosixProcessLauncher::wait_any(const std::vector<int>& ids, int timeout_ms) {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(timeout_ms);
+    for (;;) {
+        for (int id : ids)
+            if (status(id) != ChildStatus::running) return;
+        if (steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(poll_step);
     }
 }
 

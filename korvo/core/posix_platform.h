@@ -24,6 +24,8 @@ class PosixProcessLauncher : public ProcessLauncher {
     int start(const LaunchRequest& request, std::string& error) override;
     ChildStatus status(int id) override;
     ChildStatus wait(int id, int timeout_ms) override;
+    // Blocks until one of the children has ended or timeout_ms has passed.
+    void wait_any(const std::vector<int>& ids, int timeout_ms);
     void kill(int id) override;
     void set_quiet(bool quiet) { quiet_ = quiet; }
 

@@ -1,0 +1,152 @@
+#include "job_folders.h"
+
+#include "file_names.h"
+#include "korvo_error.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace korvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Inputs the solver reads beside its main input; they stay the same for the
+// whole identification.
+constexpr const char* fixed_inputs[] = {".MSH.INP", ".BMP", ".LOAD.INP", ".DISP.INP"};
+constexpr const char* post_results = ".post.res";
+
+std::string jobs_root(const FileNames& names) {
+    return names.CurrentDir + "FEM/.jobs/";
+}
+
+bool is_fixed_input(const FileNames& names, const std::string& file) {
+    for (const char* suffix : fixed_inputs)
+        if (file == names.FEMname + suffix) return true;
+    return false;
+}
+
+// The monitor files "NAME.<node>.TXT" and "NAME.LOAD.DISP.TXT" grow by one
+// line per increment over all runs: their lines are appended, not replaced.
+bool is_appended_file(const FileNames& names, const std::string& file) {
+    if (file == names.FEMname + ".LOAD.DISP.TXT") return true;
+    const std::string head = names.FEMname + ".";
+    const std::string tail = ".TXT";
+    if (file.size() <= head.size() + tail.size() || file.compare(0, head.size(), head) != 0 ||
+        file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (std::size_t i = head.size(); i < file.size() - tail.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(file[i]))) return false;
+    return true;
+}
+
+void append_file(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::app);
+    if (!in || !out) fail_file(to, "cannot append the lines of " + from);
+    out << in.rdbuf();
+    out.flush();
+    if (!out) fail_file(to, "cannot append the lines of " + from);
+}
+
+// The post-processing file names each result by the file's own path, so a
+// run in a job folder names that folder. In FEM/ it must read as if the run
+// had been made there: the quoted path is put back to the FEM/ one.
+void move_post_results(const std::string& from, const std::string& to, const std::string& job_path,
+                       const std::string& fem_path) {
+    std::string text;
+    {
+        std::ifstream in(from, std::ios::binary);
+        if (!in) fail_file(from, "cannot read the solver's post-processing file");
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    const std::string quoted_job = "\"" + job_path + "\"";
+    const std::string quoted_fem = "\"" + fem_path + "\"";
+    std::string fixed;
+    fixed.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t hit; (hit = text.find(quoted_job, at)) != std::string::npos;
+         at = hit + quoted_job.size())
+        fixed.append(text, at, hit - at).append(quoted_fem);
+    fixed.append(text, at, std::string::npos);
+    {
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        out << fixed;
+        out.flush();
+        if (!out) fail_file(to, "cannot write the solver's post-processing file");
+    }
+    std::error_code ignored;
+    fs::remove(from, ignored);
+}
+
+} // namespace
+
+WatchedFiles watched_files(const FileNames& names) {
+    return {names.FEMEndName, names.FEMOutName, names.FEMCTRname, names.FEMMonName, names.FEMLoadDisp};
+}
+
+WatchedFiles watched_files(const FileNames& names, const std::string& folder) {
+    WatchedFiles in_fem = watched_files(names);
+    for (std::string& path : in_fem) path = folder + bare_name(path);
+    return in_fem;
+}
+
+std::string job_folder(const FileNames& names, int slot) {
+    return jobs_root(names) + std::to_string(slot) + "/";
+}
+
+void prepare_job_folder(const FileNames& names, const std::string& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) fail_file(folder, "cannot create the job folder: " + error.message());
+    const std::string fem_dir = names.CurrentDir + "FEM/";
+    for (const char* suffix : fixed_inputs) {
+        const std::string source = fem_dir + names.FEMname + suffix;
+        const std::string target = folder + names.FEMname + suffix;
+        // A missing input stays missing: the solver reports it as it would in FEM/.
+        if (!fs::exists(source, error) || fs::exists(target, error)) continue;
+        fs::create_hard_link(source, target, error);
+        if (error) {
+            error.clear();
+            fs::copy_file(source, target, error);
+        }
+        if (error) fail_file(target, "cannot copy the solver input: " + error.message());
+    }
+    for (const std::string& path : watched_files(names, folder)) fs::remove(path, error);
+}
+
+void collect_job_outputs(const FileNames& names, const std::string& folder) {
+    const std::string fem_dir = names.CurrentDir + "FEM/";
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) fail_file(folder, "cannot list the job folder: " + error.message());
+    for (const fs::directory_entry& entry : entries) {
+        if (!entry.is_regular_file(error)) continue;
+        const std::string file = entry.path().filename().string();
+        if (is_fixed_input(names, file)) continue;
+        const std::string from = folder + file;
+        const std::string to = fem_dir + file;
+        if (is_appended_file(names, file)) {
+            append_file(from, to);
+            fs::remove(from, error);
+        } else if (file == names.FEMname + post_results) {
+            move_post_results(from, to, from, to);
+        } else {
+            fs::rename(from, to, error);
+        }
+        if (error) fail_file(to, "cannot take over the solver's file " + from + ": " + error.message());
+    }
+}
+
+void remove_job_folders(const FileNames& names) {
+    std::error_code ignored;
+    fs::remove_all(jobs_root(names), ignored);
+}
+
+} // namespace korvo
