@@ -8,16 +8,16 @@
 
 #include "elements/element_kinds.h"
 #include "io/console_problems.h"
+#include "io/real_text_cache.h"
 #include "io/result_writers.h"
 #include "model/model_store.h"
-#include "number_format.h"
 
 namespace kestrin {
 
 namespace {
 
 void put_e(std::FILE* f, double v) {
-    textio::write_e3(f, v);
+    write_real(f, v);
 }
 
 void write_header(std::FILE* f) {

@@ -1,6 +1,7 @@
 // Result, monitor and post-processing files. Every real is written with "%E"
-// and a three-digit exponent (textio::write_e3); the separators and line
-// layout are those that the coordinator and the user's scripts read back.
+// and a three-digit exponent (textio::format_e3, through real_text_cache); the
+// separators and line layout are those that the coordinator and the user's
+// scripts read back.
 #include "io/result_writers.h"
 
 #include <cmath>
@@ -8,9 +9,9 @@
 
 #include "elements/element_kinds.h"
 #include "io/console_problems.h"
+#include "io/real_text_cache.h"
 #include "io/run_files.h"
 #include "model/model_store.h"
-#include "number_format.h"
 
 namespace kestrin {
 
@@ -26,7 +27,7 @@ void put(std::FILE* f, const char* text) {
     std::fputs(text, f);
 }
 void put_e(std::FILE* f, double v, int width = 0, int precision = 6) {
-    textio::write_e3(f, v, width, precision);
+    write_real(f, v, width, precision);
 }
 
 // Reals separated by two blanks, each followed by `tail` after the last one.
