@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,8 +18,9 @@ extern char** environ;
 namespace korvo {
 
 namespace {
-// A solver run of the specimen takes a few hundred milliseconds; a finer
-// step than that keeps the loop's idle share small at a negligible cost.
+// Polling step where process descriptors are not available: a solver run
+// of the specimen takes about a tenth of a second, so a step well below that
+// keeps the loop's idle share small.
 constexpr std::chrono::microseconds poll_step(500);
 } // namespace
 
@@ -74,24 +77,42 @@ ChildStatus PosixProcessLauncher::status(int id) {
 }
 
 ChildStatus PosixProcessLauncher::wait(int id, int timeout_ms) {
-    using namespace std::chrono;
-    const auto until = steady_clock::now() + milliseconds(timeout_ms);
-    for (;;) {
-        const ChildStatus now = status(id);
-        if (now != ChildStatus::running || steady_clock::now() >= until) return now;
-        std::this_thread::sleep_for(poll_step);
-    }
+    if (children_.count(id) == 0) return ChildStatus::unknown;
+    wait_any({id}, timeout_ms);
+    // Reaped during the wait: it ended.
+    return children_.count(id) == 0 ? ChildStatus::exited : status(id);
 }
 
 void PosixProcessLauncher::wait_any(const std::vector<int>& ids, int timeout_ms) {
     using namespace std::chrono;
     const auto until = steady_clock::now() + milliseconds(timeout_ms);
-    for (;;) {
-        for (int id : ids)
-            if (status(id) != ChildStatus::running) return;
-        if (steady_clock::now() >= until) return;
-        std::this_thread::sleep_for(poll_step);
+    // A process descriptor becomes readable when its process ends, so the
+    // wait wakes at the exit itself rather than at the next polling step.
+    std::vector<pollfd> exits;
+    for (int id : ids) {
+        if (status(id) != ChildStatus::running) {
+            for (const pollfd& p : exits) close(p.fd);
+            return;
+        }
+        const auto found = children_.find(id);
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, found->second, 0));
+        if (fd >= 0) exits.push_back({fd, POLLIN, 0});
     }
+    const bool every_child_watched = exits.size() == ids.size();
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0) break;
+        if (every_child_watched) {
+            if (poll(exits.data(), exits.size(), static_cast<int>(left)) != 0) break;
+        } else {
+            // Without process descriptors (an old kernel): poll the exits.
+            bool ended = false;
+            for (int id : ids) ended = ended || status(id) != ChildStatus::running;
+            if (ended) break;
+            std::this_thread::sleep_for(poll_step);
+        }
+    }
+    for (const pollfd& p : exits) close(p.fd);
 }
 
 void PosixProcessLauncher::kill(int id) {

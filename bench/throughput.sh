@@ -1,0 +1,146 @@
+#!/bin/sh
+# Throughput of a whole identification on the drained example: candidates per
+# second of `korvo --batch` with one job and with two, against the limit set
+# by the programs themselves (the same engine and solver runs back to back,
+# with nothing in between).
+#
+# 1. A recording run (not timed): korvo --jobs 1 with stand-ins for GA/dorn
+#    and FEM/kestrin that keep a copy of every engine state and trial input
+#    and then run the real programs. The identification is deterministic for
+#    a fixed seed, so the timed runs make exactly these runs.
+# 2. Back to back: every recorded engine run and solver run, in order, each
+#    in a folder prepared beforehand.
+# 3. korvo --batch --jobs 1 and --jobs 2 on fresh copies of the example.
+# Each timing is the best of REPEAT runs (wall clock, /usr/bin/time).
+#
+# usage: bench/throughput.sh [build-dir] [generations] [repeat] [seed]
+#        (defaults: build, 3, 1, 1)
+# The machine may be shared: the load average is printed with the figures.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+generations=${2:-3}
+repeat=${3:-1}
+seed=${4:-1}
+bin=$build/bin
+for program in korvo dorn kestrin; do
+    [ -x "$bin/$program" ] || { echo "no $program program in $bin" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
+
+example=$root/examples/drained
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A working folder: the example with the chosen number of generations and a
+# measured test (the example's own, or one made from the solver's answer for
+# the example's material line).
+make_folder() {
+    cp -r "$example" "$1"
+    sed -i "s/^GenMax .*/GenMax    $generations/" "$1/GA/triax.GA"
+    if ! ls "$1"/*.exp.txt > /dev/null 2>&1; then
+        (cd "$1/FEM" && "$bin/kestrin" "$1/FEM/triax" K0 > /dev/null)
+        "$bin/korvo" --make-exp "$1/FEM/triax.triax.txt" 76 19 "$1/measured.exp.txt" --noise 0.01 --seed 7 \
+            > /dev/null
+        (cd "$1/FEM" && rm -f triax.[0-9]* triax.*.TXT triax.triax.txt triax.CTR triax.matlab.txt \
+            triax.post.res BMPctrl.txt)
+    fi
+}
+seconds() { # command...: wall seconds of the command
+    /usr/bin/time -f %e -o "$work/time.txt" "$@" || { echo "failed: $*" >&2; exit 1; }
+    cat "$work/time.txt"
+}
+least() { # a b: the smaller, or a when b is empty
+    echo "$1 ${2:-$1}" | awk '{ print ($1 < $2) ? $1 : $2 }'
+}
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# An identification in a folder with a number of jobs; its output goes beside it.
+cat > "$work/identify.sh" <<EOF
+#!/bin/sh
+"$bin/korvo" --batch --exp "\$(ls "\$1"/*.exp.txt | head -n 1)" --fem "\$1/FEM/triax.INP" \\
+    --ga "\$1/GA/triax.GA" --seed $seed --jobs "\$2" > "\$1.out" 2> "\$1.err" || { cat "\$1.err" >&2; exit 1; }
+EOF
+
+# 1. Recording run.
+rec=$work/record
+mkdir -p "$rec/engine" "$rec/solver"
+make_folder "$work/recording"
+cat > "$work/recording/GA/dorn" <<EOF
+#!/bin/sh
+n=\$(ls "$rec/engine" | wc -l)
+d="$rec/engine/\$((n + 1))"
+mkdir "\$d"
+cp "\$1".GA "\$d/"
+[ ! -f "\$1".DORN ] || cp "\$1".DORN "\$d/"
+[ ! -f "\$1".DAT ] || cp "\$1".DAT "\$d/"
+echo "\$2" > "\$d/mode"
+exec "$bin/dorn" "\$@"
+EOF
+cat > "$work/recording/FEM/kestrin" <<EOF
+#!/bin/sh
+n=\$(ls "$rec/solver" | wc -l)
+d="$rec/solver/\$((n + 1))"
+mkdir "\$d"
+cp "\$1".INP "\$d/triax.INP"
+exec "$bin/kestrin" "\$@"
+EOF
+chmod +x "$work/recording/GA/dorn" "$work/recording/FEM/kestrin"
+sh "$work/identify.sh" "$work/recording" 1
+engine_runs=$(ls "$rec/engine" | wc -l)
+candidates=$(ls "$rec/solver" | wc -l)
+for d in "$rec"/solver/*; do
+    for suffix in MSH.INP BMP LOAD.INP DISP.INP; do ln "$work/recording/FEM/triax.$suffix" "$d/"; done
+done
+
+
+# 2. The same runs back to back, each repeat on a fresh copy of the records
+#    (the engine rewrites its state, the solver appends to its monitor files).
+cat > "$work/replay.sh" <<EOF
+#!/bin/sh
+set -e
+for n in \$(seq 1 $engine_runs); do
+    d="$work/replay/engine/\$n"
+    cd "\$d" && "$bin/dorn" "\$d/triax" \$(cat "\$d/mode") --seed $seed > /dev/null
+done
+for n in \$(seq 1 $candidates); do
+    d="$work/replay/solver/\$n"
+    cd "\$d" && "$bin/kestrin" "\$d/triax" K0 > /dev/null
+done
+EOF
+back_to_back=
+i=0
+while [ "$i" -lt "$repeat" ]; do
+    rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
+    back_to_back=$(least "$(seconds sh "$work/replay.sh")" "$back_to_back")
+    i=$((i + 1))
+done
+
+# 3. The coordinator with one job and with two, each repeat on a fresh copy.
+timed_identification() { # jobs
+    best=
+    i=0
+    while [ "$i" -lt "$repeat" ]; do
+        rm -rf "$work/run$1" "$work/run$1.out" "$work/run$1.err"
+        make_folder "$work/run$1"
+        best=$(least "$(seconds sh "$work/identify.sh" "$work/run$1" "$1")" "$best")
+        i=$((i + 1))
+    done
+    echo "$best"
+}
+jobs1=$(timed_identification 1)
+jobs2=$(timed_identification 2)
+for f in DAT statistics.txt best.txt; do
+    cmp -s "$work/run1/GA/triax.$f" "$work/run2/GA/triax.$f" ||
+        echo "warning: triax.$f differs between --jobs 1 and --jobs 2" >&2
+done
+
+echo "drained example, $generations generations, seed $seed: $engine_runs engine runs, $candidates solver runs"
+echo "cores: $(nproc); load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v n="$candidates" -v b="$back_to_back" -v j1="$jobs1" -v j2="$jobs2" 'BEGIN {
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "engine and solver back to back", b, n / b
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 1", j1, n / j1
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 2", j2, n / j2
+    printf "jobs 1 time / back-to-back time  %8.3f  (target at most 1.10)\n", j1 / b
+    printf "jobs 2 rate / jobs 1 rate        %8.3f  (target at least 1.7 on two idle cores)\n", j1 / j2
+}'
