@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions shared by run.sh and scripts/make_example_data.sh (sourced,
 # not run). They work on the bundled example folders:
 #   <example>/true_parameters.txt    the 18 material values, "name value" a line

@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A shortened run: fewer candidates and generations than the example's own
-// settings (20 x 15), enough to show the search working.
-constexpr int short_population = 12;
-constexpr int short_generations = 8;
+// settings (20 x 30), enough to show the search working.
+constexpr int short_population = 16;
+constexpr int short_generations = 10;
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -72,23 +72,31 @@ struct FileCloser {
     }
 };
 
-// The engine's best file: per generation a line of column heads and a line
-// "Itr Objective <18 values>". Returns the objectives in file order.
-std::vector<double> engine_best_objectives(const fs::path& path) {
+struct GenerationStatistics {
+    double max_objective, average_objective;
+};
+
+// The engine's statistics file: a line of column heads, then one line per
+// engine run "Itr Max Avg Min Var Sd Cross Mut <18 phenotypes>". The run
+// numbered k reports the objectives of the candidates of run k - 1, so the
+// first line after the heads (the "first" run) has nothing to report and is
+// left out.
+std::vector<GenerationStatistics> scored_generations(const fs::path& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
-    std::vector<double> objectives;
-    if (!file) return objectives;
+    std::vector<GenerationStatistics> generations;
+    if (!file) return generations;
     textio::TextScanner scan(file.get());
+    scan.skip_line();
     for (;;) {
-        scan.skip_line(); // column heads
-        long long generation = 0;
-        double objective = 0.0;
-        if (scan.read_integer(generation) != textio::Scan::ok) break;
-        if (scan.read_double(objective) != textio::Scan::ok) break;
-        objectives.push_back(objective);
+        long long run = 0;
+        double max = 0.0, average = 0.0;
+        if (scan.read_integer(run) != textio::Scan::ok || scan.read_double(max) != textio::Scan::ok ||
+            scan.read_double(average) != textio::Scan::ok)
+            break;
+        if (run > 1) generations.push_back({max, average});
         scan.skip_line();
     }
-    return objectives;
+    return generations;
 }
 
 struct DeviatorPair {
@@ -168,15 +176,24 @@ std::map<std::string, std::string> DrainedIdentification::before_;
 bool DrainedIdentification::setup_error_ = false;
 int DrainedIdentification::identification_status_ = -1, DrainedIdentification::best_status_ = -1;
 
-TEST_F(DrainedIdentification, EngineBestObjectiveRisesOverTheGenerations) {
-    const std::vector<double> best = engine_best_objectives(work_ / "GA" / "triax.best.txt");
+TEST_F(DrainedIdentification, BestObjectiveRisesOverTheGenerations) {
+    const std::vector<GenerationStatistics> generations =
+        scored_generations(work_ / "GA" / "triax.statistics.txt");
     // The last list of candidates is scored by korvo but never returned to the
-    // engine, so the engine has recorded one generation fewer than it ran.
-    ASSERT_EQ(best.size(), static_cast<std::size_t>(short_generations - 1));
-    for (std::size_t g = 1; g < best.size(); ++g)
-        EXPECT_GE(best[g], best[g - 1]) << "the best objective fell in generation " << g + 1;
-    EXPECT_GT(best.back(), 1.2 * best.front())
-        << "no real improvement over " << best.size() << " generations";
+    // engine, so the engine reports one generation fewer than it ran.
+    ASSERT_EQ(generations.size(), static_cast<std::size_t>(short_generations - 1));
+    double best = generations.front().max_objective;
+    int improvements = 0;
+    for (const GenerationStatistics& g : generations) {
+        if (g.max_objective > best) ++improvements;
+        best = std::max(best, g.max_objective);
+    }
+    std::printf("best objective: %.3f in the first generation, %.3f at the end, improved %d times\n",
+                generations.front().max_objective, best, improvements);
+    EXPECT_GT(best, 1.5 * generations.front().max_objective);
+    EXPECT_GE(improvements, 3) << "the best objective rose in fewer than three generations";
+    // The whole population moves up, not only a lucky candidate.
+    EXPECT_GT(generations.back().average_objective, generations.front().average_objective);
 }
 
 TEST_F(DrainedIdentification, BestCandidateReproducesTheMeasuredDeviator) {
@@ -191,6 +208,8 @@ TEST_F(DrainedIdentification, BestCandidateReproducesTheMeasuredDeviator) {
     }
     ASSERT_GT(peak, 0.0);
     const double relative_rms = std::sqrt(sum / static_cast<double>(pairs.size())) / peak;
+    std::printf("best fit: RMS deviator difference %.2f %% of the measured peak %.1f kPa\n",
+                100.0 * relative_rms, peak);
     EXPECT_LT(relative_rms, 0.05) << "RMS deviator difference " << 100.0 * relative_rms
                                   << " % of the measured peak " << peak << " kPa";
     // The strains must be the measured points' own, rising: a pairing fault shows here.
