@@ -21,10 +21,12 @@ synthetic triaxial test:
 The example is copied to a fresh folder work/<example>-<date>-<time>/ (the
 repository's example is never changed). There korvo runs the identification
 (korvo --batch ... --seed 1, so every run finds the same result), and when it
-is done this script prints the identified parameters beside the true ones the
-synthetic curves were made from, measures how well the identified parameters
-reproduce the measured deviator curve, and names the chart picture fit.png.
-The full korvo output is kept in the work folder as korvo.log.
+is done runs the engine's best candidate once more (korvo --batch ... --best):
+this script prints its parameters beside the true ones the synthetic curves
+were made from and how closely it reproduces the measured deviator (and, for
+the undrained test, pore pressure), and names the best-fit table and the chart
+picture fit.png. korvo's output is kept in the work folder (korvo.log,
+korvo-best.log).
 EOF
 }
 
@@ -78,11 +80,12 @@ echo "  measured test: triax_synthetic.exp.txt (synthetic, see README.md there)"
 echo
 
 # korvo reports every candidate; show one line per generation, pass on
-# everything else up to its parameter list (printed below beside the truth).
+# everything else up to its parameter list (the engine's best candidate is
+# run again below, and its parameters are printed beside the true ones).
 started=$(date +%s)
 set +e
 "$bin/korvo" --batch --exp "$work/triax_synthetic.exp.txt" --fem "$work/FEM/triax.INP" \
-  --ga "$work/GA/triax.GA" "${analysis[@]}" --seed 1 --plot "$work/fit.png" 2>&1 |
+  --ga "$work/GA/triax.GA" "${analysis[@]}" --seed 1 2>&1 |
   tee "$work/korvo.log" |
   awk '
     function report() { if (line != "") { print line; fflush() } line = "" }
@@ -105,16 +108,28 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 
-mapfile -t identified < <(awk '/^Best objective:/ { found = 1; next } found && NF { print $NF }' "$work/korvo.log")
+# The engine's best candidate, run once more: its parameters, the best-fit
+# table (measured and simulated values at every paired strain) and the chart.
+if ! "$bin/korvo" --batch --exp "$work/triax_synthetic.exp.txt" --fem "$work/FEM/triax.INP" \
+  --ga "$work/GA/triax.GA" "${analysis[@]}" --best --plot "$work/fit.png" >"$work/korvo-best.log" 2>&1; then
+  echo "korvo could not run the best candidate; its output is in $work/korvo-best.log" >&2
+  exit 1
+fi
+mapfile -t identified < <(awk '/^Best objective:/ { found = 1; next } found && n < 18 { print $NF; ++n }' "$work/korvo-best.log")
 if [ ${#identified[@]} -ne 18 ]; then
-  echo "korvo printed no parameter list; its whole output is in $work/korvo.log" >&2
+  echo "korvo printed no parameter list for the best candidate; see $work/korvo-best.log" >&2
   exit 1
 fi
 mapfile -t truth < <(read_true_parameters "$source_dir/true_parameters.txt")
-objective=$(awk '/^Best objective:/ { print $3 }' "$work/korvo.log")
+objective=$(awk '/^Best objective:/ { print $3 }' "$work/korvo-best.log")
+loop_objective=$(awk '/^Best objective:/ { print $3 }' "$work/korvo.log")
 
 echo
 echo "Identified in ${elapsed} s, best objective $objective (larger is better)."
+if [ "$loop_objective" != "$objective" ]; then
+  echo "(The last generation held a candidate scoring $loop_objective; the engine never scores the last"
+  echo " generation, so its best record, shown here, is the candidate of an earlier one.)"
+fi
 echo
 printf '  %-9s %11s %11s %10s   %s\n' parameter identified true deviation "search range (GA/triax.GA)"
 for i in "${!example_parameter_names[@]}"; do
@@ -129,30 +144,19 @@ for i in "${!example_parameter_names[@]}"; do
   printf '  %-9s %11s %11s %10s   %s\n' "$name" "${identified[$i]}" "${truth[$i]}" "$deviation" "$range"
 done
 
-# How well the identified material reproduces the measured curves: one more
-# solver run with exactly the printed values, compared point by point the way
-# the objective pairs them (by axial strain).
-check=$work/identified
-mkdir -p "$check"
-cp -r "$source_dir/FEM" "$check/FEM"
-set_material_line "$check/FEM/triax.INP" "${identified[@]}"
-fit() { # fit COLUMN: "RMS PEAK PERCENT" of the identified material against the measurement
-  curve_fit "$work/triax_synthetic.exp.txt" "$check/identified.exp.txt" "$1"
-}
-if (cd "$check/FEM" && "$bin/kestrin" "$check/FEM/triax" K0 >kestrin.log 2>&1) &&
-  "$bin/korvo" --make-exp "$check/FEM/triax.triax.txt" 76 19 "$check/identified.exp.txt" &&
-  deviator=$(fit 15) && { [ "$example" != undrained ] || pore_pressure=$(fit 3); }; then
+table=$work/triax_synthetic.exp.txt.best.txt
+if deviator=$(best_fit_rms "$table" 2 3) &&
+  { [ "$example" != undrained ] || pore_pressure=$(best_fit_rms "$table" 6 7); }; then
   read -r rms peak percent <<<"$deviator"
   echo
-  echo "The identified material, run once more and compared at every measured strain:"
+  echo "The best candidate against the measured curves, at every measured strain:"
   echo "  deviator:      RMS difference $rms kPa = $percent % of the measured peak $peak kPa"
   if [ "$example" = undrained ]; then
     read -r rms peak percent <<<"$pore_pressure"
     echo "  pore pressure: RMS difference $rms kPa = $percent % of the largest measured |u|, $peak kPa"
   fi
-else
-  echo "The check run of the identified material failed; see $check/FEM/kestrin.log" >&2
 fi
 echo
-echo "Chart of the measured and the last simulated curves: $work/fit.png"
+echo "Best-fit table: $table"
+echo "Chart of the measured curves and those of the best candidate: $work/fit.png"
 echo "All files of the run: $work"

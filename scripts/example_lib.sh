@@ -49,24 +49,21 @@ set_material_line() {
   mv "$inp.new" "$inp"
 }
 
-# curve_fit MEASURED SIMULATED COLUMN: both experimental files (15 columns,
-# two header lines; column 15 the deviator, 3 the pore pressure). Pairs every
-# simulated row with the first measured row at or above its axial strain, as
-# the coordinator's objective does, and prints "RMS PEAK PERCENT": the RMS
-# difference in that column, the largest measured magnitude in it and the RMS
-# as a percentage of that magnitude.
-curve_fit() {
-  awk -v column="$3" '
+# best_fit_rms TABLE MEASURED SIMULATED: reads korvo's best-fit table
+# (<experimental file>.best.txt: a header line, then per paired point e1,
+# Exp:s1-s3, FEM:s1-s3, Exp:s1/s3, FEM:s1/s3, Exp:u, FEM:u, Exp:s1e/s3e,
+# FEM:s1e/s3e) and prints "RMS PEAK PERCENT" for the given pair of columns
+# (2 3: deviator, 6 7: pore pressure): the RMS difference, the largest
+# measured magnitude and the RMS as a percentage of that magnitude.
+best_fit_rms() {
+  awk -v measured="$2" -v simulated="$3" -v file="$1" '
     function abs(x) { return x < 0 ? -x : x }
-    FNR <= 2 { next }
-    FILENAME == ARGV[1] { ++m; e[m] = $5; q[m] = $column; if (abs($column) > peak) peak = abs($column); next }
-    {
-      for (j = 1; j <= m && e[j] < $5; ++j) {}
-      if (j <= m) { d = $column - q[j]; sum += d * d; ++k }
-    }
+    NR == 1 { next }
+    NF < 9 { next }
+    { d = $simulated - $measured; sum += d * d; ++k; if (abs($measured) > peak) peak = abs($measured) }
     END {
-      if (k == 0 || peak <= 0) { print "no paired rows, or a column of zeros" > "/dev/stderr"; exit 1 }
+      if (k == 0 || peak <= 0) { printf "%s: no rows, or a column of zeros\n", file > "/dev/stderr"; exit 1 }
       rms = sqrt(sum / k)
       printf "%.3f %.3f %.3f\n", rms, peak, 100 * rms / peak
-    }' "$1" "$2"
+    }' "$1"
 }
