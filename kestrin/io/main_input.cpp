@@ -1,6 +1,7 @@
 #include "io/main_input.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -115,17 +116,25 @@ bool read_monitored_nodes(input_reader& r) {
     return true;
 }
 
-// Settings without which a run means nothing: a load step and a final load
-// factor above 0 (the stage takes LoadEnd / dLoad increments) and a strength
-// reduction factor above 0 (strengths are divided by it).
+// Settings without which a run means nothing: a finite load step and a final
+// load factor above 0 (the stage takes LoadEnd / dLoad increments) and a
+// strength reduction factor above 0 (strengths are divided by it). The
+// increments are counted in an int: a stage of more increments than that
+// (an infinite LoadEnd among them) would never end, since the load factor
+// stops growing once dLoad falls below its rounding step.
 bool settings_usable(const char* file_name) {
     const run_settings& s = model.settings;
-    if (!(s.dLoad > 0.0)) {
-        set_read_problem("%s: load step dLoad %g must be above 0.", file_name, s.dLoad);
+    if (!(s.dLoad > 0.0 && std::isfinite(s.dLoad))) {
+        set_read_problem("%s: load step dLoad %g must be a finite number above 0.", file_name, s.dLoad);
         return false;
     }
     if (!(s.LoadEnd > 0.0)) {
         set_read_problem("%s: final load factor LoadEnd %g must be above 0.", file_name, s.LoadEnd);
+        return false;
+    }
+    if (!(s.LoadEnd / s.dLoad < static_cast<double>(INT_MAX))) {
+        set_read_problem("%s: LoadEnd %g / dLoad %g asks for more load increments than a stage counts (%d).",
+                         file_name, s.LoadEnd, s.dLoad, INT_MAX);
         return false;
     }
     if (!(s.RedFactor > 0.0)) {

@@ -9,8 +9,9 @@ namespace kestrin {
 // file cannot be opened, its first word is not exactly "FT09", or its content
 // cannot be used (a value missing or unreadable, a set number outside 0..49,
 // more than 10 monitored nodes or one outside the node table, a load step or
-// final load factor not above 0, a reduction factor not above 0, a Poisson's
-// ratio outside (-1, 0.5)). Every rejection leaves its reason in read_problem().
+// final load factor not above 0, more load increments than a stage counts, a
+// reduction factor not above 0, a Poisson's ratio outside (-1, 0.5)). Every
+// rejection leaves its reason in read_problem().
 int read_main_input(const char* file_name);
 
 } // namespace kestrin

@@ -155,6 +155,9 @@ TEST_F(MainInput, RefusesValuesTheRunCannotUse) {
         {"0.1 1.0 4 1.0", "0 1.0 4 1.0", "dLoad"},
         {"0.1 1.0 4 1.0", "-0.1 1.0 4 1.0", "dLoad"},
         {"0.1 1.0 4 1.0", "0.1 0 4 1.0", "LoadEnd"},
+        {"0.1 1.0 4 1.0", "inf 1.0 4 1.0", "dLoad"},
+        {"0.1 1.0 4 1.0", "0.1 inf 4 1.0", "load increments"},   // the stage would never end
+        {"0.1 1.0 4 1.0", "1e-20 1.0 4 1.0", "load increments"}, // beyond the increment counter
         {"0.1 1.0 4 1.0", "0.1 1.0 4 0", "RedFactor"},
         {"30 0.3 0 25", "30 0.5 0 25", "material set 3"},
         {"12.5 0.25 2.2", "12.5 -1 2.2", "material set 1"},
