@@ -120,7 +120,8 @@ if [ ${#identified[@]} -ne 18 ]; then
   echo "korvo printed no parameter list for the best candidate; see $work/korvo-best.log" >&2
   exit 1
 fi
-mapfile -t truth < <(read_true_parameters "$source_dir/true_parameters.txt")
+truth_text=$(read_true_parameters "$source_dir/true_parameters.txt")
+mapfile -t truth <<<"$truth_text"
 objective=$(awk '/^Best objective:/ { print $3 }' "$work/korvo-best.log")
 loop_objective=$(awk '/^Best objective:/ { print $3 }' "$work/korvo.log")
 
@@ -135,6 +136,7 @@ printf '  %-9s %11s %11s %10s   %s\n' parameter identified true deviation "searc
 for i in "${!example_parameter_names[@]}"; do
   name=${example_parameter_names[$i]}
   range=$(awk -v name="$name" '
+    { sub(/\r$/, "") }
     $1 == name "_min" { low = $2 } $1 == name "_max" { high = $2 }
     END { if (low == high) print "fixed"; else print low " .. " high }' "$work/GA/triax.GA")
   deviation=$(awk -v found="${identified[$i]}" -v truth="${truth[$i]}" -v range="$range" 'BEGIN {

@@ -8,12 +8,14 @@
 # Names of the material line's 18 values, in the solver's column order.
 example_parameter_names=(rho E nu Kw phi0 c0 kf1 kf2 phip kc1 kc2 cp kf3 phir kc3 cr psif psir)
 
-# read_true_parameters FILE: prints the 18 values in column order, one a line.
-# Fails, naming the file, when a name is missing, unknown or not a number.
+# read_true_parameters FILE: prints the 18 values in column order, one a line
+# (LF or CRLF line ends). Fails, naming the file, when a name is missing,
+# unknown or not a number.
 read_true_parameters() {
   local file=$1
   awk -v file="$file" -v names="${example_parameter_names[*]}" '
     BEGIN { n = split(names, order, " "); for (i = 1; i <= n; ++i) slot[order[i]] = i }
+    { sub(/\r$/, "") }
     /^[ \t]*(#|$)/ { next }
     {
       if (!($1 in slot)) { printf "%s:%d: unknown parameter \"%s\"\n", file, FNR, $1 > "/dev/stderr"; bad = 1; next }

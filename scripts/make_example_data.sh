@@ -38,7 +38,8 @@ if [ -e "$out" ] && [ "$force" != --force ]; then
   exit 1
 fi
 
-mapfile -t values < <(read_true_parameters "$example/true_parameters.txt")
+values_text=$(read_true_parameters "$example/true_parameters.txt")
+mapfile -t values <<<"$values_text"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$example/FEM" "$scratch/FEM"
