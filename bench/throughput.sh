@@ -46,9 +46,12 @@ make_folder() {
             triax.post.res BMPctrl.txt)
     fi
 }
-seconds() { # command...: wall seconds of the command
-    /usr/bin/time -f %e -o "$work/time.txt" "$@" || { echo "failed: $*" >&2; exit 1; }
-    cat "$work/time.txt"
+seconds() { # label command...: wall seconds of the command; all times kept in times.txt
+    label=$1
+    shift
+    /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" || { echo "failed: $*" >&2; exit 1; }
+    echo "$label $(cat "$work/time.txt")" >> "$work/times.txt"
+    cut -d' ' -f1 "$work/time.txt"
 }
 least() { # a b: the smaller, or a when b is empty
     echo "$1 ${2:-$1}" | awk '{ print ($1 < $2) ? $1 : $2 }'
@@ -108,28 +111,25 @@ for n in \$(seq 1 $candidates); do
     cd "\$d" && "$bin/kestrin" "\$d/triax" K0 > /dev/null
 done
 EOF
-back_to_back=
+
+# 3. The coordinator with one job and with two, each repeat on a fresh copy.
+#    The three measurements take turns, so a change of the machine's load
+#    falls on all of them alike.
+fresh_folder() { # jobs
+    rm -rf "$work/run$1" "$work/run$1.out" "$work/run$1.err"
+    make_folder "$work/run$1"
+}
+back_to_back= jobs1= jobs2=
 i=0
 while [ "$i" -lt "$repeat" ]; do
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
-    back_to_back=$(least "$(seconds sh "$work/replay.sh")" "$back_to_back")
+    back_to_back=$(least "$(seconds replay sh "$work/replay.sh")" "$back_to_back")
+    fresh_folder 1
+    jobs1=$(least "$(seconds jobs1 sh "$work/identify.sh" "$work/run1" 1)" "$jobs1")
+    fresh_folder 2
+    jobs2=$(least "$(seconds jobs2 sh "$work/identify.sh" "$work/run2" 2)" "$jobs2")
     i=$((i + 1))
 done
-
-# 3. The coordinator with one job and with two, each repeat on a fresh copy.
-timed_identification() { # jobs
-    best=
-    i=0
-    while [ "$i" -lt "$repeat" ]; do
-        rm -rf "$work/run$1" "$work/run$1.out" "$work/run$1.err"
-        make_folder "$work/run$1"
-        best=$(least "$(seconds sh "$work/identify.sh" "$work/run$1" "$1")" "$best")
-        i=$((i + 1))
-    done
-    echo "$best"
-}
-jobs1=$(timed_identification 1)
-jobs2=$(timed_identification 2)
 for f in DAT statistics.txt best.txt; do
     cmp -s "$work/run1/GA/triax.$f" "$work/run2/GA/triax.$f" ||
         echo "warning: triax.$f differs between --jobs 1 and --jobs 2" >&2
@@ -144,3 +144,12 @@ awk -v n="$candidates" -v b="$back_to_back" -v j1="$jobs1" -v j2="$jobs2" 'BEGIN
     printf "jobs 1 time / back-to-back time  %8.3f  (target at most 1.10)\n", j1 / b
     printf "jobs 2 rate / jobs 1 rate        %8.3f  (target at least 1.7 on two idle cores)\n", j1 / j2
 }'
+# Processor time (user + system, children included) is far less sensitive to
+# the load of a shared machine than the wall clock.
+awk -v n="$candidates" '
+    { cpu = $3 + $4; if (!($1 in best) || cpu < best[$1]) best[$1] = cpu }
+    END {
+        printf "processor time (least of the repeats): back to back %.2f s, jobs 1 %.2f s, jobs 2 %.2f s\n",
+            best["replay"], best["jobs1"], best["jobs2"]
+        printf "jobs 1 processor time / back to back  %8.3f\n", best["jobs1"] / best["replay"]
+    }' "$work/times.txt"

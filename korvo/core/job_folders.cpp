@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -97,8 +98,8 @@ WatchedFiles watched_files(const FileNames& names, const std::string& folder) {
     return in_fem;
 }
 
-std::string job_folder(const FileNames& names, int slot) {
-    return jobs_root(names) + std::to_string(slot) + "/";
+std::string job_folder(const FileNames& names, int candidate) {
+    return jobs_root(names) + std::to_string(candidate) + "/";
 }
 
 void prepare_job_folder(const FileNames& names, const std::string& folder) {
@@ -121,26 +122,39 @@ void prepare_job_folder(const FileNames& names, const std::string& folder) {
     for (const std::string& path : watched_files(names, folder)) fs::remove(path, error);
 }
 
-void collect_job_outputs(const FileNames& names, const std::string& folder) {
+void append_monitor_lines(const FileNames& names, const std::string& folder) {
     const std::string fem_dir = names.CurrentDir + "FEM/";
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) fail_file(folder, "cannot list the job folder: " + error.message());
     for (const fs::directory_entry& entry : entries) {
-        if (!entry.is_regular_file(error)) continue;
         const std::string file = entry.path().filename().string();
-        if (is_fixed_input(names, file)) continue;
-        const std::string from = folder + file;
-        const std::string to = fem_dir + file;
-        if (is_appended_file(names, file)) {
-            append_file(from, to);
-            fs::remove(from, error);
-        } else if (file == names.FEMname + post_results) {
-            move_post_results(from, to, from, to);
-        } else {
-            fs::rename(from, to, error);
+        if (!is_appended_file(names, file) || !entry.is_regular_file(error)) continue;
+        append_file(folder + file, fem_dir + file);
+        fs::remove(folder + file, error);
+        if (error) fail_file(folder + file, "cannot remove after its lines were taken: " + error.message());
+    }
+}
+
+void hand_over_job_outputs(const FileNames& names, const std::vector<std::string>& folders) {
+    const std::string fem_dir = names.CurrentDir + "FEM/";
+    std::set<std::string> taken;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        std::error_code error;
+        fs::directory_iterator entries(*folder, error);
+        if (error) fail_file(*folder, "cannot list the job folder: " + error.message());
+        for (const fs::directory_entry& entry : entries) {
+            const std::string file = entry.path().filename().string();
+            if (is_fixed_input(names, file) || !entry.is_regular_file(error) || !taken.insert(file).second)
+                continue;
+            const std::string from = *folder + file;
+            const std::string to = fem_dir + file;
+            if (file == names.FEMname + post_results)
+                move_post_results(from, to, from, to);
+            else
+                fs::rename(from, to, error);
+            if (error) fail_file(to, "cannot take over the solver's file " + from + ": " + error.message());
         }
-        if (error) fail_file(to, "cannot take over the solver's file " + from + ": " + error.message());
     }
 }
 

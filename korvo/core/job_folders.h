@@ -3,16 +3,17 @@
 // The solver names its files after its base name and writes some into its
 // working folder (the bitmap check, the error report), so two runs in FEM/
 // at once would write over each other. Each concurrent run gets its own
-// folder FEM/.jobs/<slot>/ holding links to the unchanging inputs (mesh,
+// folder FEM/.jobs/<candidate>/ holding links to the unchanging inputs (mesh,
 // bitmap, second-stage loads and displacements) and the candidate's trial
-// input. Once a run is scored, whatever it left is moved up into FEM/ in
-// candidate order, so FEM/ ends as a one-at-a-time loop leaves it.
+// input. Once the runs of a generation are scored, what they left is handed
+// up to FEM/ as a one-at-a-time loop leaves it.
 #pragma once
 
 #include "korvo_state.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -26,21 +27,28 @@ WatchedFiles watched_files(const FileNames& names);
 // The watched files of a run in a job folder.
 WatchedFiles watched_files(const FileNames& names, const std::string& folder);
 
-// "<dir>/FEM/.jobs/<slot>/"
-std::string job_folder(const FileNames& names, int slot);
+// "<dir>/FEM/.jobs/<candidate>/": one folder per candidate, so a folder
+// holds exactly the files of its run.
+std::string job_folder(const FileNames& names, int candidate);
 
 // Creates the folder if need be and links (or copies) the solver's unchanging
 // inputs into it; removes watched files left by an interrupted run. Raises
 // KorvoError naming the folder or file when that fails.
 void prepare_job_folder(const FileNames& names, const std::string& folder);
 
-// Moves what a scored run left in its folder into FEM/: the trial input over
-// FEM/NAME.INP, the files the solver recreates on every run over their
-// namesakes, and the lines of the monitor files (which the solver appends
-// to) onto the end of theirs; the post-processing file, which names results
-// by its own path, gets the FEM/ path back. The linked inputs stay. Raises
-// KorvoError.
-void collect_job_outputs(const FileNames& names, const std::string& folder);
+// The monitor files "NAME.<node>.TXT" and "NAME.LOAD.DISP.TXT" grow by one
+// line per increment over all runs: once a run is scored, the lines it wrote
+// are appended to those in FEM/ (runs in candidate order) and its copies
+// removed. Raises KorvoError.
+void append_monitor_lines(const FileNames& names, const std::string& folder);
+
+// Hands the files of scored runs over to FEM/, folders given in candidate
+// order, each run in a folder of its own: every file goes up from the last
+// run that wrote it, as if the runs had written over each other in FEM/ (the
+// trial input over FEM/NAME.INP, the reports over their namesakes). The
+// post-processing file, which names its results by its own path, gets the
+// FEM/ path back. The linked inputs stay. Raises KorvoError.
+void hand_over_job_outputs(const FileNames& names, const std::vector<std::string>& folders);
 
 // Removes FEM/.jobs/ and everything in it (nothing else).
 void remove_job_folders(const FileNames& names);

@@ -288,7 +288,7 @@ void Korvo::load_candidate(int candidate) {
 
 void Korvo::launch_jobs() {
     KorvoState& s = *state_;
-    if (jobs_.empty()) {
+    if (jobs_.empty() && scored_folders_.empty()) {
         // Whatever an interrupted identification left in the job folders
         // belongs to no candidate of this list.
         remove_job_folders(s.names);
@@ -300,19 +300,13 @@ void Korvo::launch_jobs() {
         return count;
     };
     while (running() < options_.jobs && last_launched_ < s.FEMCounterMax) {
-        int slot = 0;
-        for (bool taken = true; taken;) {
-            ++slot;
-            taken = false;
-            for (const SolverJob& job : jobs_) taken = taken || job.slot == slot;
-        }
-        const std::string folder = job_folder(s.names, slot);
+        const int candidate = last_launched_ + 1;
+        const std::string folder = job_folder(s.names, candidate);
         prepare_job_folder(s.names, folder);
         if (!template_kept_) {
             keep_original(s.names.FullFEMname);
             template_kept_ = true;
         }
-        const int candidate = last_launched_ + 1;
         load_candidate(candidate);
         SaveINP(s, folder + s.names.FEMname + ".INP");
         LaunchRequest request;
@@ -322,16 +316,29 @@ void Korvo::launch_jobs() {
         std::string error;
         const int child = launcher_.start(request, error);
         if (child == 0) throw KorvoError(error);
-        jobs_.push_back({candidate, slot, child, clock_.now_seconds(), std::string()});
+        jobs_.push_back({candidate, child, clock_.now_seconds(), std::string()});
         last_launched_ = candidate;
     }
+}
+
+void Korvo::hand_over_jobs() {
+    const std::vector<std::string> folders = std::move(scored_folders_);
+    scored_folders_.clear();
+    hand_over_job_outputs(state_->names, folders);
+    remove_job_folders(state_->names);
 }
 
 void Korvo::stop_jobs() {
     for (const SolverJob& job : jobs_)
         if (job.child != 0) launcher_.kill(job.child);
     jobs_.clear();
-    remove_job_folders(state_->names);
+    // The scored candidates' files still go to FEM/; the others' runs are
+    // made again when the loop resumes.
+    try {
+        hand_over_jobs();
+    } catch (const KorvoError&) {
+        remove_job_folders(state_->names);
+    }
 }
 
 void Korvo::ButtonStartClick() {
@@ -524,7 +531,7 @@ void Korvo::WaitJobsDone() {
     s.timer.running = false;
     while (!jobs_.empty() && jobs_.front().child == 0) {
         const SolverJob job = jobs_.front();
-        const std::string folder = job_folder(s.names, job.slot);
+        const std::string folder = job_folder(s.names, job.candidate);
         const WatchedFiles watched = watched_files(s.names, folder);
         s.FEMCounter = job.candidate;
         load_candidate(job.candidate);
@@ -538,22 +545,30 @@ void Korvo::WaitJobsDone() {
         events_.warning_window(false);
         s.WaitCounter = 0;
         score_solver_run(trouble, watched);
+        // Scored, even when the loop halts on it: its files belong in FEM/.
+        jobs_.erase(jobs_.begin());
+        scored_folders_.push_back(folder);
+        try {
+            append_monitor_lines(s.names, folder);
+        } catch (const KorvoError& error) {
+            stop_jobs();
+            if (!halted_) fail(error.what());
+            return;
+        }
         if (halted_) {
             stop_jobs();
             return;
         }
-        try {
-            collect_job_outputs(s.names, folder);
-        } catch (const KorvoError& error) {
-            stop_jobs();
-            fail(error.what());
-            return;
-        }
-        jobs_.erase(jobs_.begin());
     }
 
     if (jobs_.empty() && s.FEMCounter >= s.FEMCounterMax) {
-        remove_job_folders(s.names);
+        try {
+            hand_over_jobs();
+        } catch (const KorvoError& error) {
+            remove_job_folders(s.names);
+            fail(error.what());
+            return;
+        }
         s.ui.LabelFEM = IndicatorColour::black;
         events_.repaint();
         set_timer(TimerHandler::ButtonStartClick, 0, true);

@@ -125,6 +125,7 @@ class Korvo {
     void launch_jobs();
     void WaitJobsDone();
     void stop_jobs();
+    void hand_over_jobs();
     void fail(const std::string& text);
     void set_timer(TimerHandler handler, int tag, bool running);
     void record_best(double objective);
@@ -144,15 +145,16 @@ class Korvo {
     std::array<double, material_values> best_parameters_{};
 
     // Solver runs of one generation under way at once, in candidate order;
-    // the first is scored next. A job keeps its folder until it is scored.
+    // the first is scored next. Each runs in its candidate's job folder.
     struct SolverJob {
         int candidate = 0;
-        int slot = 0;
         int child = 0; // 0 once its end was seen
         double started = 0.0;
         std::string trouble;
     };
     std::vector<SolverJob> jobs_;
+    // Folders of scored runs whose files are not yet in FEM/, in order.
+    std::vector<std::string> scored_folders_;
     int last_launched_ = 0; // candidate most recently started
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,8 +112,8 @@ TEST(ParallelJobs, JobsOutOfRangeAreRefused) {
     EXPECT_FALSE(exists(folder.dir / "GA/p.ERR")); // refused before anything ran
 }
 
-// A job folder's leftovers after scoring, handed to FEM/.
-class CollectOutputs : public ::testing::Test {
+// What the runs of a generation left in their folders, handed to FEM/.
+class HandOver : public ::testing::Test {
   protected:
     void SetUp() override {
         names.CurrentDir = dir.path();
@@ -121,38 +122,46 @@ class CollectOutputs : public ::testing::Test {
         write_file(dir / "FEM/tx.MSH.INP", "mesh\n");
         write_file(dir / "FEM/tx.7.TXT", "earlier run\n");
         write_file(dir / "FEM/tx.005.OUT.DAT", "earlier report 5\n");
-        folder = korvo::job_folder(names, 2);
-        korvo::prepare_job_folder(names, folder);
+        for (int candidate : {1, 2}) {
+            folders.push_back(korvo::job_folder(names, candidate));
+            korvo::prepare_job_folder(names, folders.back());
+        }
     }
     TempDir dir;
     korvo::FileNames names;
-    std::string folder;
+    std::vector<std::string> folders;
 };
 
-TEST_F(CollectOutputs, ReplacesRecreatedFilesAppendsMonitorLinesAndRestoresThePostPath) {
-    ASSERT_EQ(read_file(folder + "tx.MSH.INP"), "mesh\n");
-    write_file(folder + "tx.INP", "trial input\n");
-    write_file(folder + "tx.7.TXT", "this run\n");
-    write_file(folder + "tx.001.OUT.DAT", "report 1\n");
-    write_file(folder + "Errors.txt", "none\n");
-    write_file(folder + "tx.post.res",
-               "Result \"D\" \"" + folder + "tx.post.res\" 1 Vector\nx \"" + folder + "tx.post.res\"\n");
-    korvo::collect_job_outputs(names, folder);
+TEST_F(HandOver, LastWriterOfEachFileWinsMonitorLinesAddUpAndThePostPathIsRestored) {
+    const std::string& first = folders[0];
+    const std::string& second = folders[1];
+    ASSERT_EQ(read_file(first + "tx.MSH.INP"), "mesh\n");
+    write_file(first + "tx.INP", "trial 1\n");
+    write_file(first + "tx.7.TXT", "run 1\n");
+    write_file(first + "tx.001.OUT.DAT", "run 1 report 1\n");
+    write_file(first + "tx.002.OUT.DAT", "run 1 report 2\n");
+    write_file(first + "tx.post.res",
+               "Result \"D\" \"" + first + "tx.post.res\" 1 Vector\nx \"" + first + "tx.post.res\"\n");
+    write_file(second + "tx.INP", "trial 2\n");
+    write_file(second + "tx.7.TXT", "run 2\n");
+    write_file(second + "tx.001.OUT.DAT", "run 2 report 1\n");
+    write_file(second + "Errors.txt", "none\n");
+    for (const std::string& folder : folders) korvo::append_monitor_lines(names, folder);
+    korvo::hand_over_job_outputs(names, folders);
 
-    EXPECT_EQ(read_file(dir / "FEM/tx.INP"), "trial input\n");
-    EXPECT_EQ(read_file(dir / "FEM/tx.7.TXT"), "earlier run\nthis run\n");
-    EXPECT_EQ(read_file(dir / "FEM/tx.001.OUT.DAT"), "report 1\n");
-    EXPECT_EQ(read_file(dir / "FEM/tx.005.OUT.DAT"), "earlier report 5\n"); // not rewritten by this run
-    EXPECT_EQ(read_file(dir / "FEM/Errors.txt"), "none\n");
-    const std::string post = dir / "FEM/tx.post.res";
-    EXPECT_EQ(read_file(post), "Result \"D\" \"" + post + "\" 1 Vector\nx \"" + post + "\"\n");
-    EXPECT_EQ(read_file(dir / "FEM/tx.MSH.INP"), "mesh\n");
-    // Only the linked input stays behind for the folder's next candidate.
-    EXPECT_EQ(files_below(folder).size(), 1u);
-
+    const std::map<std::string, std::string> expected = {
+        {"tx.INP", "trial 2\n"},
+        {"tx.7.TXT", "earlier run\nrun 1\nrun 2\n"},
+        {"tx.001.OUT.DAT", "run 2 report 1\n"},
+        {"tx.002.OUT.DAT", "run 1 report 2\n"},   // the second run stopped earlier
+        {"tx.005.OUT.DAT", "earlier report 5\n"}, // written by no run of these
+        {"Errors.txt", "none\n"},
+        {"tx.MSH.INP", "mesh\n"},
+        {"tx.post.res", "Result \"D\" \"" + (dir / "FEM/tx.post.res") + "\" 1 Vector\nx \"" +
+                            (dir / "FEM/tx.post.res") + "\"\n"},
+    };
     korvo::remove_job_folders(names);
-    EXPECT_FALSE(exists(dir / "FEM/.jobs"));
-    EXPECT_TRUE(exists(dir / "FEM/tx.MSH.INP"));
+    EXPECT_EQ(files_below(dir / "FEM"), expected);
 }
 
 } // namespace
