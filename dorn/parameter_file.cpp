@@ -1,5 +1,7 @@
 #include "parameter_file.h"
 
+#include <cmath>
+
 #include "text_scanner.h"
 
 namespace dorn {
@@ -33,6 +35,13 @@ bool CheckLimits(const EngineState& s, const char* name, Diagnostic& why) {
     int chromosome_length = 0;
     for (int i = 0; i < p.NVariabs; ++i) {
         const Variable& v = s.var[i];
+        // "nan" and "inf" read as numbers, but a window with such an end gives
+        // every candidate a value that is not a number.
+        if (!std::isfinite(v.Min) || !std::isfinite(v.Max)) {
+            why.set("%s: variable %d has Min %g and Max %g; both must be finite numbers", name, i + 1, v.Min,
+                    v.Max);
+            return false;
+        }
         if (v.Bits == 0) {
             why.set("%s: variable %d has 0 bits (its value would be undefined)", name, i + 1);
             return false;
@@ -46,6 +55,20 @@ bool CheckLimits(const EngineState& s, const char* name, Diagnostic& why) {
     if (chromosome_length >= genotype_capacity) {
         why.set("%s: the bits of all variables add up to %d, more than 255", name, chromosome_length);
         return false;
+    }
+    // The window radius, the number of copied parents and the sharing exponent
+    // are computed from these; a value that is not a finite number would turn
+    // the phenotypes or the fitness into NaN, or the count of copies into an
+    // undefined conversion.
+    const struct {
+        const char* label;
+        double value;
+    } reals[] = {{"RadiusFactor", p.RadiusFactor}, {"GenGap", p.GenGap}, {"AlphaShare", p.AlphaShare}};
+    for (const auto& r : reals) {
+        if (!std::isfinite(r.value)) {
+            why.set("%s: %s %g is not a finite number", name, r.label, r.value);
+            return false;
+        }
     }
     if (p.PopSize < 2 || p.PopSize > max_population) {
         why.set("%s: PopSize %d is outside 2..%d", name, p.PopSize, max_population);

@@ -14,8 +14,9 @@ namespace dorn {
 enum class ParamsResult { ok, cannot_open, out_of_range };
 
 // Fills s.params and the per-variable Min, Max, Bits and RandomBits. Values
-// outside what the fixed tables hold are rejected (out_of_range) with the
-// reason in why.
+// outside what the fixed tables hold, and a window end, RadiusFactor, GenGap
+// or AlphaShare that is not a finite number, are rejected (out_of_range) with
+// the reason in why.
 ParamsResult GetGlobalParams(EngineState& s, const char* path, Diagnostic& why);
 
 // The same from an open stream; name is used in the explanation only.

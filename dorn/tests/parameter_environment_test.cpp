@@ -1,6 +1,7 @@
 // The GA parameter file and the environment file, read and written in process.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -120,6 +121,14 @@ TEST(ParameterFile, OutOfRangeValuesAreRejectedWithTheirName) {
         {"Selection", [](GaSettings& g) { g.selection = 0; }},
         {"Selection", [](GaSettings& g) { g.selection = 5; }},
         {"Strategy", [](GaSettings& g) { g.strategy = 5; }},
+        // Read as numbers, but they would make every candidate NaN, or the count
+        // of copied parents an undefined conversion, in a run reported as OK.
+        {"Min nan", [](GaSettings& g) { g.min = std::nan(""); }},
+        {"Max inf", [](GaSettings& g) { g.max = HUGE_VAL; }},
+        {"RadiusFactor nan", [](GaSettings& g) { g.radius_factor = std::nan(""); }},
+        {"RadiusFactor inf", [](GaSettings& g) { g.radius_factor = HUGE_VAL; }},
+        {"GenGap nan", [](GaSettings& g) { g.gen_gap = std::nan(""); }},
+        {"AlphaShare nan", [](GaSettings& g) { g.alpha_share = std::nan(""); }},
     };
     for (const Case& c : cases) {
         GaSettings g;
