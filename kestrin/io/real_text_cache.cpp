@@ -17,7 +17,7 @@ constexpr int slot_bits = 12;
 constexpr int slot_count = 1 << slot_bits;
 constexpr int longest_kept = 31; // "%E" with precision 6 and width up to 31
 
-struct real_text {
+struct real_text_slot {
     std::uint64_t bits;
     std::int16_t width;
     std::int16_t precision;
@@ -25,7 +25,7 @@ struct real_text {
     char text[longest_kept];
 };
 
-real_text slots[slot_count];
+real_text_slot slots[slot_count];
 
 std::uint64_t bits_of(double value) {
     std::uint64_t bits;
@@ -39,31 +39,35 @@ int slot_of(std::uint64_t bits, int width, int precision) {
     return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
 }
 
-bool put_text(std::FILE* f, const char* text, std::size_t length) {
-    return std::fwrite(text, 1, length, f) == length;
-}
-
 } // namespace
 
-bool write_real(std::FILE* f, double value, int width, int precision) {
+int real_text(char* out, std::size_t cap, double value, int width, int precision) {
     const std::uint64_t bits = bits_of(value);
-    real_text& slot = slots[slot_of(bits, width, precision)];
-    if (slot.length != 0 && slot.bits == bits && slot.width == width && slot.precision == precision)
-        return put_text(f, slot.text, slot.length);
-
-    char text[textio::e3_capacity];
-    const int length = textio::format_e3(text, sizeof text, value, width, precision);
+    real_text_slot& slot = slots[slot_of(bits, width, precision)];
+    if (slot.length != 0 && slot.bits == bits && slot.width == width && slot.precision == precision &&
+        static_cast<std::size_t>(slot.length) < cap) {
+        std::memcpy(out, slot.text, slot.length);
+        out[slot.length] = '\0';
+        return slot.length;
+    }
+    const int length = textio::format_e3(out, cap, value, width, precision);
     // Only widths and precisions a 16-bit field holds are remembered, so a
     // kept entry always answers for exactly the request it was made for.
-    if (length > 0 && length <= longest_kept && width >= -32768 && width <= 32767 && precision >= -32768 &&
-        precision <= 32767) {
+    if (length > 0 && length <= longest_kept && cap >= textio::e3_capacity && width >= -32768 &&
+        width <= 32767 && precision >= -32768 && precision <= 32767) {
         slot.bits = bits;
         slot.width = static_cast<std::int16_t>(width);
         slot.precision = static_cast<std::int16_t>(precision);
         slot.length = static_cast<std::uint8_t>(length);
-        std::memcpy(slot.text, text, static_cast<std::size_t>(length));
+        std::memcpy(slot.text, out, static_cast<std::size_t>(length));
     }
-    return put_text(f, text, static_cast<std::size_t>(length < 0 ? 0 : length));
+    return length < 0 ? 0 : length;
+}
+
+bool write_real(std::FILE* f, double value, int width, int precision) {
+    char text[textio::e3_capacity];
+    const int length = real_text(text, sizeof text, value, width, precision);
+    return std::fwrite(text, 1, static_cast<std::size_t>(length), f) == static_cast<std::size_t>(length);
 }
 
 } // namespace kestrin

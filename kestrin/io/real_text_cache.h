@@ -9,9 +9,14 @@
 // every file is the same to the byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 namespace kestrin {
+
+// The same text as textio::format_e3(out, cap, value, width, precision),
+// for a cap of at least textio::e3_capacity; returns its length.
+int real_text(char* out, std::size_t cap, double value, int width = 0, int precision = 6);
 
 // Writes value as textio::write_e3(f, value, width, precision) does. Returns
 // false when the write fails.

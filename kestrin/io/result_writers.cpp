@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "elements/element_kinds.h"
 #include "io/console_problems.h"
 #include "io/real_text_cache.h"
 #include "io/run_files.h"
 #include "model/model_store.h"
+#include "number_format.h"
 
 namespace kestrin {
 
@@ -30,12 +32,26 @@ void put_e(std::FILE* f, double v, int width = 0, int precision = 6) {
     write_real(f, v, width, precision);
 }
 
-// Reals separated by two blanks, each followed by `tail` after the last one.
+// Reals separated by two blanks, followed by `tail` after the last one. The
+// text is gathered and handed to the stream in one piece: a report line
+// holds up to 17 reals, and a stream call per real and per blank pair cost
+// more than composing the line.
 void put_e_list(std::FILE* f, const double* values, int count, const char* tail) {
+    char line[1024];
+    std::size_t used = 0;
     for (int i = 0; i < count; ++i) {
-        put_e(f, values[i]);
-        put(f, i + 1 < count ? "  " : tail);
+        if (used + textio::e3_capacity + 2 > sizeof line) {
+            std::fwrite(line, 1, used, f);
+            used = 0;
+        }
+        used += static_cast<std::size_t>(real_text(line + used, sizeof line - used, values[i]));
+        if (i + 1 < count) {
+            std::memcpy(line + used, "  ", 2);
+            used += 2;
+        }
     }
+    std::fwrite(line, 1, used, f);
+    put(f, tail);
 }
 
 bool is_node(int n) {
