@@ -69,6 +69,20 @@ TEST(RealTextCache, SameTextAsTheFormatterForEveryKindOfValueAndField) {
     EXPECT_EQ(out.text(), expected);
 }
 
+TEST(RealTextCache, ShortBufferGetsTheFormattersTruncatedText) {
+    // Remembered at full length first, then asked for into buffers too short.
+    for (double v : {-7.6e-5, 0.0, 123456.789}) {
+        char full[textio::e3_capacity];
+        ASSERT_EQ(real_text(full, sizeof full, v, 15, 6), static_cast<int>(reference(v, 15, 6).size()));
+        for (std::size_t cap : {std::size_t(1), std::size_t(5), std::size_t(15), std::size_t(16)}) {
+            char expected[textio::e3_capacity], got[textio::e3_capacity];
+            const int n = textio::format_e3(expected, cap, v, 15, 6);
+            EXPECT_EQ(real_text(got, cap, v, 15, 6), n) << v << " cap " << cap;
+            EXPECT_STREQ(got, expected) << v << " cap " << cap;
+        }
+    }
+}
+
 TEST(RealTextCache, ValuesSharingSlotsNeverAnswerForEachOther) {
     // Far more distinct values than slots, each revisited after others have
     // taken its slot, at alternating fields.
