@@ -1,5 +1,7 @@
 #include "environment_file.h"
 
+#include <cmath>
+
 #include "replacement_file.h"
 #include "text_scanner.h"
 
@@ -111,6 +113,17 @@ EnvironmentResult ReadEnvironmentFrom(EngineState& s, std::FILE* file, const cha
         ReadLabelledReal(in, v.Center);
         ReadLabelledReal(in, v.Radius);
         // Decoding and window moves address genes StartPos .. StartPos + Bits - 1.
+        // The window decodes every genotype into a phenotype: an end, limit,
+        // centre or radius that is not a finite number makes every candidate
+        // of the variable NaN or infinite.
+        if (!std::isfinite(v.XLmin) || !std::isfinite(v.XLmax) || !std::isfinite(v.LimitMin) ||
+            !std::isfinite(v.LimitMax) || !std::isfinite(v.Center) || !std::isfinite(v.Radius)) {
+            why.set(
+                "%s: the window of variable %d (XLmin, XLmax, LimitMin, LimitMax, Center, Radius) holds a "
+                "value that is not a finite number",
+                name, i);
+            return EnvironmentResult::damaged;
+        }
         if (v.StartPos + v.Bits > genotype_capacity) {
             why.set("%s: StartPos(%d) %d with %d bits lies beyond the chromosome", name, i, v.StartPos,
                     v.Bits);

@@ -20,7 +20,8 @@ void WriteEnvironment(const EngineState& s, std::FILE* file);
 bool SaveEnvironment(const EngineState& s, const char* path);
 
 // Reads the counters, windows, individuals and candidate list. Counts or
-// indices that do not fit the engine's tables make the file "damaged".
+// indices that do not fit the engine's tables, and a window value that is not
+// a finite number, make the file "damaged".
 EnvironmentResult ReadEnvironmentFrom(EngineState& s, std::FILE* file, const char* name, Diagnostic& why);
 EnvironmentResult ReadEnvironment(EngineState& s, const char* path, Diagnostic& why);
 

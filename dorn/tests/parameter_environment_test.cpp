@@ -271,4 +271,36 @@ TEST(EnvironmentFile, CountsBeyondTheTablesAreRejected) {
     }
 }
 
+// "nan" and "inf" read as numbers; in a window they would decode every
+// candidate of the variable into NaN or infinity in a run reported as OK.
+TEST(EnvironmentFile, WindowValuesThatAreNotFiniteAreRejected) {
+    auto s = FirstRun();
+    const std::string good = Written(*s);
+    struct Case {
+        const char* label;
+        const char* value;
+        const char* what;
+    } cases[] = {
+        {"XLmin(1)", "nan", "variable 1"},     {"XLmax(2)", "inf", "variable 2"},
+        {"LimitMin(0)", "-inf", "variable 0"}, {"LimitMax(3)", "nan", "variable 3"},
+        {"Center(1)", "nan", "variable 1"},    {"Radius(2)", "inf", "variable 2"},
+    };
+    for (const Case& c : cases) {
+        std::string text = good;
+        const std::size_t at = text.find(std::string("\n") + c.label + " ");
+        ASSERT_NE(at, std::string::npos) << c.label;
+        const std::size_t value_at = at + 1 + std::string(c.label).size() + 1;
+        text.replace(value_at, text.find('\n', value_at) - value_at, c.value);
+        auto back = dorn_test::NewState();
+        back->params = s->params;
+        for (int i = 0; i < 4; ++i) back->var[i].Bits = s->var[i].Bits;
+        Diagnostic why;
+        std::FILE* f = TextFile(text);
+        EXPECT_EQ(ReadEnvironmentFrom(*back, f, "t.DORN", why), EnvironmentResult::damaged) << c.label;
+        std::fclose(f);
+        EXPECT_NE(std::string(why.text).find(c.what), std::string::npos) << why.text;
+        EXPECT_NE(std::string(why.text).find("t.DORN"), std::string::npos) << why.text;
+    }
+}
+
 } // namespace
