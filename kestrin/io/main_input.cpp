@@ -80,6 +80,15 @@ bool read_material_lines(input_reader& r, int count) {
             values[c.field] *= c.factor;
         }
         if (r.failed) return false;
+        // "nan" and "inf" read as numbers, but no material behaves so: the
+        // stiffness would not be a number and the run would end without results.
+        for (int column = 0; column < material_field_count; ++column) {
+            if (!std::isfinite(values[material_columns[column].field])) {
+                set_read_problem("%s: material set %d: value %d of 18 is not a finite number.", r.file_name,
+                                 set, column + 1);
+                return false;
+            }
+        }
         model.materials[set] = values;
         const double nu = values[mat_nu];
         // Elasticity needs -1 < nu < 0.5: at 0.5 the bulk modulus is infinite.

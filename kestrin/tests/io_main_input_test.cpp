@@ -155,6 +155,8 @@ TEST_F(MainInput, RefusesValuesTheRunCannotUse) {
         {"0.1 1.0 4 1.0", "0 1.0 4 1.0", "dLoad"},
         {"0.1 1.0 4 1.0", "-0.1 1.0 4 1.0", "dLoad"},
         {"0.1 1.0 4 1.0", "0.1 0 4 1.0", "LoadEnd"},
+        {"\n3 2.0 30", "\n3 2.0 nan", "material set 3: value 2 of 18"},
+        {"5 0.5 5\n", "5 0.5 inf\n", "material set 3: value 18 of 18"},
         {"0.1 1.0 4 1.0", "inf 1.0 4 1.0", "dLoad"},
         {"0.1 1.0 4 1.0", "0.1 inf 4 1.0", "load increments"},   // the stage would never end
         {"0.1 1.0 4 1.0", "1e-20 1.0 4 1.0", "load increments"}, // beyond the increment counter
