@@ -48,6 +48,11 @@ int read_nodes(mesh_reader& r) {
     for (int i = 0; i < count; ++i) {
         double rr = 0.0, zz = 0.0;
         if (!r.real(rr, "node coordinate r") || !r.real(zz, "node coordinate z")) return msh_unreadable;
+        if (!std::isfinite(rr) || !std::isfinite(zz)) {
+            set_read_problem("%s: line %d: node %d has a coordinate that is not a finite number.",
+                             r.file_name, r.in.line(), i);
+            return msh_unreadable;
+        }
         add_node(i, rr, zz);
     }
     return msh_ok;
@@ -172,6 +177,13 @@ int read_constraints(mesh_reader& r) {
         double vr = 0.0, vz = 0.0;
         if (!r.integer(node, "constrained node number") || !r.real(vr, "constraint value r") ||
             !r.real(vz, "constraint value z")) {
+            return msh_unreadable;
+        }
+        // A component of 20 or more (infinity included) is free; one that is
+        // not a number would be a support at an undefined place.
+        if (std::isnan(vr) || std::isnan(vz)) {
+            set_read_problem("%s: line %d: constraint on node %d holds a value that is not a number.",
+                             r.file_name, r.in.line(), node);
             return msh_unreadable;
         }
         if (node < 0 || node >= model.node_count) {

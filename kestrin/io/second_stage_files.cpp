@@ -1,5 +1,6 @@
 #include "io/second_stage_files.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "io/console_problems.h"
@@ -22,7 +23,10 @@ struct stage_record {
 constexpr int max_records = 64;
 
 // Reads and checks the whole file into `records`; returns a status and the count.
-int read_records(const char* file_name, stage_record* records, int& count) {
+// A value that is not a number is refused: as a force or as a prescribed
+// displacement it would turn every result into NaN. An infinite value is
+// accepted only where it has a meaning, as the free marker of a displacement.
+int read_records(const char* file_name, stage_record* records, int& count, bool infinite_allowed) {
     count = 0;
     std::FILE* f = std::fopen(file_name, "r");
     if (f == nullptr) {
@@ -47,6 +51,11 @@ int read_records(const char* file_name, stage_record* records, int& count) {
             set_read_problem("%s: line %d: record %lld of %lld incomplete (node, value r, value z).",
                              file_name, in.line(), i + 1, k);
             status = stage_file_unreadable;
+        } else if (std::isnan(rec.r) || std::isnan(rec.z) ||
+                   (!infinite_allowed && (std::isinf(rec.r) || std::isinf(rec.z)))) {
+            set_read_problem("%s: line %d: record %lld of %lld holds a value that is not a finite number.",
+                             file_name, in.line(), i + 1, k);
+            status = stage_file_unreadable;
         } else if (node < 0 || node >= model.node_count) {
             set_read_problem("%s: line %d: node %lld outside the mesh (0..%d).", file_name, in.line(), node,
                              model.node_count - 1);
@@ -66,7 +75,7 @@ int read_loads(const char* file_name, bool apply) {
     clear_read_problem();
     stage_record records[max_records];
     int count = 0;
-    const int status = read_records(file_name, records, count);
+    const int status = read_records(file_name, records, count, false);
     if (status != stage_file_ok || !apply) return status;
     for (int i = 0; i < count; ++i) add_nodal_force(records[i].node, records[i].r, records[i].z);
     return stage_file_ok;
@@ -76,7 +85,7 @@ int read_prescribed_displacements(const char* file_name, bool apply) {
     clear_read_problem();
     stage_record records[max_records];
     int count = 0;
-    const int status = read_records(file_name, records, count);
+    const int status = read_records(file_name, records, count, true);
     if (status != stage_file_ok) return status;
     if (model.constraint_count + count > max_constraints) {
         set_read_problem(

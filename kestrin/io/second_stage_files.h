@@ -10,7 +10,7 @@ enum second_stage_status : int {
     stage_file_missing = 1,    // cannot be opened: the stage runs without it
     stage_file_bad_node = 2,   // a node number outside the mesh
     stage_file_table_full = 3, // constraint table overflow (".DISP.INP")
-    stage_file_unreadable = 4, // a record missing or not a number
+    stage_file_unreadable = 4, // a record missing or not a number (NaN; an infinite force)
 };
 
 // Adds every record's forces to f_act with add_nodal_force. With apply false

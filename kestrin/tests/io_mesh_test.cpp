@@ -227,6 +227,9 @@ TEST_F(Mesh, RejectionsGiveTheirStatusAndReason) {
         {std::string(q8_nodes) + q8_element + "2\n0 0.0 0.0\n", msh_unreadable, "end of file"},
         {std::string(q8_nodes) + "1\n8 0 1 2 x 4 5 6 7\n", msh_unreadable, "line 11"},
         {"8\n0.005 0.005\n", msh_unreadable, "node coordinate"},
+        {"8\n0.005 nan\n", msh_unreadable, "node 0 has a coordinate that is not a finite number"},
+        {"8\ninf 0.005\n", msh_unreadable, "node 0 has a coordinate that is not a finite number"},
+        {std::string(q8_nodes) + q8_element + "1\n7 nan 0.0\n", msh_unreadable, "node 7 holds a value"},
     };
     for (const rejection& c : cases) {
         reset_model();

@@ -74,6 +74,7 @@ TEST_F(SecondStageFiles, UnusableFilesApplyNothing) {
         {"2\n3 0.0 -1.0\n-1 0.0 -1.0\n", stage_file_bad_node},
         {"2\n3 0.0 -1.0\n", stage_file_unreadable}, // second record missing
         {"1\n3 0.0 minus\n", stage_file_unreadable},
+        {"1\n3 nan -1.0\n", stage_file_unreadable}, // read as a number, but no force and no place
         {"many\n", stage_file_unreadable},
     };
     for (const bad_file& c : cases) {
@@ -83,6 +84,17 @@ TEST_F(SecondStageFiles, UnusableFilesApplyNothing) {
         EXPECT_EQ(model.f_act[2 * 3 + 1], 0.0) << c.text;
         EXPECT_EQ(model.constraint_count, 0) << c.text;
     }
+}
+
+// A component of 20 or more marks a free direction of a displacement record,
+// so infinity is one; as a force it means nothing.
+TEST_F(SecondStageFiles, InfinityFreesADisplacementButIsNoForce) {
+    const std::string text = file("inf.INP", "1\n3 inf -0.001\n");
+    EXPECT_EQ(read_loads(text.c_str()), stage_file_unreadable);
+    EXPECT_NE(std::string(read_problem()).find("not a finite number"), std::string::npos) << read_problem();
+    EXPECT_EQ(model.f_act[2 * 3], 0.0);
+    EXPECT_EQ(read_prescribed_displacements(text.c_str()), stage_file_ok);
+    EXPECT_EQ(model.constraint_count, 1);
 }
 
 TEST_F(SecondStageFiles, EmptyCountsAndMissingFiles) {
