@@ -194,7 +194,7 @@ void WindowLayout::openingTheExampleFilesFillsTheCaptions() {
         {"LabelFEMin", shrunk(example.fem())},
         {"LabelFEMout", shrunk(dir + "FEM/triax.triax.txt")},
         {"LabelFEMctr", shrunk(dir + "FEM/triax.CTR")},
-        {"LabelG1", "ITR:15/VAR:18"},
+        {"LabelG1", "ITR:30/VAR:18"},
         {"LabelG2", shrunk(dir + "GA/triax.PHT")},
         {"GroupBox3", " GA: triax "},
         {"LabelGAin", shrunk(example.ga())},

@@ -52,7 +52,7 @@ void WindowLoop::twoGenerationsRunToDoneAndContinueRepeatsTheLastList() {
     QVERIFY(example.make_measured_test());
     // Two engine runs of four individuals.
     replace_in_file(example.ga(), "PopSize 20", "PopSize 4");
-    replace_in_file(example.ga(), "GenMax    15", "GenMax    2");
+    replace_in_file(example.ga(), "GenMax    30", "GenMax    2");
 
     TestWindow t;
     t.paths[0] = example.exp();
@@ -190,7 +190,7 @@ void WindowLoop::batchPlotDrawsTheChartsWithoutAReachableDisplay() {
     ExampleFolder example;
     write_file(example.exp(), measured_test());
     replace_in_file(example.ga(), "PopSize 20", "PopSize 2");
-    replace_in_file(example.ga(), "GenMax    15", "GenMax    1");
+    replace_in_file(example.ga(), "GenMax    30", "GenMax    1");
     const std::string png = example.dir / "charts.png";
     QProcess batch;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
