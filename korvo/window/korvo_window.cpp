@@ -105,7 +105,11 @@ void KorvoWindow::follow_timer() {
         timer_.stop();
         return;
     }
-    timer_.start(timer.interval_ms);
+    // Polling handlers wait Intval between looks at the children's files. When
+    // the next step is merely due (a candidate list was accepted or a
+    // candidate scored), it runs as soon as the event loop has repainted,
+    // instead of idling a whole polling interval per candidate.
+    timer_.start(timer.handler == TimerHandler::ButtonStartClick ? 0 : timer.interval_ms);
 }
 
 void KorvoWindow::on_tick() {
