@@ -1,5 +1,7 @@
 #include "experimental_file.h"
 
+#include <cmath>
+
 #include "korvo_error.h"
 #include "text_scanner.h"
 
@@ -11,6 +13,10 @@ void read_real(textio::TextScanner& scan, const std::string& path, const char* w
     const textio::Scan result = scan.read_double(value);
     if (result == textio::Scan::invalid)
         fail_at(path, scan.line(), std::string("expected a number for ") + what);
+    // "nan" and "inf" read as numbers, but no measurement is one: it would
+    // make every objective NaN, or every simulated strain 0 for an infinite height.
+    if (result == textio::Scan::ok && !std::isfinite(value))
+        fail_at(path, scan.line(), std::string("expected a finite number for ") + what);
     if (result == textio::Scan::end) value = 0.0; // a read at the end of the file gives 0
 }
 

@@ -18,7 +18,7 @@ namespace korvo {
 // Fills Data, maxData, h, r and max[1..8]. The end of the file is tested only
 // after a whole row, so a file ending in an empty line gains a row of zeros,
 // and a file without rows gives one row of zeros. Raises KorvoError naming
-// the file and line on a value that is not a number or a row beyond 5000.
+// the file and line on a value that is not a finite number or a row beyond 5000.
 void read_experimental_file(KorvoState& state, const std::string& path);
 
 } // namespace korvo

@@ -94,6 +94,8 @@ TEST_F(ExperimentalFile, BadInputNamesFileAndLine) {
         {"h=76 r=19\nheads\n" + row(1) + "\n1 2 x 4\n", "line 4"},
         {"h=abc r=19\nheads\n", "line 1"},
         {"h=0.0 r=19\nheads\n" + row(1) + "\n", "height must be positive"},
+        {"h=inf r=19\nheads\n" + row(1) + "\n", "finite number for the specimen height"},
+        {"h=76 r=19\nheads\n" + row(1) + "\n1 2 nan 4\n", "line 4: expected a finite number for column 3"},
         {"", "line 1"},
     };
     for (const Case& c : cases) {
