@@ -36,7 +36,7 @@ run_target() {
   if [ -d "fuzz/corpus/$target" ]; then cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true; fi
   # Fork mode: every finding is kept and the run goes on.
   "$build/bin/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$findings/" -fork=1 -ignore_crashes=1 \
+    -dict="$PWD/fuzz/readers.dict" -print_final_stats=1 -artifact_prefix="$findings/" -fork=1 -ignore_crashes=1 \
     -ignore_timeouts=1 -ignore_ooms=1 >"$build/logs/$target.log" 2>&1 || true
 }
 
