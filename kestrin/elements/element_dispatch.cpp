@@ -39,11 +39,8 @@ int kind_gauss_count(int type) {
     }
 }
 
-// Every kind has its roles; a kind becomes reachable once the solution
-// procedures' kind table dispatches it too, since an element that the
-// procedures skipped would carry no stiffness and give a wrong result.
 bool kind_is_known(int type) {
-    return type == kind_Q8;
+    return kind_node_count(type) > 0;
 }
 
 void element_define(int e, int type, const int* nodes) {
