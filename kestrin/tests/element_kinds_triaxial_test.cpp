@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,10 +156,7 @@ double failure_deviator() {
 TEST(ElementKindsTriaxial, EveryKindReachesTheSameFailureDeviator) {
     const double qf = failure_deviator();
     for (const mesh_case& c : mesh_cases()) {
-        if (!kestrin::kind_is_known(c.kind)) {
-            std::printf("%s elements are not dispatched by the solution procedures yet; skipped\n", c.name);
-            continue;
-        }
+        ASSERT_TRUE(kestrin::kind_is_known(c.kind)) << c.name;
         const fs::path dir =
             fs::path(::testing::TempDir()) / (std::string("kestrin_kinds_triaxial_") + c.name);
         fs::remove_all(dir);

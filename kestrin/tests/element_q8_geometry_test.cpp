@@ -203,7 +203,7 @@ TEST(ElementKinds, CodesCountsAndReachability) {
             EXPECT_FALSE(kind_is_known(r.code)) << "code " << r.code;
         }
     }
-    EXPECT_TRUE(kind_is_known(kind_Q8));
+    for (int code : {3, 4, 6, 8, 9}) EXPECT_TRUE(kind_is_known(code)) << "code " << code;
 }
 
 TEST_F(Q8Geometry, UnknownKindIsNotRegistered) {
