@@ -15,20 +15,10 @@ namespace kestrin {
 // Forms and inverts the elastic stiffness once for the stage; f_pre keeps
 // the load equivalent of the prescribed displacement values.
 static int prepare_constant_stiffness() {
-    std::printf("\nNewton-Raphson algorithm. Constant stiffness.\n");
-    std::printf("Forming stiffness matrix: ");
-    assemble_stiffness();
-    std::printf("OK.\n");
-    clear_f_act();
-    apply_constraints(1.0);
-    for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
-    std::printf("Inverting stiffness matrix: ");
-    if (const int code = KmINVERSE(); code != 0) {
-        std::printf("Error!\n Iter: %d. KmINVERSE exitcode : \n", model.iteration_no);
-        return code;
-    }
-    std::printf("OK.\n");
-    return 0;
+    char inversion_error[64];
+    std::snprintf(inversion_error, sizeof inversion_error, "Error!\n Iter: %d. KmINVERSE exitcode : \n",
+                  model.iteration_no);
+    return prepare_elastic_inverse("\nNewton-Raphson algorithm. Constant stiffness.\n", inversion_error);
 }
 
 // du := correction for the right-hand side in f_act. The prescribed

@@ -13,6 +13,23 @@
 
 namespace kestrin {
 
+int prepare_elastic_inverse(const char* title, const char* inversion_error) {
+    std::printf("%s", title);
+    std::printf("Forming stiffness matrix: ");
+    assemble_stiffness();
+    std::printf("OK.\n");
+    clear_f_act();
+    apply_constraints(1.0);
+    for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
+    std::printf("Inverting stiffness matrix: ");
+    if (const int code = KmINVERSE(); code != 0) {
+        std::printf("%s", inversion_error);
+        return code;
+    }
+    std::printf("OK.\n");
+    return 0;
+}
+
 void print_e3(double value) {
     textio::write_e3(stdout, value);
 }

@@ -8,6 +8,12 @@
 
 namespace kestrin {
 
+// Forms the elastic stiffness, keeps in f_pre the load equivalent of the
+// prescribed displacement values, and inverts Km, with the console lines
+// of the stage's preparation under the given procedure title. A singular
+// matrix prints inversion_error and returns KmINVERSE's exit code.
+int prepare_elastic_inverse(const char* title, const char* inversion_error);
+
 // Adds the free components of f_step to f_ext and leaves them in f_act,
 // plus prescribed_share x f_pre (the load equivalent of the prescribed
 // displacements). Uses f_int as scratch.

@@ -17,23 +17,6 @@ namespace kestrin {
 // the working directory.
 static const char* const instability_report = "Errors.txt";
 
-static int prepare_elastic_inverse() {
-    std::printf("\nViscoplastic algorithm.\n");
-    std::printf("Forming stiffness matrix: ");
-    assemble_stiffness();
-    std::printf("OK.\n");
-    clear_f_act();
-    apply_constraints(1.0);
-    for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
-    std::printf("Inverting stiffness matrix: ");
-    if (const int code = KmINVERSE(); code != 0) {
-        std::printf("Error!\nKmINVERSE exitcode : \n");
-        return code;
-    }
-    std::printf("OK.\n");
-    return 0;
-}
-
 static bool solution_is_finite() {
     return std::isfinite(vector_norm(model.du, model.dof_count));
 }
@@ -79,7 +62,10 @@ static double increment_change() {
 int run_viscoplastic() {
     run_settings& s = model.settings;
     const int n = model.dof_count;
-    if (const int code = prepare_elastic_inverse(); code != 0) return code;
+    if (const int code =
+            prepare_elastic_inverse("\nViscoplastic algorithm.\n", "Error!\nKmINVERSE exitcode : \n");
+        code != 0)
+        return code;
 
     const double stage_step = s.dLoad;
     bool numerical_error = false;
