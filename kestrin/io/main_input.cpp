@@ -133,8 +133,12 @@ bool read_monitored_nodes(input_reader& r) {
 // stops growing once dLoad falls below its rounding step.
 bool settings_usable(const char* file_name) {
     const run_settings& s = model.settings;
-    if (!(s.dLoad > 0.0 && std::isfinite(s.dLoad))) {
-        set_read_problem("%s: load step dLoad %g must be a finite number above 0.", file_name, s.dLoad);
+    if (!(s.dLoad > 0.0)) {
+        set_read_problem("%s: load step dLoad %g must be above 0.", file_name, s.dLoad);
+        return false;
+    }
+    if (!std::isfinite(s.dLoad)) {
+        set_read_problem("%s: load step dLoad %g must be a finite number.", file_name, s.dLoad);
         return false;
     }
     if (!(s.LoadEnd > 0.0)) {
