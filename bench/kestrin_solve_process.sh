@@ -17,8 +17,8 @@ bin=$build/bin/kestrin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data=$root/kestrin/tests/data/triaxial
-cp "$data/specimen.MSH.INP" "$data/specimen.BMP" "$work/"
-cat > "$work/specimen.INP" <<'INP'
+cp "$data/sample.MSH.INP" "$data/sample.BMP" "$work/"
+cat > "$work/sample.INP" <<'INP'
 FT09
 MATERIAL SETS
 Sets MatIdent
@@ -40,19 +40,19 @@ INITIAL STATE
 ConsStress PoreP0 TriaxOut
 -100.0 0.0 1
 INP
-echo 0 > "$work/specimen.LOAD.INP"
-printf '3\n2 20.0 -7.6E-005\n3 20.0 -7.6E-005\n4 20.0 -7.6E-005\n' > "$work/specimen.DISP.INP"
+echo 0 > "$work/sample.LOAD.INP"
+printf '3\n2 20.0 -7.6E-005\n3 20.0 -7.6E-005\n4 20.0 -7.6E-005\n' > "$work/sample.DISP.INP"
 
-run="cd '$work' && '$bin' '$work/specimen' K0 > /dev/null"
+run="cd '$work' && '$bin' '$work/sample' K0 > /dev/null"
 # Monitor files are appended to: start every run from none.
-clean="rm -f '$work'/specimen.*.TXT"
+clean="rm -f '$work'/sample.*.TXT"
 
 echo "== wall time (hyperfine)"
 hyperfine --warmup 3 --runs 20 --prepare "$clean" "$run"
 
 echo "== instructions (callgrind)"
 sh -c "$clean"
-(cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$bin" "$work/specimen" K0 \
+(cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$bin" "$work/sample" K0 \
     > /dev/null 2> "$work/cg.log")
 grep -m1 "Collected" "$work/cg.log" || true
 callgrind_annotate --inclusive=yes --threshold=100 "$work/cg.out" > "$work/cg.txt" 2>/dev/null

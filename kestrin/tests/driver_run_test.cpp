@@ -20,8 +20,8 @@ class DriverRun : public test::ScratchFolder {
     // own weight alone, so every stage converges at once.
     void SetUp() override {
         test::ScratchFolder::SetUp();
-        use_main_input("specimen.INP");
-        copy_fixture("specimen.MSH.INP", "t.MSH.INP");
+        use_main_input("sample.INP");
+        copy_fixture("sample.MSH.INP", "t.MSH.INP");
         test::bitmap_bytes(8, 16, 1).write(path("t.BMP"));
     }
     void use_main_input(const std::string& fixture_name) {
@@ -138,7 +138,7 @@ TEST_F(DriverRun, ViscoplasticProcedureSwitchesTheTangentMatrixOff) {
 
 TEST_F(DriverRun, WindowsMainInputReportsLikeItsUnixTwin) {
     const auto unix_run = run_kestrin(dir_, "t");
-    use_main_input("specimen_windows.INP");
+    use_main_input("sample_windows.INP");
     const auto windows_run = run_kestrin(dir_, "t");
     EXPECT_EQ(windows_run.exit_code, unix_run.exit_code);
     EXPECT_EQ(between(windows_run.output, "Reading data:", "All data read."),
@@ -170,7 +170,7 @@ TEST_F(DriverRun, MainInputRejectionsExitWithMinusOne) {
           inp_case{"\n3 2.0 30 0.3", "\n3 2.0 30 0.5",
                    "Error in INP reading (0) :(\nt.INP: material set 3: Poisson's ratio 0.5 outside (-1, "
                    "0.5).\nExit.\n"}}) {
-        use_main_input("specimen.INP");
+        use_main_input("sample.INP");
         replace_in("t.INP", c.from, c.to);
         const auto r = run_kestrin(dir_, "t");
         EXPECT_EQ(r.exit_code, shell_code(-1)) << r.output;
@@ -214,7 +214,7 @@ TEST_F(DriverRun, MeshRejectionsExitWithMinusThree) {
         << r.output;
     EXPECT_TRUE(has(r.output, "Exit.\n"));
 
-    copy_fixture("specimen.MSH.INP", "t.MSH.INP");
+    copy_fixture("sample.MSH.INP", "t.MSH.INP");
     replace_in("t.MSH.INP", "8 0 1 2 3 4 5 6 7", "5 0 1 2 3 4");
     r = run_kestrin(dir_, "t");
     EXPECT_EQ(r.exit_code, shell_code(-3));

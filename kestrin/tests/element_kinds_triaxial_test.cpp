@@ -161,16 +161,16 @@ TEST(ElementKindsTriaxial, EveryKindReachesTheSameFailureDeviator) {
             fs::path(::testing::TempDir()) / (std::string("kestrin_kinds_triaxial_") + c.name);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        write_text(dir / "specimen.INP", main_input(c.monitored));
-        write_text(dir / "specimen.MSH.INP", c.mesh);
-        write_bitmap(dir / "specimen.BMP");
-        write_text(dir / "specimen.LOAD.INP", "0\n");
-        write_text(dir / "specimen.DISP.INP", displacement_file(c.top_nodes));
+        write_text(dir / "sample.INP", main_input(c.monitored));
+        write_text(dir / "sample.MSH.INP", c.mesh);
+        write_bitmap(dir / "sample.BMP");
+        write_text(dir / "sample.LOAD.INP", "0\n");
+        write_text(dir / "sample.DISP.INP", displacement_file(c.top_nodes));
         const std::string command = "cd '" + dir.string() + "' && '" + KESTRIN_BIN + "' '" +
-                                    (dir / "specimen").string() + "' K0 > console.txt 2>&1";
+                                    (dir / "sample").string() + "' K0 > console.txt 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << c.name << ": see " << (dir / "console.txt");
 
-        const std::vector<std::vector<double>> rows = read_rows(dir / "specimen.triax.txt");
+        const std::vector<std::vector<double>> rows = read_rows(dir / "sample.triax.txt");
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(steps + 1)) << c.name;
         const std::size_t points = static_cast<std::size_t>(kestrin::kind_gauss_count(c.kind));
         for (const auto& row : rows) ASSERT_EQ(row.size(), 1 + 5 * points) << c.name << ": complete lines";

@@ -28,7 +28,7 @@ class MainInput : public test::ScratchFolder {
     }
     // The specimen fixture with one piece of text replaced.
     int read_variant(const std::string& from, const std::string& to) {
-        std::string text = read_text(fixture("specimen.INP"));
+        std::string text = read_text(fixture("sample.INP"));
         const std::size_t at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -38,7 +38,7 @@ class MainInput : public test::ScratchFolder {
 };
 
 TEST_F(MainInput, FillsSetsByNumberWithFactorsAndLeavesOthersZero) {
-    ASSERT_EQ(read_main_input(fixture("specimen.INP").c_str()), 2);
+    ASSERT_EQ(read_main_input(fixture("sample.INP").c_str()), 2);
 
     const material_record& s3 = model.materials[3];
     EXPECT_DOUBLE_EQ(s3[mat_rho], 2.0);
@@ -68,7 +68,7 @@ TEST_F(MainInput, FillsSetsByNumberWithFactorsAndLeavesOthersZero) {
 }
 
 TEST_F(MainInput, ReadsSettingsMonitoredNodesAndInitialState) {
-    ASSERT_EQ(read_main_input(fixture("specimen.INP").c_str()), 2);
+    ASSERT_EQ(read_main_input(fixture("sample.INP").c_str()), 2);
     const run_settings& s = model.settings;
     EXPECT_EQ(s.MatIdent, 1);
     EXPECT_DOUBLE_EQ(s.dLoad, 0.1);
@@ -95,9 +95,9 @@ TEST_F(MainInput, ReadsSettingsMonitoredNodesAndInitialState) {
 }
 
 TEST_F(MainInput, WindowsFileReadsLikeItsUnixTwin) {
-    ASSERT_EQ(read_main_input(fixture("specimen.INP").c_str()), 2);
+    ASSERT_EQ(read_main_input(fixture("sample.INP").c_str()), 2);
     const model_store unix_copy = model;
-    ASSERT_EQ(read_main_input(fixture("specimen_windows.INP").c_str()), 2);
+    ASSERT_EQ(read_main_input(fixture("sample_windows.INP").c_str()), 2);
     EXPECT_EQ(std::memcmp(&unix_copy.settings, &model.settings, sizeof model.settings), 0);
     EXPECT_EQ(std::memcmp(unix_copy.materials, model.materials, sizeof model.materials), 0);
     EXPECT_EQ(std::memcmp(unix_copy.monitor_nodes, model.monitor_nodes, sizeof model.monitor_nodes), 0);
@@ -121,7 +121,7 @@ TEST_F(MainInput, MissingFileGivesZeroAndNamesTheFile) {
 
 TEST_F(MainInput, NonPositiveSetCountIsReturnedForTheDriverToReject) {
     // A count of 0 or less reads no material line: drop both lines.
-    std::string text = read_text(fixture("specimen.INP"));
+    std::string text = read_text(fixture("sample.INP"));
     const std::size_t first = text.find("3 2.0 30");
     const std::size_t after = text.find("Load stepping");
     text.erase(first, after - first);

@@ -97,7 +97,7 @@ struct run_result {
 };
 
 // Prepares a fresh folder named after the running test and runs
-// "kestrin <dir>/specimen K0" in it.
+// "kestrin <dir>/sample K0" in it.
 inline run_result run(const setup& s, fs::path& dir) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
@@ -107,14 +107,14 @@ inline run_result run(const setup& s, fs::path& dir) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path data = fs::path(KESTRIN_TEST_DATA) / "triaxial";
-    fs::copy_file(data / "specimen.MSH.INP", dir / "specimen.MSH.INP");
-    fs::copy_file(data / "specimen.BMP", dir / "specimen.BMP");
-    write_text(dir / "specimen.INP", main_input(s));
-    write_text(dir / "specimen.LOAD.INP", load_file(s.top_pressure));
-    write_text(dir / "specimen.DISP.INP", displacement_file(s.top_displacement_per_step));
+    fs::copy_file(data / "sample.MSH.INP", dir / "sample.MSH.INP");
+    fs::copy_file(data / "sample.BMP", dir / "sample.BMP");
+    write_text(dir / "sample.INP", main_input(s));
+    write_text(dir / "sample.LOAD.INP", load_file(s.top_pressure));
+    write_text(dir / "sample.DISP.INP", displacement_file(s.top_displacement_per_step));
 
     const std::string command = "cd '" + dir.string() + "' && '" + KESTRIN_BIN + "' '" +
-                                (dir / "specimen").string() + "' K0 > console.txt 2>&1";
+                                (dir / "sample").string() + "' K0 > console.txt 2>&1";
     run_result r;
     const int status = std::system(command.c_str());
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -217,7 +217,7 @@ inline double failure_deviator(double s3, double c, double phi_deg) {
 
 inline fs::path report_path(const fs::path& dir, int increment) {
     char name[32];
-    std::snprintf(name, sizeof name, "specimen.%03d.OUT.DAT", increment);
+    std::snprintf(name, sizeof name, "sample.%03d.OUT.DAT", increment);
     return dir / name;
 }
 

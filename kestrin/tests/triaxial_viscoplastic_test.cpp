@@ -31,8 +31,8 @@ class ViscoplasticTriaxial : public ::testing::Test {
     void run_test() {
         const run_result r = run(s, dir);
         ASSERT_EQ(r.exit_code, 0) << r.console;
-        rows = read_triax(dir / "specimen.triax.txt");
-        motion = read_monitor(dir / "specimen.4.TXT");
+        rows = read_triax(dir / "sample.triax.txt");
+        motion = read_monitor(dir / "sample.4.TXT");
         ASSERT_EQ(rows.size(), 101u) << "header-mode line plus one line per step";
         ASSERT_EQ(rows[0].size(), 46u);
         ASSERT_EQ(motion.size(), 101u) << "geostatic increment plus 100 steps";
