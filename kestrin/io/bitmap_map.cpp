@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "io/console_problems.h"
+#include "io/rewrite_file.h"
 #include "model/model_store.h"
 
 namespace kestrin {
@@ -33,7 +34,7 @@ enum header_word : int {
 };
 
 void dump_header(const unsigned* words) {
-    std::FILE* f = std::fopen("BMPctrl.txt", "wt");
+    std::FILE* f = open_rewrite("BMPctrl.txt");
     if (f == nullptr) {
         report_unwritable("BMPctrl.txt");
         return;
@@ -41,7 +42,7 @@ void dump_header(const unsigned* words) {
     for (int k = 0; k < header_words; ++k) {
         std::fprintf(f, k < 10 ? "header[0%d]:  %u\n" : "header[%d]:  %u\n", k, words[k]);
     }
-    std::fclose(f);
+    if (!close_rewrite(f, "BMPctrl.txt")) report_unwritable("BMPctrl.txt");
 }
 
 int check_header(const unsigned* w, const char* file_name) {

@@ -10,6 +10,7 @@
 #include "io/console_problems.h"
 #include "io/real_text_cache.h"
 #include "io/result_writers.h"
+#include "io/rewrite_file.h"
 #include "model/model_store.h"
 
 namespace kestrin {
@@ -136,14 +137,15 @@ void write_gauss_block(std::FILE* f, const char* file_name, int step, const char
 } // namespace
 
 void write_gid(const char* file_name, int step) {
-    std::FILE* f = std::fopen(file_name, step == 0 ? "wt" : "at");
+    // The header starts the file afresh (rewrite_file.h); the steps append.
+    std::FILE* f = step == 0 ? open_rewrite(file_name) : std::fopen(file_name, "at");
     if (f == nullptr) {
         report_unwritable(file_name);
         return;
     }
     if (step == 0) {
         write_header(f);
-        std::fclose(f);
+        if (!close_rewrite(f, file_name)) report_unwritable(file_name);
         return;
     }
 

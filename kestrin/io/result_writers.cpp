@@ -11,6 +11,7 @@
 #include "elements/element_kinds.h"
 #include "io/console_problems.h"
 #include "io/real_text_cache.h"
+#include "io/rewrite_file.h"
 #include "io/run_files.h"
 #include "model/model_store.h"
 #include "number_format.h"
@@ -23,6 +24,17 @@ std::FILE* open_or_report(const char* file_name, const char* mode) {
     std::FILE* f = std::fopen(file_name, mode);
     if (f == nullptr) report_unwritable(file_name);
     return f;
+}
+
+// Files written whole ("wt" in effect) go through rewrite_file.h, so the
+// truncation a rewrite would otherwise cost never reaches the file system.
+std::FILE* open_rewritten(const char* file_name) {
+    std::FILE* f = open_rewrite(file_name);
+    if (f == nullptr) report_unwritable(file_name);
+    return f;
+}
+void finish_rewritten(std::FILE* f, const char* file_name) {
+    if (!close_rewrite(f, file_name)) report_unwritable(file_name);
 }
 
 void put(std::FILE* f, const char* text) {
@@ -82,14 +94,14 @@ int node_total() {
 } // namespace
 
 void write_control(const char* file_name, long iterations) {
-    std::FILE* f = open_or_report(file_name, "wt");
+    std::FILE* f = open_rewritten(file_name);
     if (f == nullptr) return;
     std::fprintf(f, "Increment calculated.\n%ld\n", iterations);
-    std::fclose(f);
+    finish_rewritten(f, file_name);
 }
 
 void write_increment_report(const char* file_name) {
-    std::FILE* f = open_or_report(file_name, "wt");
+    std::FILE* f = open_rewritten(file_name);
     if (f == nullptr) return;
 
     std::fprintf(f, "%d  ", model.node_count);
@@ -136,12 +148,12 @@ void write_increment_report(const char* file_name) {
             put_e_list(f, pore_and_hardening, 2, "\n");
         }
     }
-    std::fclose(f);
+    finish_rewritten(f, file_name);
 }
 
 void write_triax(const char* file_name, int mode) {
     if (model.settings.TriaxOut == 0) return;
-    std::FILE* f = open_or_report(file_name, mode == 0 ? "wt" : "at");
+    std::FILE* f = mode == 0 ? open_rewritten(file_name) : open_or_report(file_name, "at");
     if (f == nullptr) return;
 
     if (mode == 0) {
@@ -170,7 +182,10 @@ void write_triax(const char* file_name, int mode) {
         }
     }
     put(f, "\n");
-    std::fclose(f);
+    if (mode == 0)
+        finish_rewritten(f, file_name);
+    else
+        std::fclose(f);
 }
 
 void write_monitor_files(const char* base_name, int increment) {
@@ -223,7 +238,7 @@ void write_monitor_files(const char* base_name, int increment) {
 }
 
 void write_matlab(const char* file_name) {
-    std::FILE* f = open_or_report(file_name, "wt");
+    std::FILE* f = open_rewritten(file_name);
     if (f == nullptr) return;
     put(f, "x  y  ux  uy  u\n");
     for (int n = 0; n < node_total(); ++n) {
@@ -232,11 +247,11 @@ void write_matlab(const char* file_name) {
         const double values[5] = {model.node_xy[n][0], model.node_xy[n][1], ur, uz, std::hypot(ur, uz)};
         put_e_list(f, values, 5, "\n");
     }
-    std::fclose(f);
+    finish_rewritten(f, file_name);
 }
 
 void write_gp_stresses(const char* file_name) {
-    std::FILE* f = open_or_report(file_name, "wt");
+    std::FILE* f = open_rewritten(file_name);
     if (f == nullptr) return;
     for (int e = 0; e < element_total(); ++e) {
         const element_record& el = model.elements[e];
@@ -250,7 +265,7 @@ void write_gp_stresses(const char* file_name) {
             }
         }
     }
-    std::fclose(f);
+    finish_rewritten(f, file_name);
 }
 
 } // namespace kestrin

@@ -80,6 +80,9 @@ TEST_F(ResultWriters, ControlFileHoldsTwoLinesOfTheLatestIncrement) {
     write_control("t.CTR", 5);
     write_control("t.CTR", 17);
     EXPECT_EQ(read_text("t.CTR"), "Increment calculated.\n17\n");
+    // A shorter count after a longer one: nothing of the old text is left.
+    write_control("t.CTR", 3);
+    EXPECT_EQ(read_text("t.CTR"), "Increment calculated.\n3\n");
 }
 
 TEST_F(ResultWriters, IncrementReportLines) {
