@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace korvo {
 
@@ -111,7 +112,13 @@ void prepare_job_folder(const FileNames& names, const std::string& folder) {
         const std::string source = fem_dir + names.FEMname + suffix;
         const std::string target = folder + names.FEMname + suffix;
         // A missing input stays missing: the solver reports it as it would in FEM/.
-        if (!fs::exists(source, error) || fs::exists(target, error)) continue;
+        if (!fs::exists(source, error)) continue;
+        // Folders live from one generation to the next: a link stays while it
+        // still names the input in FEM/ (an input replaced since is linked anew).
+        if (fs::exists(target, error)) {
+            if (fs::equivalent(source, target, error)) continue;
+            fs::remove(target, error);
+        }
         fs::create_hard_link(source, target, error);
         if (error) {
             error.clear();
@@ -149,12 +156,39 @@ void hand_over_job_outputs(const FileNames& names, const std::vector<std::string
                 continue;
             const std::string from = *folder + file;
             const std::string to = fem_dir + file;
+            // The old file goes first, so the rename replaces nothing: ext4
+            // writes out a file renamed over another at once (its safeguard
+            // for replace-by-rename), and with "discard" the next replacement
+            // then waits for the device to trim it - a hundred waits per
+            // generation while no solver runs.
+            fs::remove(to, error);
+            error.clear();
             if (file == names.FEMname + post_results)
                 move_post_results(from, to, from, to);
             else
                 fs::rename(from, to, error);
             if (error) fail_file(to, "cannot take over the solver's file " + from + ": " + error.message());
         }
+    }
+}
+
+void clear_job_folders(const FileNames& names) {
+    std::error_code error;
+    std::vector<fs::path> doomed;
+    for (fs::directory_iterator folder(jobs_root(names), error), end; !error && folder != end;
+         folder.increment(error)) {
+        std::error_code inner;
+        if (!folder->is_directory(inner)) continue;
+        for (fs::directory_iterator entry(folder->path(), inner); !inner && entry != end; entry.increment(inner)) {
+            const std::string file = entry->path().filename().string();
+            if (!(is_fixed_input(names, file) && entry->is_regular_file(inner))) doomed.push_back(entry->path());
+        }
+        if (inner) fail_file(folder->path().string() + "/", "cannot list the job folder: " + inner.message());
+    }
+    // No folder yet is no error: there is nothing to clear.
+    for (const fs::path& path : doomed) {
+        fs::remove_all(path, error);
+        if (error) fail_file(path.string(), "cannot remove from the job folder: " + error.message());
     }
 }
 

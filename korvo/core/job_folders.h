@@ -28,7 +28,7 @@ WatchedFiles watched_files(const FileNames& names);
 WatchedFiles watched_files(const FileNames& names, const std::string& folder);
 
 // "<dir>/FEM/.jobs/<candidate>/": one folder per candidate, so a folder
-// holds exactly the files of its run.
+// holds exactly the files of its run (and the links to the inputs).
 std::string job_folder(const FileNames& names, int candidate);
 
 // Creates the folder if need be and links (or copies) the solver's unchanging
@@ -49,6 +49,11 @@ void append_monitor_lines(const FileNames& names, const std::string& folder);
 // post-processing file, which names its results by its own path, gets the
 // FEM/ path back. The linked inputs stay. Raises KorvoError.
 void hand_over_job_outputs(const FileNames& names, const std::vector<std::string>& folders);
+
+// Empties the job folders but keeps them and their links to the unchanging
+// inputs, for the next generation: removing a folder costs the file system
+// more than emptying it. Raises KorvoError naming what cannot be removed.
+void clear_job_folders(const FileNames& names);
 
 // Removes FEM/.jobs/ and everything in it (nothing else).
 void remove_job_folders(const FileNames& names);

@@ -291,7 +291,7 @@ void Korvo::launch_jobs() {
     if (jobs_.empty() && scored_folders_.empty()) {
         // Whatever an interrupted identification left in the job folders
         // belongs to no candidate of this list.
-        remove_job_folders(s.names);
+        clear_job_folders(s.names);
         last_launched_ = s.FEMCounter;
     }
     auto running = [&]() {
@@ -325,7 +325,7 @@ void Korvo::hand_over_jobs() {
     const std::vector<std::string> folders = std::move(scored_folders_);
     scored_folders_.clear();
     hand_over_job_outputs(state_->names, folders);
-    remove_job_folders(state_->names);
+    clear_job_folders(state_->names); // the folders serve the next generation
 }
 
 void Korvo::stop_jobs() {
@@ -337,8 +337,8 @@ void Korvo::stop_jobs() {
     try {
         hand_over_jobs();
     } catch (const KorvoError&) {
-        remove_job_folders(state_->names);
     }
+    remove_job_folders(state_->names);
 }
 
 void Korvo::ButtonStartClick() {
@@ -391,6 +391,7 @@ void Korvo::ButtonStartClick() {
             const bool first = s.GACounter == 0;
             ++s.GACounter;
             if (s.GACounter > s.GACounterMax) {
+                remove_job_folders(s.names);
                 set_timer(TimerHandler::none, 0, false);
                 events_.repaint();
                 events_.identification_done();

@@ -164,4 +164,21 @@ TEST_F(HandOver, LastWriterOfEachFileWinsMonitorLinesAddUpAndThePostPathIsRestor
     EXPECT_EQ(files_below(dir / "FEM"), expected);
 }
 
+TEST_F(HandOver, ClearedFoldersKeepOnlyTheirInputLinksAndFollowAReplacedInput) {
+    write_file(folders[0] + "tx.INP", "trial 1\n");
+    write_file(folders[1] + "tx.003.OUT.DAT", "left by an interrupted run\n");
+    fs::create_directory(folders[1] + "stray");
+    korvo::clear_job_folders(names);
+    for (const std::string& folder : folders) {
+        EXPECT_EQ(files_below(folder), (std::map<std::string, std::string>{{"tx.MSH.INP", "mesh\n"}})) << folder;
+        EXPECT_FALSE(exists(folder + "stray"));
+    }
+
+    // The mesh in FEM/ replaced by a new file: the next run must not read the old one.
+    fs::remove(dir / "FEM/tx.MSH.INP");
+    write_file(dir / "FEM/tx.MSH.INP", "new mesh\n");
+    korvo::prepare_job_folder(names, folders[0]);
+    EXPECT_EQ(read_file(folders[0] + "tx.MSH.INP"), "new mesh\n");
+}
+
 } // namespace
