@@ -112,6 +112,27 @@ for n in \$(seq 1 $candidates); do
 done
 EOF
 
+# 2b. The same runs with the solver runs split between two streams side by
+#     side (odd and even runs): what this machine gives for two solvers at
+#     once, with no coordinator at all - the ceiling of --jobs 2 here.
+cat > "$work/replay2.sh" <<EOF
+#!/bin/sh
+set -e
+for n in \$(seq 1 $engine_runs); do
+    d="$work/replay/engine/\$n"
+    cd "\$d" && "$bin/dorn" "\$d/triax" \$(cat "\$d/mode") --seed $seed > /dev/null
+done
+stream() {
+    for n in \$(seq \$1 2 $candidates); do
+        d="$work/replay/solver/\$n"
+        cd "\$d" && "$bin/kestrin" "\$d/triax" K0 > /dev/null
+    done
+}
+stream 1 &
+stream 2
+wait
+EOF
+
 # 3. The coordinator with one job and with two, each repeat on a fresh copy.
 #    The three measurements take turns, so a change of the machine's load
 #    falls on all of them alike.
@@ -119,11 +140,13 @@ fresh_folder() { # jobs
     rm -rf "$work/run$1" "$work/run$1.out" "$work/run$1.err"
     make_folder "$work/run$1"
 }
-back_to_back= jobs1= jobs2=
+back_to_back= two_streams= jobs1= jobs2=
 i=0
 while [ "$i" -lt "$repeat" ]; do
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
     back_to_back=$(least "$(seconds replay sh "$work/replay.sh")" "$back_to_back")
+    rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
+    two_streams=$(least "$(seconds replay2 sh "$work/replay2.sh")" "$two_streams")
     fresh_folder 1
     jobs1=$(least "$(seconds jobs1 sh "$work/identify.sh" "$work/run1" 1)" "$jobs1")
     fresh_folder 2
@@ -137,12 +160,15 @@ done
 
 echo "drained example, $generations generations, seed $seed: $engine_runs engine runs, $candidates solver runs"
 echo "cores: $(nproc); load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v n="$candidates" -v b="$back_to_back" -v j1="$jobs1" -v j2="$jobs2" 'BEGIN {
+awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" -v j2="$jobs2" 'BEGIN {
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "engine and solver back to back", b, n / b
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "the same, solver in two streams", b2, n / b2
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 1", j1, n / j1
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 2", j2, n / j2
     printf "jobs 1 time / back-to-back time  %8.3f  (target at most 1.10)\n", j1 / b
     printf "jobs 2 rate / jobs 1 rate        %8.3f  (target at least 1.7 on two idle cores)\n", j1 / j2
+    printf "two streams rate / back to back  %8.3f  (what the machine gives two solvers at once)\n", b / b2
+    printf "jobs 2 rate / two streams rate   %8.3f\n", b2 / j2
 }'
 # Processor time (user + system, children included) is far less sensitive to
 # the load of a shared machine than the wall clock.

@@ -4,8 +4,11 @@
 #include "korvo_error.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -24,6 +27,45 @@ constexpr const char* post_results = ".post.res";
 
 std::string jobs_root(const FileNames& names) {
     return names.CurrentDir + "FEM/.jobs/";
+}
+
+// The solver numbers its reports "NAME.%03d.OUT.DAT" and, at its start,
+// removes NAME.001.OUT.DAT, NAME.002.OUT.DAT, ... up to this number, stopping
+// at the first that is missing.
+constexpr int last_removed_report = 1000;
+
+std::string report_name(const FileNames& names, int number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return names.FEMname + "." + digits + ".OUT.DAT";
+}
+
+// The number of a report file, 0 for any other file.
+int report_number(const FileNames& names, const std::string& file) {
+    const std::string head = names.FEMname + ".";
+    const std::string tail = ".OUT.DAT";
+    if (file.size() < head.size() + 3 + tail.size() || file.compare(0, head.size(), head) != 0 ||
+        file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
+    int number = 0;
+    const auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (problem != std::errc() || end != digits.data() + digits.size() || number <= 0 ||
+        report_name(names, number) != file)
+        return 0;
+    return number;
+}
+
+// Names of the regular files in a folder. Raises KorvoError naming it.
+std::vector<std::string> regular_files(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored)) files.push_back(entry->path().filename().string());
+    }
+    if (error) fail_file(folder, "cannot list the folder: " + error.message());
+    return files;
 }
 
 bool is_fixed_input(const FileNames& names, const std::string& file) {
@@ -145,16 +187,50 @@ void append_monitor_lines(const FileNames& names, const std::string& folder) {
 
 void hand_over_job_outputs(const FileNames& names, const std::vector<std::string>& folders) {
     const std::string fem_dir = names.CurrentDir + "FEM/";
+    std::vector<std::vector<std::string>> outputs;
+    for (const std::string& folder : folders) {
+        outputs.push_back({});
+        for (const std::string& file : regular_files(folder))
+            if (!is_fixed_input(names, file)) outputs.back().push_back(file);
+    }
+
+    // Numbered reports: the solver removes those of an earlier run, as far
+    // as their numbering is contiguous from 001, before it writes its own.
+    // Played through for the runs in order, that decides which reports FEM/
+    // holds in the end and which run each comes from (-1: the one already
+    // there).
+    std::map<int, int> reports;
+    for (const std::string& file : regular_files(fem_dir))
+        if (const int number = report_number(names, file); number > 0) reports[number] = -1;
+    const std::map<int, int> reports_before = reports;
+    for (std::size_t run = 0; run < folders.size(); ++run) {
+        for (int number = 1; number <= last_removed_report && reports.erase(number) == 1; ++number) {
+        }
+        for (const std::string& file : outputs[run])
+            if (const int number = report_number(names, file); number > 0)
+                reports[number] = static_cast<int>(run);
+    }
+    std::error_code error;
+    for (const auto& [number, source] : reports_before) {
+        const auto now = reports.find(number);
+        if (now != reports.end() && now->second == -1) continue;
+        const std::string gone = fem_dir + report_name(names, number);
+        fs::remove(gone, error);
+        if (error) fail_file(gone, "cannot remove the report of an earlier run: " + error.message());
+    }
+
+    // Every other file comes from the last run that wrote it.
     std::set<std::string> taken;
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        std::error_code error;
-        fs::directory_iterator entries(*folder, error);
-        if (error) fail_file(*folder, "cannot list the job folder: " + error.message());
-        for (const fs::directory_entry& entry : entries) {
-            const std::string file = entry.path().filename().string();
-            if (is_fixed_input(names, file) || !entry.is_regular_file(error) || !taken.insert(file).second)
+    for (std::size_t run = folders.size(); run-- > 0;) {
+        for (const std::string& file : outputs[run]) {
+            const int number = report_number(names, file);
+            if (number > 0) {
+                const auto kept = reports.find(number);
+                if (kept == reports.end() || kept->second != static_cast<int>(run)) continue;
+            } else if (!taken.insert(file).second) {
                 continue;
-            const std::string from = *folder + file;
+            }
+            const std::string from = folders[run] + file;
             const std::string to = fem_dir + file;
             // The old file goes first, so the rename replaces nothing: ext4
             // writes out a file renamed over another at once (its safeguard

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -152,9 +153,11 @@ TEST_F(HandOver, LastWriterOfEachFileWinsMonitorLinesAddUpAndThePostPathIsRestor
     const std::map<std::string, std::string> expected = {
         {"tx.INP", "trial 2\n"},
         {"tx.7.TXT", "earlier run\nrun 1\nrun 2\n"},
+        // The second run stopped earlier; starting, it removed the first
+        // run's reports, as it does in FEM/, but not the earlier report 5
+        // beyond the gap.
         {"tx.001.OUT.DAT", "run 2 report 1\n"},
-        {"tx.002.OUT.DAT", "run 1 report 2\n"},   // the second run stopped earlier
-        {"tx.005.OUT.DAT", "earlier report 5\n"}, // written by no run of these
+        {"tx.005.OUT.DAT", "earlier report 5\n"},
         {"Errors.txt", "none\n"},
         {"tx.MSH.INP", "mesh\n"},
         {"tx.post.res", "Result \"D\" \"" + (dir / "FEM/tx.post.res") + "\" 1 Vector\nx \"" +
@@ -162,6 +165,45 @@ TEST_F(HandOver, LastWriterOfEachFileWinsMonitorLinesAddUpAndThePostPathIsRestor
     };
     korvo::remove_job_folders(names);
     EXPECT_EQ(files_below(dir / "FEM"), expected);
+}
+
+// Reports left in FEM/ after the runs of a generation: as the runs leave them
+// one after another, each first removing the reports numbered contiguously
+// from 001.
+TEST_F(HandOver, ReportsAreThoseARunAfterTheOtherLeaves) {
+    struct Case {
+        const char* what;
+        std::vector<int> before, first, second; // report numbers in FEM/ and written by the runs
+        std::map<int, std::string> after;        // number -> "old", "run 1" or "run 2"
+    };
+    const Case cases[] = {
+        {"the last run wrote the most", {1, 2, 3}, {1, 2}, {1, 2, 3, 4},
+         {{1, "run 2"}, {2, "run 2"}, {3, "run 2"}, {4, "run 2"}, {5, "old"}}},
+        {"the last run wrote none", {1, 2, 3}, {1}, {}, {{5, "old"}}},
+        {"a gap at 001 keeps old reports until a run fills it", {2}, {1}, {1, 2, 3},
+         {{1, "run 2"}, {2, "run 2"}, {3, "run 2"}, {5, "old"}}},
+        {"the first run's reports beyond the second's", {}, {1, 2, 3}, {1}, {{1, "run 2"}, {5, "old"}}},
+    };
+    auto report = [](int number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tx.%03d.OUT.DAT", number);
+        return std::string(name);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 1; n <= 9; ++n) fs::remove(dir / ("FEM/" + report(n)));
+        write_file(dir / ("FEM/" + report(5)), "old\n");
+        for (int n : c.before) write_file(dir / ("FEM/" + report(n)), "old\n");
+        for (int n : c.first) write_file(folders[0] + report(n), "run 1\n");
+        for (int n : c.second) write_file(folders[1] + report(n), "run 2\n");
+        korvo::hand_over_job_outputs(names, folders);
+        korvo::clear_job_folders(names);
+        std::map<int, std::string> after;
+        for (int n = 1; n <= 9; ++n)
+            if (exists(dir / ("FEM/" + report(n)))) after[n] = read_file(dir / ("FEM/" + report(n)));
+        for (auto& [n, text] : after) text.pop_back(); // the line end
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 TEST_F(HandOver, ClearedFoldersKeepOnlyTheirInputLinksAndFollowAReplacedInput) {
