@@ -328,6 +328,20 @@ void Korvo::hand_over_jobs() {
     clear_job_folders(state_->names); // the folders serve the next generation
 }
 
+bool Korvo::finish_job_files() {
+    if (scored_folders_.empty()) return true;
+    try {
+        hand_over_jobs();
+        return true;
+    } catch (const KorvoError& error) {
+        // The objectives are scored and the engine may be running already:
+        // the loop goes on, and the user learns that FEM/ lacks these files.
+        remove_job_folders(state_->names);
+        events_.message_box(MessageKind::warning, error.what());
+        return false;
+    }
+}
+
 void Korvo::stop_jobs() {
     for (const SolverJob& job : jobs_)
         if (job.child != 0) launcher_.kill(job.child);
@@ -391,6 +405,7 @@ void Korvo::ButtonStartClick() {
             const bool first = s.GACounter == 0;
             ++s.GACounter;
             if (s.GACounter > s.GACounterMax) {
+                finish_job_files();
                 remove_job_folders(s.names);
                 set_timer(TimerHandler::none, 0, false);
                 events_.repaint();
@@ -405,6 +420,7 @@ void Korvo::ButtonStartClick() {
             start_engine(first);
             engine_failure_reported_ = false;
             set_timer(TimerHandler::WaitGADone, 0, true);
+            finish_job_files();
         }
     } catch (const KorvoError& error) {
         // Nothing was started: the next Start tries the same step again.
@@ -563,13 +579,8 @@ void Korvo::WaitJobsDone() {
     }
 
     if (jobs_.empty() && s.FEMCounter >= s.FEMCounterMax) {
-        try {
-            hand_over_jobs();
-        } catch (const KorvoError& error) {
-            remove_job_folders(s.names);
-            fail(error.what());
-            return;
-        }
+        // The runs' files go to FEM/ while the engine makes the next
+        // generation (ButtonStartClick): neither needs the other's files.
         s.ui.LabelFEM = IndicatorColour::black;
         events_.repaint();
         set_timer(TimerHandler::ButtonStartClick, 0, true);
