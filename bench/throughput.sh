@@ -175,7 +175,8 @@ awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" 
 awk -v n="$candidates" '
     { cpu = $3 + $4; if (!($1 in best) || cpu < best[$1]) best[$1] = cpu }
     END {
-        printf "processor time (least of the repeats): back to back %.2f s, jobs 1 %.2f s, jobs 2 %.2f s\n",
-            best["replay"], best["jobs1"], best["jobs2"]
+        printf "processor time (least of the repeats): back to back %.2f s, two streams %.2f s, jobs 1 %.2f s, jobs 2 %.2f s\n",
+            best["replay"], best["replay2"], best["jobs1"], best["jobs2"]
         printf "jobs 1 processor time / back to back  %8.3f\n", best["jobs1"] / best["replay"]
+        printf "jobs 2 processor time / two streams   %8.3f\n", best["jobs2"] / best["replay2"]
     }' "$work/times.txt"
