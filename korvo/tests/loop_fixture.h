@@ -64,33 +64,6 @@ inline std::string ga_parameters(int generations, int population) {
     return t;
 }
 
-// The stand-in's curve for A = 100, B = 1 as a measured test of 76 x 19 mm.
-inline std::string measured_test() {
-    std::string t = "h=76.0 r=19.0\nc1 c2 u c4 e1 c6 c7 c8 c9 p q p' s1/s3 s1'/s3' s1-s3\n";
-    for (int k = 1; k <= 10; ++k) {
-        const double e1 = 0.5 * k, q = 100.0 * e1 / (1.0 + e1), s3 = 100.0, s1 = s3 + q, u = q / 10.0;
-        const double c[16] = {0,
-                              0,
-                              0,
-                              u,
-                              0,
-                              e1,
-                              0,
-                              0,
-                              0,
-                              0,
-                              (s1 + s3) / 2,
-                              q / 2,
-                              (s1 + s3) / 2 - u,
-                              s1 / s3,
-                              (s1 - u) / (s3 - u),
-                              q};
-        for (int i = 1; i <= 15; ++i) t += std::to_string(c[i]) + " ";
-        t += "\n";
-    }
-    return t;
-}
-
 struct LoopFolder {
     explicit LoopFolder(int generations, int population = 6) {
         namespace fs = std::filesystem;

@@ -48,4 +48,33 @@ inline bool exists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+// Ten rows of a measured test, 76 mm high and 19 mm in radius: strain
+// 0.5..5 %, deviator q = 100 e1 / (1 + e1) at s3 = 100 with u = q / 10 (the
+// stand-in solver's curve for A = 100, B = 1).
+inline std::string measured_test() {
+    std::string t = "h=76.0 r=19.0\nc1 c2 u c4 e1 c6 c7 c8 c9 p q p' s1/s3 s1'/s3' s1-s3\n";
+    for (int k = 1; k <= 10; ++k) {
+        const double e1 = 0.5 * k, q = 100.0 * e1 / (1.0 + e1), s3 = 100.0, s1 = s3 + q, u = q / 10.0;
+        const double c[16] = {0,
+                              0,
+                              0,
+                              u,
+                              0,
+                              e1,
+                              0,
+                              0,
+                              0,
+                              0,
+                              (s1 + s3) / 2,
+                              q / 2,
+                              (s1 + s3) / 2 - u,
+                              s1 / s3,
+                              (s1 - u) / (s3 - u),
+                              q};
+        for (int i = 1; i <= 15; ++i) t += std::to_string(c[i]) + " ";
+        t += "\n";
+    }
+    return t;
+}
+
 } // namespace korvo_test
