@@ -101,7 +101,9 @@ void write_control(const char* file_name, long iterations) {
 }
 
 void write_increment_report(const char* file_name) {
-    std::FILE* f = open_rewritten(file_name);
+    // Always a new file: the run removed the old reports at its start, so
+    // opening with truncation costs nothing here (and saves a second open).
+    std::FILE* f = open_or_report(file_name, "wt");
     if (f == nullptr) return;
 
     std::fprintf(f, "%d  ", model.node_count);
@@ -148,7 +150,7 @@ void write_increment_report(const char* file_name) {
             put_e_list(f, pore_and_hardening, 2, "\n");
         }
     }
-    finish_rewritten(f, file_name);
+    std::fclose(f);
 }
 
 void write_triax(const char* file_name, int mode) {

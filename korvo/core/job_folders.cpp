@@ -174,11 +174,8 @@ void prepare_job_folder(const FileNames& names, const std::string& folder) {
 void append_monitor_lines(const FileNames& names, const std::string& folder) {
     const std::string fem_dir = names.CurrentDir + "FEM/";
     std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error) fail_file(folder, "cannot list the job folder: " + error.message());
-    for (const fs::directory_entry& entry : entries) {
-        const std::string file = entry.path().filename().string();
-        if (!is_appended_file(names, file) || !entry.is_regular_file(error)) continue;
+    for (const std::string& file : regular_files(folder)) {
+        if (!is_appended_file(names, file)) continue;
         append_file(folder + file, fem_dir + file);
         fs::remove(folder + file, error);
         if (error) fail_file(folder + file, "cannot remove after its lines were taken: " + error.message());

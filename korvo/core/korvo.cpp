@@ -328,17 +328,15 @@ void Korvo::hand_over_jobs() {
     clear_job_folders(state_->names); // the folders serve the next generation
 }
 
-bool Korvo::finish_job_files() {
-    if (scored_folders_.empty()) return true;
+void Korvo::finish_job_files() {
+    if (scored_folders_.empty()) return;
     try {
         hand_over_jobs();
-        return true;
     } catch (const KorvoError& error) {
         // The objectives are scored and the engine may be running already:
         // the loop goes on, and the user learns that FEM/ lacks these files.
         remove_job_folders(state_->names);
         events_.message_box(MessageKind::warning, error.what());
-        return false;
     }
 }
 
@@ -419,8 +417,8 @@ void Korvo::ButtonStartClick() {
             events_.repaint();
             start_engine(first);
             engine_failure_reported_ = false;
+            finish_job_files(); // while the engine runs
             set_timer(TimerHandler::WaitGADone, 0, true);
-            finish_job_files();
         }
     } catch (const KorvoError& error) {
         // Nothing was started: the next Start tries the same step again.

@@ -127,8 +127,8 @@ class Korvo {
     void stop_jobs();
     void hand_over_jobs();
     // Hands the scored runs' files over to FEM/, if any wait; a failure is
-    // a warning (the objectives are already scored) and answers false.
-    bool finish_job_files();
+    // a warning (the objectives are already scored).
+    void finish_job_files();
     void fail(const std::string& text);
     void set_timer(TimerHandler handler, int tag, bool running);
     void record_best(double objective);
