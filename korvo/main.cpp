@@ -1,8 +1,12 @@
 // korvo: the coordinator of the identification. With --batch it runs the
 // loop without a window; --make-exp writes a synthetic experimental file;
+// --import turns a laboratory table into one; --new-test makes a working
+// folder for a measured test;
 // otherwise it opens the main window.
 #include "batch_mode.h"
+#include "import_table.h"
 #include "make_exp.h"
+#include "new_test.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +22,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--batch") == 0) return korvo::run_batch(argc, argv);
         if (std::strcmp(argv[i], "--make-exp") == 0) return korvo::run_make_exp(argc - i - 1, argv + i + 1);
+        if (std::strcmp(argv[i], "--import") == 0) return korvo::run_import(argc - i - 1, argv + i + 1);
+        if (std::strcmp(argv[i], "--new-test") == 0) return korvo::run_new_test(argc - i - 1, argv + i + 1);
     }
 #ifdef KORVO_HAS_WINDOW
     return run_window(argc, argv);

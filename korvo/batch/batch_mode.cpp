@@ -3,6 +3,7 @@
 #include "korvo.h"
 #include "number_text.h"
 #include "posix_platform.h"
+#include "volumetric_strain.h"
 
 #include <charconv>
 #include <cmath>
@@ -44,6 +45,7 @@ constexpr const char* parameter_names[material_values] = {
 struct BatchArguments {
     std::string exp, fem, ga, plot;
     bool effective = false, resume = false, best = false, help = false;
+    bool volumetric = false;
     long long seed = -1;
     double timeout = 600.0;
     int jobs = 0; // 0: one per available core
@@ -62,7 +64,9 @@ int available_cores() {
 int usage() {
     std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
                "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
-               "             [--jobs N] [--plot FILE.png]\n",
+               "             [--jobs N] [--plot FILE.png] [--volumetric]\n"
+               "  --volumetric  drained test: also score the volumetric strain [%, compression\n"
+               "                positive] of column 4 of the measured file\n",
                stderr);
     return 2;
 }
@@ -79,6 +83,8 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
         }
         if (word == "--effective") {
             a.effective = true;
+        } else if (word == "--volumetric") {
+            a.volumetric = true;
         } else if (word == "--continue") {
             a.resume = true;
         } else if (word == "--best") {
@@ -123,6 +129,10 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
     }
     if (a.exp.empty() || a.fem.empty() || a.ga.empty()) {
         std::fputs("korvo: --exp, --fem and --ga are required\n", stderr);
+        return false;
+    }
+    if (a.volumetric && a.effective) {
+        std::fputs("korvo: --volumetric scores a drained test; it excludes --effective\n", stderr);
         return false;
     }
     if (a.resume && a.best) {
@@ -247,6 +257,12 @@ int run_batch(int argc, char** argv) {
         !korvo.ButtonOpenGClick(args.ga))
         return 1;
     s.EffectiveAnalysis = args.effective;
+    if (args.volumetric && !carries_volumetric_strain(s)) {
+        std::fprintf(stderr, "korvo: %s: column %d (volumetric strain) is zero in every row; --volumetric needs it\n",
+                     args.exp.c_str(), volumetric_column);
+        return 1;
+    }
+    s.VolumetricAnalysis = args.volumetric;
     events.generations_ = s.GACounterMax;
 
     if (args.resume) {

@@ -6,6 +6,7 @@
 #include "number_text.h"
 #include "simulated_results.h"
 #include "text_scanner.h"
+#include "volumetric_strain.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,7 @@ namespace {
 
 struct ExpRow {
     double u, e1, s1, s3;
+    double ev = 0.0;
 };
 
 std::vector<ExpRow> read_table(const MakeExpRequest& request) {
@@ -45,6 +47,11 @@ std::vector<ExpRow> read_table(const MakeExpRequest& request) {
     if (rows.empty()) fail_file(request.triax_path, "no rows after the header line");
     if (rows.size() > static_cast<std::size_t>(max_data_rows))
         fail_file(request.triax_path, "more than " + std::to_string(max_data_rows) + " rows");
+    if (!request.monitor_path.empty()) {
+        const std::vector<double> strains = simulated_volumetric_strains(
+            request.monitor_path, static_cast<int>(rows.size()), request.height_mm, request.radius_mm);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].ev = strains[i];
+    }
     return rows;
 }
 
@@ -66,6 +73,10 @@ std::string make_experimental_file(const MakeExpRequest& request) {
                 row.s3 *= 1.0 + request.noise * normal(generator);
                 row.u *= 1.0 + request.noise * normal(generator);
             }
+            std::mt19937_64 volumetric_generator(request.seed + 1);
+            std::normal_distribution<double> volumetric_normal(0.0, 1.0);
+            if (!request.monitor_path.empty())
+                for (ExpRow& row : rows) row.ev *= 1.0 + request.noise * volumetric_normal(volumetric_generator);
         }
         // The objective pairs each simulated point with the first measured
         // point at or above its strain: the rows must rise in strain.
@@ -73,10 +84,11 @@ std::string make_experimental_file(const MakeExpRequest& request) {
                          [](const ExpRow& a, const ExpRow& b) { return a.e1 < b.e1; });
 
         std::string text = "h=" + shortest(request.height_mm) + " r=" + shortest(request.radius_mm) + "\n";
-        text += "c1 c2 u c4 e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
+        text += "c1 c2 u ev[%] e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
         for (const ExpRow& row : rows) {
             double columns[16] = {};
             columns[3] = row.u;
+            columns[volumetric_column] = row.ev;
             columns[5] = row.e1;
             columns[10] = (row.s1 + row.s3) / 2.0;
             columns[11] = (row.s1 - row.s3) / 2.0;
@@ -126,7 +138,8 @@ bool parse_seed(const char* text, unsigned long long& value) {
 }
 
 int usage() {
-    std::fputs("usage: korvo --make-exp TRIAX_TABLE HEIGHT_MM RADIUS_MM OUT.exp.txt [--noise REL --seed N]\n",
+    std::fputs("usage: korvo --make-exp TRIAX_TABLE HEIGHT_MM RADIUS_MM OUT.exp.txt [--noise REL --seed N]\n"
+               "                  [--monitor FEM/NAME.<node>.TXT]\n",
                stderr);
     return 2;
 }
@@ -145,6 +158,8 @@ int run_make_exp(int argc, char** argv) {
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--noise") == 0 && i + 1 < argc && parse_real(argv[i + 1], request.noise)) {
             ++i;
+        } else if (std::strcmp(argv[i], "--monitor") == 0 && i + 1 < argc) {
+            request.monitor_path = argv[++i];
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc &&
                    parse_seed(argv[i + 1], request.seed)) {
             ++i;

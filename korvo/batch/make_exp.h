@@ -1,7 +1,7 @@
 // Synthetic experimental files from a solver's triaxial table:
 //
 //   korvo --make-exp TRIAX_TABLE HEIGHT_MM RADIUS_MM OUT.exp.txt
-//                    [--noise REL --seed N]
+//                    [--noise REL --seed N] [--monitor FEM/NAME.<node>.TXT]
 //
 // Each table record (axial displacement and 5 values per stress point)
 // becomes one row of the experimental file with the columns the objective
@@ -10,6 +10,10 @@
 // significant digits, so they read back exactly. With --noise the
 // stresses and the pore pressure are multiplied by (1 + REL * z), z a
 // standard normal deviate from a generator seeded with N.
+// With --monitor the volumetric strain of the first monitored node's monitor
+// file (the specimen's outer top corner, volumetric_strain.h) goes into
+// column 4, with its own noise drawn from a second generator, so that the
+// other columns stay those made without it.
 #pragma once
 
 #include <string>
@@ -23,6 +27,7 @@ struct MakeExpRequest {
     std::string out_path;
     double noise = 0.0;
     unsigned long long seed = 1;
+    std::string monitor_path; // empty: column 4 stays 0
 };
 
 // Returns "" on success, else the error text (naming the file and line).

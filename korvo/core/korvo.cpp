@@ -8,6 +8,7 @@
 #include "posix_platform.h"
 #include "simulated_results.h"
 #include "solver_template.h"
+#include "volumetric_strain.h"
 
 #include <climits>
 #include <cstdio>
@@ -605,6 +606,7 @@ void Korvo::score_solver_run(const std::string& trouble, const WatchedFiles& wat
         if (trouble.empty()) {
             std::remove(watched[0].c_str());
             read_solver_results(s, watched[1], watched[2]);
+            if (s.VolumetricAnalysis) read_simulated_volumetric(s, watched[3]);
             for (std::size_t i = 1; i < watched.size(); ++i) std::remove(watched[i].c_str());
             events_.draw_experimental();
             events_.draw_simulated();

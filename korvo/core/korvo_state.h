@@ -105,6 +105,9 @@ struct KorvoState {
     int maxResults = 0;
     int ITR = 0;
     double Objective = 0.0;
+    // Volumetric strain [%] of each simulated row, filled only when the
+    // objective scores it (batch option --volumetric, volumetric_strain.h).
+    std::array<double, max_result_rows + 1> SimulatedVolumetric{};
 
     // Candidates of the current phenotype file: PHT[variable][candidate].
     std::array<std::array<double, max_candidates + 1>, max_variables + 1> PHT{};
@@ -130,6 +133,9 @@ struct KorvoState {
     int Sleepval = 1000; // pause before reading a child's outputs [ms], 200..2000
 
     bool EffectiveAnalysis = false; // radio buttons: false = "Total parameters"
+    // Also score the volumetric strain (measured column 4 against the first
+    // monitored node's displacements); off in the window.
+    bool VolumetricAnalysis = false;
 
     FileNames names;
     TimerState timer;

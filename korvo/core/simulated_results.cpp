@@ -4,6 +4,7 @@
 #include "line_reader.h"
 #include "number_text.h"
 #include "text_scanner.h"
+#include "volumetric_strain.h"
 
 #include <cerrno>
 #include <cmath>
@@ -88,6 +89,7 @@ ObjectiveResult compute_objective(const KorvoState& s) {
     ObjectiveResult result;
     if (!(s.ITR < s.ITRmax && s.maxResults > 0)) return result;
     result.scored = true;
+    const double volumetric_factor = s.VolumetricAnalysis ? volumetric_weight(s) : 0.0;
     double sum = 0.0;
     for (int g = 1; g <= s.maxResults; ++g) {
         const auto& sim = s.Results[static_cast<std::size_t>(g)];
@@ -105,10 +107,13 @@ ObjectiveResult compute_objective(const KorvoState& s) {
             sum += square(sim[6] - exp[3]);
             sum += square(sim[10] - exp[14]);
         }
+        if (s.VolumetricAnalysis)
+            sum += square(volumetric_factor * (s.SimulatedVolumetric[static_cast<std::size_t>(g)] -
+                                               exp[volumetric_column]));
         result.pairs[static_cast<std::size_t>(result.pair_count)] = {j, g};
         ++result.pair_count;
     }
-    const double quantities = s.EffectiveAnalysis ? 3.0 : 2.0;
+    const double quantities = (s.EffectiveAnalysis ? 3.0 : 2.0) + (s.VolumetricAnalysis ? 1.0 : 0.0);
     double objective = std::sqrt(sum) / (quantities * s.maxResults);
     if (!std::isfinite(objective)) {
         // A non-finite simulated value (a zero confining stress in a ratio,
@@ -131,6 +136,7 @@ std::string best_fit_table(const KorvoState& s, const ObjectiveResult& result) {
         if (i > 0) text += ' ';
         text += head;
     }
+    if (s.VolumetricAnalysis) text += "       Exp:ev       FEM:ev"; // a blank, then 12 wide each
     text += '\n';
     for (int m = 0; m < result.pair_count; ++m) {
         const auto& exp =
@@ -141,6 +147,11 @@ std::string best_fit_table(const KorvoState& s, const ObjectiveResult& result) {
         for (int i = 0; i < 9; ++i) {
             if (i > 0) text += ' ';
             text += exponent(values[i], 12, 4);
+        }
+        if (s.VolumetricAnalysis) {
+            const int g = result.pairs[static_cast<std::size_t>(m)].simulated;
+            text += ' ' + exponent(exp[volumetric_column], 12, 4) + ' ' +
+                    exponent(s.SimulatedVolumetric[static_cast<std::size_t>(g)], 12, 4);
         }
         text += '\n';
     }

@@ -1,0 +1,54 @@
+// Volumetric strain of the specimen, measured and simulated.
+//
+// Measured: column 4 of the experimental file, a column that the file's layout
+// carries unused, in percent, compression positive.
+//
+// Simulated: from the monitor file "NAME.<node>.TXT" of the first monitored
+// node, which the meshes made by korvo --new-test place at the specimen's
+// outer top corner (r, h). Each line holds one increment:
+//   "inc: N  u(act).x: ur  u(act).y: uz  ..." (ur radial, uz axial, in m).
+// The axis cannot move radially and the base cannot move axially, so the
+// corner's displacements are the specimen's change of radius and height, and
+// with small strains (compression positive, in percent)
+//   eps_a = -uz / h,  eps_r = -ur / r,  eps_v = eps_a + 2 eps_r.
+// The triaxial table has one line per increment of the loading stage and one
+// for the state before it; they are the last lines of the monitor file, in
+// the same order.
+#pragma once
+
+#include "korvo_state.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvo {
+
+constexpr int volumetric_column = 4;
+
+// eps_v [%] from the corner's displacements [m] and the specimen's size [mm].
+double volumetric_strain_percent(double radial_m, double axial_m, double height_mm, double radius_mm);
+
+// The corner's (radial, axial) displacements, one pair per monitor line.
+// Raises KorvoError naming the file and line.
+std::vector<std::pair<double, double>> read_monitor_displacements(const std::string& monitor_path);
+
+// eps_v of the last `rows` monitor lines, in order. Raises KorvoError when
+// the file holds fewer lines.
+std::vector<double> simulated_volumetric_strains(const std::string& monitor_path, int rows, double height_mm,
+                                                 double radius_mm);
+
+// Fills SimulatedVolumetric[1..maxResults] from the monitor file of the run
+// whose triaxial table filled Results.
+void read_simulated_volumetric(KorvoState& state, const std::string& monitor_path);
+
+// True when some row of the measured file has a non-zero volumetric strain.
+bool carries_volumetric_strain(const KorvoState& state);
+
+// The factor on each volumetric difference in the objective: the measured
+// peak deviator over the largest measured |eps_v|, so that a misfit of a
+// tenth of the volumetric range weighs as much as a tenth of the peak
+// deviator. 0 when the measured file carries no volumetric strain.
+double volumetric_weight(const KorvoState& state);
+
+} // namespace korvo
