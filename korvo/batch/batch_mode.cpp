@@ -258,7 +258,8 @@ int run_batch(int argc, char** argv) {
         return 1;
     s.EffectiveAnalysis = args.effective;
     if (args.volumetric && !carries_volumetric_strain(s)) {
-        std::fprintf(stderr, "korvo: %s: column %d (volumetric strain) is zero in every row; --volumetric needs it\n",
+        std::fprintf(stderr,
+                     "korvo: %s: column %d (volumetric strain) is zero in every row; --volumetric needs it\n",
                      args.exp.c_str(), volumetric_column);
         return 1;
     }

@@ -76,7 +76,8 @@ std::string make_experimental_file(const MakeExpRequest& request) {
             std::mt19937_64 volumetric_generator(request.seed + 1);
             std::normal_distribution<double> volumetric_normal(0.0, 1.0);
             if (!request.monitor_path.empty())
-                for (ExpRow& row : rows) row.ev *= 1.0 + request.noise * volumetric_normal(volumetric_generator);
+                for (ExpRow& row : rows)
+                    row.ev *= 1.0 + request.noise * volumetric_normal(volumetric_generator);
         }
         // The objective pairs each simulated point with the first measured
         // point at or above its strain: the rows must rise in strain.

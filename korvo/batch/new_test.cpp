@@ -25,8 +25,8 @@ namespace {
 
 // A GA population and generation count that a solver run of ~40 ms and the
 // engine turn into about a minute's identification.
-constexpr int population = 20;
-constexpr int generations = 30;
+constexpr int population = 40;
+constexpr int generations = 60;
 constexpr int range_bits = 10;
 // Pixels of the material map: the solver's store holds 200.
 constexpr int bitmap_capacity = 200;

@@ -108,8 +108,8 @@ ObjectiveResult compute_objective(const KorvoState& s) {
             sum += square(sim[10] - exp[14]);
         }
         if (s.VolumetricAnalysis)
-            sum += square(volumetric_factor * (s.SimulatedVolumetric[static_cast<std::size_t>(g)] -
-                                               exp[volumetric_column]));
+            sum += square(volumetric_factor *
+                          (s.SimulatedVolumetric[static_cast<std::size_t>(g)] - exp[volumetric_column]));
         result.pairs[static_cast<std::size_t>(result.pair_count)] = {j, g};
         ++result.pair_count;
     }
