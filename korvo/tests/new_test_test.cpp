@@ -154,6 +154,31 @@ TEST(NewTest, ClayRangesDifferWhereClayDiffers) {
     EXPECT_EQ(sand[11].max, sand[11].min);
 }
 
+// The import example's synthetic table was made from a material that the
+// sand ranges contain, with the values they hold fixed.
+TEST(NewTest, ImportExampleTruthLiesInTheSandRanges) {
+    std::ifstream in(std::string(KORVO_TEST_DATA) + "/../../../examples/import/true_parameters.txt");
+    ASSERT_TRUE(in.good());
+    korvo::ParameterRange sand[18];
+    korvo::search_ranges(false, false, sand);
+    int found = 0;
+    for (std::string name; in >> name;) {
+        if (name[0] == '#') {
+            std::getline(in, name);
+            continue;
+        }
+        double value = 0.0;
+        ASSERT_TRUE(in >> value) << name;
+        for (const korvo::ParameterRange& range : sand) {
+            if (name != range.name) continue;
+            ++found;
+            EXPECT_GE(value, range.min) << name;
+            EXPECT_LE(value, range.max) << name;
+        }
+    }
+    EXPECT_EQ(found, 18);
+}
+
 TEST(NewTest, Refusals) {
     TempDir dir;
     struct Case {
