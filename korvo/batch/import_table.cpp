@@ -406,7 +406,7 @@ int import_usage() {
     return 2;
 }
 
-bool parse_positive(const std::string& text, double& value) {
+bool parse_real(const std::string& text, double& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
 }
@@ -425,7 +425,7 @@ int run_import(int argc, char** argv) {
         }
         if ((word == "--height" || word == "--radius") && has_value) {
             double& target = word == "--height" ? request.height_mm : request.radius_mm;
-            if (!parse_positive(argv[++i], target) || !(target > 0.0)) {
+            if (!parse_real(argv[++i], target) || !(target > 0.0)) {
                 std::fprintf(stderr, "korvo: --import: %s needs a positive number of mm, not \"%s\"\n",
                              word.c_str(), argv[i]);
                 return import_usage();
@@ -434,7 +434,7 @@ int run_import(int argc, char** argv) {
             const std::string value = argv[++i];
             if (value == "first") {
                 request.back_pressure = ImportRequest::BackPressure::first;
-            } else if (parse_positive(value, request.back_pressure_kpa)) {
+            } else if (parse_real(value, request.back_pressure_kpa)) {
                 request.back_pressure = ImportRequest::BackPressure::value;
             } else {
                 std::fprintf(stderr, "korvo: --import: --back-pressure needs kPa or \"first\", not \"%s\"\n",
