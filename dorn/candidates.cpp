@@ -1,5 +1,7 @@
 #include "candidates.h"
 
+#include <cmath>
+
 #include "genotype.h"
 #include "replacement_file.h"
 #include "text_scanner.h"
@@ -47,12 +49,16 @@ bool SavePhenots(const EngineState& s, const char* path) {
 }
 
 void ReadObjectives(EngineState& s, std::FILE* file) {
+    for (int k = 0; k < s.ActiveCount; ++k) s.objective_line[k] = 0;
     textio::TextScanner in(file);
     for (int k = 0; k < s.ActiveCount; ++k) {
         double value = 0.0;
+        in.skip_blanks();
+        const int line = in.line();
         // Like "%lf", an unreadable token stops every later read as well.
         if (in.read_double(value) != textio::Scan::ok) return;
         s.pop[s.Active[k]].Objective = value;
+        s.objective_line[k] = line;
     }
 }
 
@@ -62,6 +68,19 @@ bool ReadOBJ(EngineState& s, const char* path) {
     ReadObjectives(s, file);
     std::fclose(file);
     return true;
+}
+
+int ReportNonFiniteObjectives(const EngineState& s, const char* path, std::FILE* err) {
+    int count = 0;
+    for (int k = 0; k < s.ActiveCount; ++k) {
+        const double value = s.pop[s.Active[k]].Objective;
+        if (std::isfinite(value) || s.objective_line[k] == 0) continue;
+        std::fprintf(err,
+                     "dorn: %s: line %d: objective %g is not finite; counted as a failed evaluation (0)\n",
+                     path, s.objective_line[k], value);
+        ++count;
+    }
+    return count;
 }
 
 void CopyDuplicateObjectives(EngineState& s) {

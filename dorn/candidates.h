@@ -24,6 +24,11 @@ bool SavePhenots(const EngineState& s, const char* path);
 // environment file gave them; lines beyond the candidate count are ignored.
 void ReadObjectives(EngineState& s, std::FILE* file);
 
+// Names on `err` every candidate whose objective, read from line L of the
+// objective file, is infinite or not a number (inf, nan, 1e400), which
+// CheckObjectives then counts as a failed evaluation. Returns their number.
+int ReportNonFiniteObjectives(const EngineState& s, const char* path, std::FILE* err);
+
 // False when the objective file cannot be opened.
 bool ReadOBJ(EngineState& s, const char* path);
 

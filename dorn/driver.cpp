@@ -92,7 +92,7 @@ void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, std::FILE
         return;
     }
     if (cl.seeded) {
-        DeriveSeededKey(cl.seed, 1, s.seed_key);
+        DeriveSeededKey(cl.seed, RunMode::first, 1, empty_input_hash, s.seed_key);
     } else {
         DrawClockKey(s.seed_key);
     }
@@ -105,16 +105,20 @@ void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, std::FILE
             Fail(files, "ReadEnvironment:", why, err);
             return;
         }
-        if (cl.seeded) {
-            // The stream of a seeded identification depends on the generation number.
-            DeriveSeededKey(cl.seed, s.IterGA, s.seed_key);
-            SeedByArray(s.rng, s.seed_key, seed_key_words);
-        }
         if (!ReadOBJ(s, files.objectives)) {
             why.set("%s: cannot open the objective file", files.objectives);
             Fail(files, "ReadOBJ:", why, err);
             return;
         }
+        if (cl.seeded) {
+            // Nothing has been drawn yet: the stream of a seeded "next" run
+            // follows the generation and the files it has just read.
+            const std::uint64_t inputs =
+                HashFileContents(files.objectives, HashFileContents(files.environment, empty_input_hash));
+            DeriveSeededKey(cl.seed, RunMode::next, s.IterGA, inputs, s.seed_key);
+            SeedByArray(s.rng, s.seed_key, seed_key_words);
+        }
+        ReportNonFiniteObjectives(s, files.objectives, err);
         CopyDuplicateObjectives(s);
         if (CheckObjectives(s) != ObjectivesCheck::ok) {
             // Not scored: the window moves at once when moves are periodic,
@@ -137,20 +141,29 @@ void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, std::FILE
     }
     // Opened before any output is replaced, so that a statistics file that
     // cannot be written stops the run while every file is still as it was.
+    // A statistics file that this run creates is removed again when a later
+    // step fails, so that a failed run leaves no empty report behind.
+    std::FILE* probe = std::fopen(files.statistics, "r");
+    const bool statistics_existed = probe != nullptr;
+    if (probe != nullptr) std::fclose(probe);
     std::FILE* statistics = std::fopen(files.statistics, "a");
+    const auto drop_new_statistics = [&] {
+        std::fclose(statistics);
+        if (!statistics_existed) std::remove(files.statistics);
+    };
     if (statistics == nullptr) {
         why.set("%s: cannot open the statistics file for appending", files.statistics);
         Fail(files, "SaveStatistics:", why, err);
         return;
     }
     if (!SavePhenots(s, files.phenotypes)) {
-        std::fclose(statistics);
+        drop_new_statistics();
         why.set("%s: cannot write the phenotype file", files.phenotypes);
         Fail(files, "SavePhenots:", why, err);
         return;
     }
     if (!SaveEnvironment(s, files.environment)) {
-        std::fclose(statistics);
+        drop_new_statistics();
         why.set("%s: cannot write the environment file", files.environment);
         Fail(files, "SaveEnvironment:", why, err);
         return;

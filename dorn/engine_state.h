@@ -111,6 +111,9 @@ struct EngineState {
     // Candidate list: individuals whose evaluation the coordinator computes.
     u8 Active[max_population] = {};
     u8 ActiveCount = 0;
+    // Line of the objective file that gave candidate k its objective; 0 when
+    // the file held no readable value for it (the environment's value stays).
+    int objective_line[max_population] = {};
 
     ObjectiveStats objective_stats;
     FitnessStats fitness_stats;

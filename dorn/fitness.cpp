@@ -47,7 +47,13 @@ template <typename Value> Moments Describe(const EngineState& s, Value value) {
 ObjectivesCheck CheckObjectives(EngineState& s) {
     const int pop_size = s.params.PopSize;
     s.ActualPopSize = s.params.PopSize;
-    for (int i = 0; i < pop_size; ++i) s.pop[i].Fitness = s.pop[i].Objective;
+    for (int i = 0; i < pop_size; ++i) {
+        // An infinite or undefined objective is no score at all: counted as a
+        // failed evaluation, it cannot poison the sums, the best objective
+        // kept in the environment or the fitness scaling.
+        if (!std::isfinite(s.pop[i].Objective)) s.pop[i].Objective = 0.0;
+        s.pop[i].Fitness = s.pop[i].Objective;
+    }
 
     if (s.params.RemoveFailed != 0) {
         int kept = 0;

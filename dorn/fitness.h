@@ -12,6 +12,7 @@ enum class ObjectivesCheck {
     failed_all_removed, // RemoveFailed set: every objective was negative
 };
 
+// A non-finite objective (inf, nan) first becomes 0, a failed evaluation.
 // Fitness = Objective; with RemoveFailed, zero objectives become 0.01 and
 // negative ones are dropped from the parents (records moved down in order).
 ObjectivesCheck CheckObjectives(EngineState& s);

@@ -79,7 +79,9 @@ void Crossover(EngineState& s, int p, int mate1, int mate2) {
     const Individual& m2 = s.pop[mate2];
     Individual& c1 = s.offspring[p];
     Individual& c2 = s.offspring[p + 1];
-    // Children start unevaluated; their telomere and status are set by the caller.
+    // Children start as fresh, unevaluated records: under strategy 0 a child
+    // takes the place of an elite copy and must not keep its objective and
+    // fitness. Their telomere and status are set by the caller.
     c1 = Individual{};
     c2 = Individual{};
     for (int k = 0; k < max_cross_points; ++k) c1.XPoints[k] = c2.XPoints[k] = s.jCross_CO[k];

@@ -87,6 +87,29 @@ TEST(ObjectiveFile, ExtraLinesIgnoredAndShortFileKeepsOldValues) {
     }
 }
 
+TEST(ObjectiveFile, NonFiniteObjectivesAreNamedWithTheirLine) {
+    auto s = Population(4);
+    ASSERT_TRUE(PrepareCalcList(*s));
+    // Line 2 is blank, so the candidates' values sit on lines 1, 3, 4 and 5;
+    // 1e400 overflows to infinity as the C conversion reads it.
+    std::FILE* f = TextFile("0.5\n\ninf\r\n  1e400\nnan\n");
+    ReadObjectives(*s, f);
+    std::fclose(f);
+    const int lines[] = {1, 3, 4, 5};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(s->objective_line[k], lines[k]) << k;
+
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(ReportNonFiniteObjectives(*s, "t.DAT", err), 3);
+    std::rewind(err);
+    char text[1024] = {};
+    text[std::fread(text, 1, sizeof text - 1, err)] = '\0';
+    std::fclose(err);
+    const std::string report = text;
+    for (const char* line : {"t.DAT: line 3: ", "t.DAT: line 4: ", "t.DAT: line 5: "})
+        EXPECT_NE(report.find(line), std::string::npos) << report;
+    EXPECT_EQ(report.find("line 1:"), std::string::npos) << report;
+}
+
 TEST(PhenotypeFile, CountThenOneLinePerCandidate) {
     auto s = Population(3);
     s->params.NVariabs = 2;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "fitness.h"
@@ -61,6 +62,32 @@ TEST(CheckObjectives, AllRemovedKeepsWholePopulationAtTinyFitness) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(s->pop[i].Objective, 0.01);
         EXPECT_DOUBLE_EQ(s->pop[i].Fitness, 0.01);
+    }
+}
+
+// inf, nan and an overflowing 1e400 (read as inf) are failed evaluations:
+// with RemoveFailed they stay parents at 0.01 like a zero, without it they
+// cannot lift a generation above the failure threshold.
+TEST(CheckObjectives, NonFiniteObjectiveIsAFailedEvaluation) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto kept = WithObjectives({0.5, inf, nan, 2.0, -inf}, 1);
+    EXPECT_EQ(CheckObjectives(*kept), ObjectivesCheck::ok);
+    ASSERT_EQ(kept->ActualPopSize, 5); // -inf is no negative score either: it is kept like a zero
+    const double objectives[] = {0.5, 0.01, 0.01, 2.0, 0.01};
+    const double fitness[] = {0.5, 0.0, 0.0, 2.0, 0.0};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(kept->pop[i].Objective, objectives[i]) << i;
+        EXPECT_DOUBLE_EQ(kept->pop[i].Fitness, fitness[i]) << i;
+    }
+    ObjectiveStatistics(*kept);
+    EXPECT_DOUBLE_EQ(kept->objective_stats.MaxObjective, 2.0);
+    EXPECT_TRUE(std::isfinite(kept->objective_stats.AvgObjective));
+
+    for (const double bad : {inf, nan}) {
+        auto failed = WithObjectives({bad, 0.005, bad}, 0);
+        EXPECT_EQ(CheckObjectives(*failed), ObjectivesCheck::failed_all_low) << bad;
+        EXPECT_DOUBLE_EQ(failed->pop[0].Fitness, 0.0) << bad;
     }
 }
 

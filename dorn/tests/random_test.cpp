@@ -1,11 +1,15 @@
-// The generator must reproduce the reference MT19937 streams, and the derived
-// draws must have the weights the selection and crossover rely on.
+// The generator must reproduce the reference MT19937 streams, the derived
+// draws must have the weights the selection and crossover rely on, and the
+// seeded keys must keep the runs of one identification apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "mersenne_twister.h"
 #include "random_draws.h"
+#include "seed_key.h"
+#include "test_support.h"
 
 namespace {
 
@@ -97,3 +101,63 @@ TEST(RandomDraws, FlipComparesTheDrawWithTheProbability) {
 }
 
 } // namespace
+
+namespace seed_key_tests {
+
+using dorn_test::TempDir;
+using dorn_test::WriteText;
+
+// Published FNV-1a 64-bit test vectors: "" gives the offset basis,
+// "a" 0xaf63dc4c8601ec8c, "foobar" 0x85944171f73967e8.
+TEST(SeedKey, FileHashIsFnv1aOfTheBytes) {
+    TempDir dir;
+    const auto path = dir.path() / "f";
+    struct Case {
+        const char* text;
+        std::uint64_t expected;
+    } cases[] = {
+        {"", 0xcbf29ce484222325ULL}, {"a", 0xaf63dc4c8601ec8cULL}, {"foobar", 0x85944171f73967e8ULL}};
+    for (const Case& c : cases) {
+        WriteText(path, c.text);
+        EXPECT_EQ(HashFileContents(path.c_str(), empty_input_hash), c.expected) << c.text;
+    }
+    // Two files hashed one after the other are one stream of bytes; a missing file adds nothing.
+    WriteText(path, "foo");
+    WriteText(dir.path() / "g", "bar");
+    const auto g = dir.path() / "g";
+    EXPECT_EQ(HashFileContents(g.c_str(), HashFileContents(path.c_str(), empty_input_hash)),
+              0x85944171f73967e8ULL);
+    const auto missing = dir.path() / "missing";
+    EXPECT_EQ(HashFileContents(missing.c_str(), 12345U), 12345U);
+}
+
+// The runs of one seeded identification must not share a key: the "first"
+// run and the first "next" run both carry generation 1, and a failed "next"
+// run keeps the generation number of the run before it.
+TEST(SeedKey, SeededKeysOfOneIdentificationDiffer) {
+    struct Case {
+        const char* run;
+        RunMode mode;
+        std::uint8_t iter_ga;
+        std::uint64_t inputs;
+    } cases[] = {
+        {"first", RunMode::first, 1, empty_input_hash},
+        {"next of generation 1", RunMode::next, 1, 0x1111},
+        {"failed next, generation 1 again", RunMode::next, 1, 0x2222},
+        {"next of generation 2", RunMode::next, 2, 0x2222},
+        {"same files, other seed", RunMode::next, 2, 0x2222},
+    };
+    std::uint32_t keys[5][5] = {};
+    for (int c = 0; c < 5; ++c)
+        DeriveSeededKey(c == 4 ? 8 : 7, cases[c].mode, cases[c].iter_ga, cases[c].inputs, keys[c]);
+    for (int a = 0; a < 5; ++a) {
+        for (int b = a + 1; b < 5; ++b) {
+            EXPECT_FALSE(std::equal(keys[a], keys[a] + 5, keys[b])) << cases[a].run << " / " << cases[b].run;
+        }
+    }
+    std::uint32_t again[5] = {};
+    DeriveSeededKey(7, RunMode::next, 2, 0x2222, again);
+    EXPECT_TRUE(std::equal(again, again + 5, keys[3])); // a rerun from the same files repeats its stream
+}
+
+} // namespace seed_key_tests

@@ -106,6 +106,21 @@ std::unique_ptr<EngineState> Mates(int length, int nx_points, double p_cross) {
     return s;
 }
 
+// Strategy 0 first writes elite copies and then children over the same
+// places: a child must not keep the objective and fitness of the copy it
+// replaces, or a short objective file would credit it with that score.
+TEST(Generation, ChildrenOverElitePlacesStartUnevaluated) {
+    constexpr int length = 12;
+    auto s = Ready(10, length, 0, 0.3);
+    for (int i = 0; i < 10; ++i) s->pop[i].Objective = 5.0 + i;
+    Generation(*s, false);
+    for (int p = 0; p < 10; ++p) {
+        ASSERT_TRUE(IsChild(s->pop[p], length)) << "place " << p;
+        EXPECT_EQ(s->pop[p].Objective, 0.0) << "place " << p;
+        EXPECT_EQ(s->pop[p].Fitness, 0.0) << "place " << p;
+    }
+}
+
 TEST(Crossover, OnePointHeadStraightTailExchanged) {
     constexpr int length = 10;
     auto s = Mates(length, 1, 1.0);

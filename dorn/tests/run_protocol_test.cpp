@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "test_support.h"
@@ -311,3 +312,96 @@ TEST_F(RunProtocol, SeededRunsRepeatExactly) {
 }
 
 } // namespace
+
+namespace non_finite {
+
+using dorn_test::GaSettings;
+using dorn_test::ReadLines;
+using dorn_test::ReadText;
+using dorn_test::RunDorn;
+using dorn_test::TempDir;
+using dorn_test::WriteText;
+
+// A user's own script may answer inf, nan or an overflowing 1e400: the run
+// still succeeds, the value counts as a failed evaluation, and it is named on
+// standard error with its line; no report or state picks up a non-finite value.
+TEST(NonFiniteObjective, CountsAsFailedAndIsNamedWithItsLine) {
+    for (const char* bad : {"inf", "nan", "1e400", "-inf"}) {
+        TempDir dir;
+        const std::string p = dir.problem();
+        WriteText(p + ".GA", dorn_test::ParameterFileText(GaSettings{}));
+        RunDorn({p, "first", "--seed", "5"});
+        const int count = std::stoi(ReadLines(p + ".PHT").at(0).substr(10));
+        ASSERT_GE(count, 3);
+        std::string answers;
+        for (int k = 0; k < count; ++k)
+            answers += (k == 2 ? std::string(bad) : std::to_string(0.5 + 0.1 * k)) + "\n";
+        WriteText(p + ".DAT", answers);
+
+        const auto run = RunDorn({p, "next", "--seed", "5"});
+        EXPECT_EQ(ReadText(p + ".ERR"), "Program: OK\n") << bad;
+        EXPECT_NE(run.err.find(p + ".DAT: line 3: "), std::string::npos) << bad << ": " << run.err;
+        for (const char* suffix : {".statistics.txt", ".best.txt", ".DORN", ".PHT"}) {
+            const std::string text = ReadText(p + suffix);
+            EXPECT_EQ(text.find("inf"), std::string::npos) << bad << " in " << suffix;
+            EXPECT_EQ(text.find("nan"), std::string::npos) << bad << " in " << suffix;
+        }
+        // The best objective is the largest finite answer.
+        const auto best = ReadLines(p + ".best.txt");
+        ASSERT_EQ(best.size(), 2u) << bad;
+        EXPECT_DOUBLE_EQ(std::stod(best[1].substr(5, 13)), 0.5 + 0.1 * (count - 1)) << bad;
+    }
+}
+
+// Two seeded "next" runs from the same environment whose generations both
+// fail (every objective negative, RemoveFailed set) leave the engine with the
+// same state to reproduce from; only the objective file differs. They must
+// still draw different streams, and each must repeat exactly from its files.
+TEST(SeededStreams, FailedGenerationsOfDifferentAnswersDrawDifferentStreams) {
+    TempDir dir;
+    const std::string p = dir.problem();
+    GaSettings g;
+    g.remove_failed = 1;
+    WriteText(p + ".GA", dorn_test::ParameterFileText(g));
+    RunDorn({p, "first", "--seed", "11"});
+    const std::string environment = ReadText(p + ".DORN");
+    const int count = std::stoi(ReadLines(p + ".PHT").at(0).substr(10));
+
+    std::map<std::string, std::string> phenotypes;
+    for (const char* answer : {"-1", "-2", "-1"}) {
+        WriteText(p + ".DORN", environment);
+        std::string answers;
+        for (int k = 0; k < count; ++k) answers += std::string(answer) + "\n";
+        WriteText(p + ".DAT", answers);
+        RunDorn({p, "next", "--seed", "11"});
+        ASSERT_EQ(ReadText(p + ".ERR"), "Program: OK\n");
+        ASSERT_EQ(ReadLines(p + ".DORN").at(0), "IterGA 1"); // the failed generation does not advance
+        const std::string pht = ReadText(p + ".PHT");
+        if (phenotypes.count(answer) != 0) {
+            EXPECT_EQ(pht, phenotypes[answer]) << "rerun of " << answer;
+        }
+        phenotypes[answer] = pht;
+    }
+    EXPECT_NE(phenotypes["-1"], phenotypes["-2"]);
+}
+
+// A "first" run that fails after the statistics file was opened leaves no
+// empty statistics file behind; an existing one keeps its contents.
+TEST(FailedFirstRun, LeavesNoNewStatisticsFile) {
+    for (const bool existed : {false, true}) {
+        TempDir dir;
+        const std::string p = dir.problem();
+        WriteText(p + ".GA", dorn_test::ParameterFileText(GaSettings{}));
+        if (existed) WriteText(p + ".statistics.txt", "earlier identification\n");
+        std::filesystem::create_directory(p + ".PHT.tmp"); // the phenotype file cannot be written
+        RunDorn({p, "first"});
+        EXPECT_EQ(ReadText(p + ".ERR"), "SavePhenots: ERROR\n");
+        if (existed) {
+            EXPECT_EQ(ReadText(p + ".statistics.txt"), "earlier identification\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(p + ".statistics.txt"));
+        }
+    }
+}
+
+} // namespace non_finite
