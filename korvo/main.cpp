@@ -1,7 +1,9 @@
 // korvo: the coordinator of the identification. With --batch it runs the
 // loop without a window; --make-exp writes a synthetic experimental file;
-// otherwise it opens the main window.
+// --collect tabulates the results of many working folders; otherwise it
+// opens the main window.
 #include "batch_mode.h"
+#include "collect.h"
 #include "make_exp.h"
 
 #include <cstdio>
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--batch") == 0) return korvo::run_batch(argc, argv);
         if (std::strcmp(argv[i], "--make-exp") == 0) return korvo::run_make_exp(argc - i - 1, argv + i + 1);
+        if (std::strcmp(argv[i], "--collect") == 0) return korvo::run_collect(argc, argv);
     }
 #ifdef KORVO_HAS_WINDOW
     return run_window(argc, argv);
