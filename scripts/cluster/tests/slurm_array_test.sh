@@ -13,6 +13,7 @@
 # (slurmd must be root), it says so and exits 77, which CTest counts as skipped.
 set -euo pipefail
 export LC_ALL=C
+export PATH="$PATH:/usr/sbin:/sbin" # slurmctld, slurmd and munged live there
 
 korvo=${1:?usage: slurm_array_test.sh KORVO_PROGRAM}
 here=$(cd "$(dirname "$0")" && pwd)
