@@ -129,9 +129,12 @@ echo "private Slurm up: node idle"
 # whose solver input is broken (korvo stops with a file error) and one folder
 # that is never run.
 work=$top/work
+# KORVO_SLURM_TEST_POPSIZE and _GENERATIONS make them larger (bench/cluster_array.sh).
+popsize=${KORVO_SLURM_TEST_POPSIZE:-10}
+generations=${KORVO_SLURM_TEST_GENERATIONS:-5}
 make_folder() {
   cp -r "$repo/examples/drained" "$1"
-  sed -i 's/^\(PopSize *\)[0-9]*/\110/; s/^\(GenMax *\)[0-9]*/\15/' "$1/GA/triax.GA"
+  sed -i "s/^\(PopSize *\)[0-9]*/\1$popsize/; s/^\(GenMax *\)[0-9]*/\1$generations/" "$1/GA/triax.GA"
 }
 mkdir -p "$work/array" "$work/direct" "$top/scratch"
 for n in 1 2 3; do
@@ -163,6 +166,7 @@ printf '%s\n' 1 2 3 | xargs -P 2 -I{} bash -c 'direct_run {}' || fail "a direct 
 direct_seconds=$(echo "$(date +%s.%N) - $started" | bc)
 
 started=$(date +%s.%N)
+submitted_at=$(date +%T.%N)
 job=$(KORVO=$korvo KORVO_SCRATCH=$top/scratch "$cluster/submit.sh" --throttle 2 --cpus 1 "$work/folders.txt" \
   --output="$top/log/task-%a.log")
 [[ $job =~ ^[0-9]+$ ]] || fail "submit.sh printed \"$job\", not a job id"
@@ -171,11 +175,25 @@ for _ in $(seq 1500); do
   sleep 0.2
 done
 [ -z "$(timeout 5 squeue -h -j "$job" 2>/dev/null)" ] || fail "job $job still queued or running after 300 s"
+emptied_at=$(date +%T.%N)
 array_seconds=$(echo "$(date +%s.%N) - $started" | bc)
 for log in "$top"/log/task-*.log; do sed "s/^/  task ${log##*task-}: /" "$log"; done
 job=
-echo "three identifications, two at a time with one CPU each: direct (xargs -P 2) $direct_seconds s," \
-  "job array (plus the failing entry) $array_seconds s from sbatch to an empty queue"
+# The array's own delays, from the tasks' start and end times: submission to
+# the first two starts, a slot freed to the next start, last end to an empty queue.
+cat "$top"/log/task-*.log | awk -v submitted="$submitted_at" -v emptied="$emptied_at" \
+  -v direct="$direct_seconds" -v array="$array_seconds" -v popsize="$popsize" -v generations="$generations" '
+  function seconds(t) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
+  function sort(a, n,   i, j, x) { for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { x = a[j]; a[j] = a[j - 1]; a[j - 1] = x } }
+  / started / { for (i = 1; i <= NF; ++i) if ($i == "started") start[++s] = seconds($(i + 1)) }
+  /\(ended / { t = $NF; sub(/\)$/, "", t); finish[++f] = seconds(t) }
+  END {
+    sort(start, s); sort(finish, f)
+    printf "three identifications (%d candidates, %d generations), two at a time with one CPU each: direct (xargs -P 2) %.1f s, job array (plus a failing entry) %.1f s from sbatch to an empty queue\n", popsize, generations, direct, array
+    printf "array delays: submission to start %.2f and %.2f s; slot freed to the next start", start[1] - seconds(submitted), start[2] - seconds(submitted)
+    for (k = 3; k <= s; ++k) printf " %.2f", start[k] - finish[k - 2]
+    printf " s; last end to an empty queue %.2f s\n", seconds(emptied) - finish[f]
+  }'
 
 table=$top/table.csv
 "$korvo" --collect "$work"/array/f1 "$work"/array/f2 "$work"/array/f3 "$work"/array/broken "$work"/unrun \
