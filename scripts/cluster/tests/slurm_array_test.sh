@@ -203,11 +203,12 @@ column_of() { head -1 "$table" | tr ',' '\n' | grep -nx "$1" | cut -d: -f1; }
 cell() { awk -F, -v row="$1" -v col="$(column_of "$2")" 'NR == row + 1 { print $col }' "$table"; }
 
 [ "$(wc -l <"$table")" -eq 6 ] || fail "expected a header and 5 rows"
+# shellcheck source=scripts/example_lib.sh
 source "$repo/scripts/example_lib.sh"
 for n in 1 2 3; do
   [ "$(cell "$n" folder)" = "$work/array/f$n" ] || fail "row $n is not folder f$n"
   [ "$(cell "$n" tests)" = triax_synthetic ] || fail "row $n: tests \"$(cell "$n" tests)\""
-  [ "$(cell "$n" status)" = done ] || fail "row $n: status \"$(cell "$n" status)\""
+  [ "$(cell "$n" status)" = "done" ] || fail "row $n: status \"$(cell "$n" status)\""
   [ "$(cell "$n" exit_code)" = 0 ] || fail "row $n: exit code \"$(cell "$n" exit_code)\""
   # The best objective of the direct run, from the last record of its best file.
   direct=$(awk 'NF == 20 && $1 ~ /^[0-9]+$/ { best = $2 } END { print best }' "$work/direct/f$n/GA/triax.best.txt")
