@@ -1,0 +1,383 @@
+#include "collect.h"
+
+#include "korvo_error.h"
+#include "korvo_state.h"
+#include "line_reader.h"
+#include "number_text.h"
+#include "text_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace korvo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The material line's 18 values, in the solver's column order.
+constexpr const char* parameter_names[material_values] = {"rho", "E",    "nu",   "Kw",  "phi0", "c0",
+                                                          "kf1", "kf2",  "phip", "kc1", "kc2",  "cp",
+                                                          "kf3", "phir", "kc3",  "cr",  "psif", "psir"};
+
+constexpr const char* exp_suffix = ".exp.txt";
+
+struct Row {
+    std::string folder;
+    std::string identification;
+    std::vector<std::string> tests;
+    std::string status;
+    std::string failed_step;
+    std::string exit_code;
+    std::string best_generation;
+    std::string best_objective;
+    std::array<std::string, material_values> parameters;
+    std::array<std::string, material_values> verdicts;
+    std::string correlated;
+    std::vector<std::string> fit_errors; // per test, empty when its table is missing
+};
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string join(const std::vector<std::string>& parts, char separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+// Names of the regular files in dir whose name ends with suffix, the suffix
+// removed, sorted; an absent folder has none.
+std::vector<std::string> names_with_suffix(const fs::path& dir, const std::string& suffix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > suffix.size() && ends_with(name, suffix) && it->is_regular_file(ec))
+            names.push_back(name.substr(0, name.size() - suffix.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whitespace-separated words of a line (blanks, tabs and a CR of a CRLF end).
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::strchr(" \t\r", line[i]) != nullptr) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && std::strchr(" \t\r", line[i]) == nullptr) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+bool parse_real(const std::string& word, double& value) {
+    const char* begin = word.data();
+    const char* end = begin + word.size();
+    if (begin != end && *begin == '+') ++begin; // from_chars takes no plus sign
+    const auto result = std::from_chars(begin, end, value);
+    return begin != end && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+// Exit record: "batch CODE" and optionally "best CODE".
+void read_exit_record(const std::string& path, Row& row) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    char line[256];
+    bool batch_seen = false;
+    int batch_code = 0;
+    int best_code = 0;
+    bool best_seen = false;
+    int number = 0;
+    while (scan.read_line(line, sizeof line)) {
+        ++number;
+        const auto words = words_of(line);
+        if (words.empty()) continue;
+        int code = 0;
+        const std::string& text = words.size() == 2 ? words[1] : words[0];
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), code);
+        if (words.size() != 2 || (words[0] != "batch" && words[0] != "best") || result.ec != std::errc() ||
+            result.ptr != text.data() + text.size())
+            fail_at(path, number,
+                    "expected \"batch CODE\" or \"best CODE\", found \"" + std::string(line) + "\"");
+        if (words[0] == "batch") {
+            batch_seen = true;
+            batch_code = code;
+        } else {
+            best_seen = true;
+            best_code = code;
+        }
+    }
+    if (!batch_seen) fail_file(path, "no line \"batch CODE\"");
+    if (batch_code != 0) {
+        row.status = "failed";
+        row.failed_step = "batch";
+        row.exit_code = std::to_string(batch_code);
+    } else if (best_seen && best_code != 0) {
+        row.status = "failed";
+        row.failed_step = "best";
+        row.exit_code = std::to_string(best_code);
+    } else {
+        row.status = "done";
+        row.exit_code = "0";
+    }
+}
+
+// The last record of the engine's best file: generation, objective, values.
+void read_last_best_record(const std::string& path, Row& row) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    constexpr int cap = 2 + max_variables;
+    double record[cap];
+    double last[cap];
+    int last_count = 0;
+    for (;;) {
+        int count = 0;
+        const LineRead read = read_number_line(scan, record, cap, count);
+        if (read == LineRead::end) break;
+        if (read == LineRead::too_many) fail_at(path, scan.line() - 1, "record with more than 20 phenotypes");
+        // Header lines hold words; records hold the generation, the objective and the phenotypes.
+        if (read == LineRead::numbers && count > 0) {
+            if (count != 2 + material_values)
+                fail_at(path, scan.line() - 1,
+                        "record of " + std::to_string(count) + " numbers, expected the generation, the " +
+                            "objective and 18 values");
+            std::copy(record, record + count, last);
+            last_count = count;
+        }
+    }
+    if (last_count == 0) fail_file(path, "no record of a best candidate");
+    row.best_generation = shortest(last[0]);
+    row.best_objective = shortest(last[1]);
+    for (int i = 0; i < material_values; ++i)
+        row.parameters[static_cast<std::size_t>(i)] = shortest(last[2 + i]);
+}
+
+// Header "name value std_error_percent_of_range verdict" lines per free
+// parameter and "correlated name1 name2 r" lines per strongly correlated pair.
+void read_identifiability(const std::string& path, Row& row) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    char line[512];
+    int number = 0;
+    std::vector<std::string> pairs;
+    while (scan.read_line(line, sizeof line)) {
+        ++number;
+        if (number == 1) continue; // the header
+        const auto words = words_of(line);
+        if (words.empty()) continue;
+        double value = 0.0;
+        if (words[0] == "correlated") {
+            if (words.size() != 4 || !parse_real(words[3], value))
+                fail_at(path, number, "expected \"correlated name1 name2 r\"");
+            pairs.push_back(words[1] + "/" + words[2] + " " + words[3]);
+            continue;
+        }
+        const auto* name = std::find_if(std::begin(parameter_names), std::end(parameter_names),
+                                        [&](const char* n) { return words[0] == n; });
+        if (name == std::end(parameter_names))
+            fail_at(path, number, "unknown parameter \"" + words[0] + "\"");
+        if (words.size() != 4 || !parse_real(words[1], value) || !parse_real(words[2], value))
+            fail_at(path, number, "expected \"name value std_error_percent_of_range verdict\"");
+        row.verdicts[static_cast<std::size_t>(name - std::begin(parameter_names))] = words[3];
+    }
+    row.correlated = join(pairs, ';');
+}
+
+// RMS of simulated minus measured deviator over the table's rows, as a
+// percentage of the largest measured deviator magnitude. The columns are
+// found by their heads, so that tables with more columns read the same.
+std::string deviator_rms_percent(const std::string& path) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    char header[1024];
+    if (!scan.read_line(header, sizeof header)) fail_file(path, "empty best-fit table");
+    const auto heads = words_of(header);
+    const auto column = [&](const char* head) {
+        const auto it = std::find(heads.begin(), heads.end(), head);
+        if (it == heads.end()) fail_at(path, 1, std::string("no column \"") + head + "\" in the header");
+        return static_cast<int>(it - heads.begin());
+    };
+    const int measured = column("Exp:s1-s3");
+    const int simulated = column("FEM:s1-s3");
+    constexpr int cap = 64;
+    double values[cap];
+    double squares = 0.0;
+    double peak = 0.0;
+    int rows = 0;
+    for (;;) {
+        int count = 0;
+        const LineRead read = read_number_line(scan, values, cap, count);
+        if (read == LineRead::end) break;
+        if (read == LineRead::numbers && count == 0) continue;
+        if (read != LineRead::numbers || count != static_cast<int>(heads.size()))
+            fail_at(path, scan.line() - 1,
+                    "expected " + std::to_string(heads.size()) + " numbers, one per column head");
+        const double difference = values[simulated] - values[measured];
+        squares += difference * difference;
+        peak = std::max(peak, std::fabs(values[measured]));
+        ++rows;
+    }
+    if (rows == 0 || !(peak > 0.0)) fail_file(path, "no rows, or a measured deviator of zero throughout");
+    return fixed(100.0 * std::sqrt(squares / rows) / peak, 3);
+}
+
+// Runs one reader; a file error leaves the cells empty and is noted.
+template <typename Read> void attempt(std::vector<std::string>& errors, Read read) {
+    try {
+        read();
+    } catch (const KorvoError& e) {
+        errors.emplace_back(e.what());
+    }
+}
+
+std::vector<Row> rows_of_folder(const std::string& folder, std::vector<std::string>& errors) {
+    const fs::path dir(folder);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        errors.push_back(folder + ": not a folder");
+        return {};
+    }
+    std::vector<std::string> identifications = names_with_suffix(dir / "GA", ".GA");
+    const std::vector<std::string> tests = names_with_suffix(dir, exp_suffix);
+    if (identifications.empty()) {
+        errors.push_back(folder + ": no GA settings file GA/NAME.GA");
+        Row row;
+        row.folder = folder;
+        row.tests = tests;
+        row.status = "not run";
+        row.fit_errors.resize(tests.size());
+        return {row};
+    }
+    std::vector<Row> rows;
+    for (const std::string& name : identifications) {
+        Row row;
+        row.folder = folder;
+        row.identification = name;
+        if (identifications.size() == 1) {
+            row.tests = tests;
+        } else if (std::find(tests.begin(), tests.end(), name) != tests.end()) {
+            row.tests = {name};
+        }
+        const std::string ga = (dir / "GA" / name).string();
+        const std::string exit_record = exit_record_path(folder, name);
+        const bool has_best = fs::exists(ga + ".best.txt", ec);
+        if (fs::exists(exit_record, ec)) {
+            attempt(errors, [&] { read_exit_record(exit_record, row); });
+        } else {
+            row.status = has_best ? "unrecorded" : "not run";
+        }
+        if (has_best) attempt(errors, [&] { read_last_best_record(ga + ".best.txt", row); });
+        if (!row.tests.empty()) {
+            const std::string identifiability =
+                (dir / (row.tests.front() + exp_suffix + ".identifiability.txt")).string();
+            if (fs::exists(identifiability, ec))
+                attempt(errors, [&] { read_identifiability(identifiability, row); });
+        }
+        for (const std::string& test : row.tests) {
+            const std::string table = (dir / (test + exp_suffix + ".best.txt")).string();
+            std::string percent;
+            if (fs::exists(table, ec)) attempt(errors, [&] { percent = deviator_rms_percent(table); });
+            row.fit_errors.push_back(percent);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// RFC 4180: a field with a comma, a quote or a line end is quoted, its quotes doubled.
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void append_line(std::string& text, const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) text += ',';
+        text += csv_field(fields[i]);
+    }
+    text += '\n';
+}
+
+int collect_usage() {
+    std::fputs("usage: korvo --collect FOLDER...\n"
+               "  one CSV row per identification (GA/NAME.GA) of each working folder\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+std::string exit_record_path(const std::string& folder, const std::string& identification) {
+    return (fs::path(folder) / "GA" / (identification + ".exit.txt")).string();
+}
+
+std::string collect_table(const std::vector<std::string>& folders, std::vector<std::string>& errors) {
+    std::vector<std::string> heads = {"folder",      "identification", "tests",           "status",
+                                      "failed_step", "exit_code",      "best_generation", "best_objective"};
+    for (const char* name : parameter_names) heads.emplace_back(name);
+    for (const char* name : parameter_names) heads.push_back(std::string(name) + "_verdict");
+    heads.emplace_back("correlated");
+    heads.emplace_back("deviator_rms_percent");
+    std::string text;
+    append_line(text, heads);
+    for (const std::string& folder : folders) {
+        for (const Row& row : rows_of_folder(folder, errors)) {
+            std::vector<std::string> fields = {row.folder,          row.identification, join(row.tests, ';'),
+                                               row.status,          row.failed_step,    row.exit_code,
+                                               row.best_generation, row.best_objective};
+            fields.insert(fields.end(), row.parameters.begin(), row.parameters.end());
+            fields.insert(fields.end(), row.verdicts.begin(), row.verdicts.end());
+            fields.push_back(row.correlated);
+            fields.push_back(join(row.fit_errors, ';'));
+            append_line(text, fields);
+        }
+    }
+    return text;
+}
+
+int run_collect(int argc, char** argv) {
+    std::vector<std::string> folders;
+    bool after_option = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--collect" && !after_option) {
+            after_option = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            collect_usage();
+            return 0;
+        }
+        if (word.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "korvo: unknown option \"%s\"\n", word.c_str());
+            return collect_usage();
+        }
+        if (after_option) folders.push_back(word);
+    }
+    if (folders.empty()) return collect_usage();
+    std::vector<std::string> errors;
+    const std::string table = collect_table(folders, errors);
+    std::fwrite(table.data(), 1, table.size(), stdout);
+    for (const std::string& error : errors) std::fprintf(stderr, "korvo: %s\n", error.c_str());
+    return errors.empty() ? 0 : 1;
+}
+
+} // namespace korvo

@@ -1,0 +1,273 @@
+// korvo --collect: the table of many working folders, built from hand-made
+// engine, exit-record, identifiability and best-fit files.
+#include "collect.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvo_test::read_file;
+using korvo_test::TempDir;
+using korvo_test::write_file;
+
+const char* const best_header = "  Itr    Objective      Phenots\n";
+
+// A best-file record: generation, objective and the values 1, 2, ..., 18 plus an offset.
+std::string best_record(int generation, double objective, double offset) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%5d %12.5f", generation, objective);
+    std::string line = text;
+    for (int i = 1; i <= 18; ++i) {
+        std::snprintf(text, sizeof text, " %12.5f", i + offset);
+        line += text;
+    }
+    return line + "\n";
+}
+
+// The best-fit table as korvo writes it, with the given measured and
+// simulated deviators (the other columns hold 1).
+std::string best_fit_table(const std::vector<std::pair<double, double>>& deviators,
+                           const char* line_end = "\n") {
+    std::string text = "          e1   Exp:s1-s3   FEM:s1-s3   Exp:s1/s3   FEM:s1/s3       Exp:u       FEM:u "
+                       "Exp:s1e/s3e FEM:s1e/s3e" +
+                       std::string(line_end);
+    double e1 = 0.0;
+    for (const auto& [measured, simulated] : deviators) {
+        char row[256];
+        e1 += 0.5;
+        std::snprintf(row, sizeof row, "%12.4E %12.4E %12.4E %12.4E %12.4E %12.4E %12.4E %12.4E %12.4E%s", e1,
+                      measured, simulated, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, line_end);
+        text += row;
+    }
+    return text;
+}
+
+// Parsed table: header names to column, rows as cells (no quoted commas in these tests).
+struct Table {
+    std::map<std::string, std::size_t> column;
+    std::vector<std::vector<std::string>> rows;
+    const std::string& cell(std::size_t row, const std::string& name) const {
+        return rows.at(row).at(column.at(name));
+    }
+};
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> cells(1);
+    for (const char c : line) {
+        if (c == ',') {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+Table parse(const std::string& text) {
+    Table table;
+    std::size_t start = 0;
+    bool header = true;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const auto cells = split(text.substr(start, end - start));
+        if (header) {
+            for (std::size_t i = 0; i < cells.size(); ++i) table.column[cells[i]] = i;
+            header = false;
+        } else {
+            table.rows.push_back(cells);
+        }
+        start = end + 1;
+    }
+    return table;
+}
+
+class Collect : public testing::Test {
+  protected:
+    TempDir dir;
+    std::vector<std::string> errors;
+
+    // A working folder with the given tests and identifications.
+    std::string folder(const std::string& name, const std::vector<std::string>& tests,
+                       const std::vector<std::string>& identifications) {
+        const std::string f = dir / name;
+        std::filesystem::create_directories(f + "/GA");
+        for (const auto& t : tests) write_file(f + "/" + t + ".exp.txt", "h=76 r=19\n");
+        for (const auto& g : identifications) write_file(f + "/GA/" + g + ".GA", "settings\n");
+        return f;
+    }
+    Table collect(const std::vector<std::string>& folders) {
+        return parse(korvo::collect_table(folders, errors));
+    }
+};
+
+TEST_F(Collect, HeaderNamesEveryColumnInOrder) {
+    const Table t = collect({});
+    ASSERT_EQ(t.column.size(), 8u + 18u + 18u + 2u);
+    const char* const first[] = {"folder",      "identification", "tests",           "status",
+                                 "failed_step", "exit_code",      "best_generation", "best_objective"};
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(t.column.at(first[i]), i);
+    EXPECT_EQ(t.column.at("rho"), 8u);
+    EXPECT_EQ(t.column.at("psir"), 25u);
+    EXPECT_EQ(t.column.at("rho_verdict"), 26u);
+    EXPECT_EQ(t.column.at("psir_verdict"), 43u);
+    EXPECT_EQ(t.column.at("correlated"), 44u);
+    EXPECT_EQ(t.column.at("deviator_rms_percent"), 45u);
+    EXPECT_TRUE(t.rows.empty());
+}
+
+// The last record of the best file is the identification's result, whatever came before.
+TEST_F(Collect, BestObjectiveAndParametersFromTheLastRecord) {
+    const std::string f = folder("a", {"triax"}, {"triax"});
+    write_file(f + "/GA/triax.best.txt", std::string(best_header) + best_record(1, 0.5, 0.0) + best_header +
+                                             best_record(4, 2.25, 0.5) + "\r\n");
+    write_file(korvo::exit_record_path(f, "triax"), "batch 0\nbest 0\n");
+    const Table t = collect({f});
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.cell(0, "folder"), f);
+    EXPECT_EQ(t.cell(0, "identification"), "triax");
+    EXPECT_EQ(t.cell(0, "tests"), "triax");
+    EXPECT_EQ(t.cell(0, "status"), "done");
+    EXPECT_EQ(t.cell(0, "best_generation"), "4");
+    EXPECT_EQ(t.cell(0, "best_objective"), "2.25");
+    EXPECT_EQ(t.cell(0, "rho"), "1.5");
+    EXPECT_EQ(t.cell(0, "E"), "2.5");
+    EXPECT_EQ(t.cell(0, "psir"), "18.5");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Collect, StatusFromTheExitRecord) {
+    struct Case {
+        const char* record; // nullptr: no exit record
+        bool best_file;
+        const char* status;
+        const char* failed_step;
+        const char* exit_code;
+    } cases[] = {
+        {"batch 0\nbest 0\n", true, "done", "", "0"},
+        {"batch 0\r\n", true, "done", "", "0"}, // the best candidate was not re-run
+        {"batch 3\n", true, "failed", "batch", "3"},
+        {"batch 4\n", false, "failed", "batch", "4"},
+        {"batch 0\nbest 4\n", true, "failed", "best", "4"},
+        {nullptr, true, "unrecorded", "", ""},
+        {nullptr, false, "not run", "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string f = folder("status" + std::to_string(n++), {"x"}, {"x"});
+        if (c.record != nullptr) write_file(korvo::exit_record_path(f, "x"), c.record);
+        if (c.best_file)
+            write_file(f + "/GA/x.best.txt", std::string(best_header) + best_record(2, 1.0, 0.0));
+        const Table t = collect({f});
+        ASSERT_EQ(t.rows.size(), 1u);
+        const std::string label = c.record != nullptr ? c.record : "(none)";
+        EXPECT_EQ(t.cell(0, "status"), c.status) << label;
+        EXPECT_EQ(t.cell(0, "failed_step"), c.failed_step) << label;
+        EXPECT_EQ(t.cell(0, "exit_code"), c.exit_code) << label;
+        EXPECT_EQ(t.cell(0, "best_objective"), c.best_file ? "1" : "") << label;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// RMS of (simulated - measured) deviator over the rows, in % of the largest
+// measured magnitude: differences 3 and -4 give sqrt((9 + 16) / 2) = 3.5355,
+// peak 200, so 1.768 %.
+TEST_F(Collect, FitErrorFromTheBestFitTable) {
+    const std::string f = folder("fit", {"triax"}, {"triax"});
+    write_file(f + "/triax.exp.txt.best.txt", best_fit_table({{100.0, 103.0}, {200.0, 196.0}}, "\r\n"));
+    const Table t = collect({f});
+    EXPECT_EQ(t.cell(0, "deviator_rms_percent"), "1.768");
+    EXPECT_TRUE(errors.empty());
+
+    // A table with more columns than today's reads the same through its heads.
+    std::string wider = "  e1 Exp:ev FEM:ev Exp:s1-s3 FEM:s1-s3\n 0.5 0 0 100 103\n 1.0 0 0 200 196\n";
+    write_file(f + "/triax.exp.txt.best.txt", wider);
+    EXPECT_EQ(collect({f}).cell(0, "deviator_rms_percent"), "1.768");
+}
+
+TEST_F(Collect, IdentifiabilityVerdictsAndCorrelatedPairs) {
+    const std::string f = folder("ident", {"A", "B"}, {"joint"});
+    write_file(f + "/A.exp.txt.identifiability.txt", "name value std_error_percent_of_range verdict\n"
+                                                     "E 40.2 1.5E+000 determined\n"
+                                                     "phip 36.4 4.2 fair\n"
+                                                     "nu 0.22 60 undetermined\n"
+                                                     "correlated E phip 0.93\n"
+                                                     "correlated nu psif -0.95\n");
+    const Table t = collect({f});
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.cell(0, "tests"), "A;B"); // one identification of both tests
+    EXPECT_EQ(t.cell(0, "E_verdict"), "determined");
+    EXPECT_EQ(t.cell(0, "phip_verdict"), "fair");
+    EXPECT_EQ(t.cell(0, "nu_verdict"), "undetermined");
+    EXPECT_EQ(t.cell(0, "rho_verdict"), ""); // held fixed: no line
+    EXPECT_EQ(t.cell(0, "correlated"), "E/phip 0.93;nu/psif -0.95");
+    EXPECT_TRUE(errors.empty());
+}
+
+// Tests sharing a folder: identified jointly under one GA file, each test's
+// fit error in the order of the tests; identified apart, one row each.
+TEST_F(Collect, FoldersWithSeveralTests) {
+    const std::string joint = folder("joint", {"A", "B"}, {"series"});
+    write_file(joint + "/B.exp.txt.best.txt", best_fit_table({{100.0, 102.0}}));
+    const std::string apart = folder("apart", {"A", "B"}, {"A", "B"});
+    write_file(apart + "/GA/B.best.txt", std::string(best_header) + best_record(3, 4.0, 0.0));
+    const Table t = collect({joint, apart});
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(t.cell(0, "identification"), "series");
+    EXPECT_EQ(t.cell(0, "tests"), "A;B");
+    EXPECT_EQ(t.cell(0, "deviator_rms_percent"), ";2.000");
+    EXPECT_EQ(t.cell(1, "identification"), "A");
+    EXPECT_EQ(t.cell(1, "tests"), "A");
+    EXPECT_EQ(t.cell(1, "status"), "not run");
+    EXPECT_EQ(t.cell(2, "identification"), "B");
+    EXPECT_EQ(t.cell(2, "status"), "unrecorded");
+    EXPECT_EQ(t.cell(2, "best_objective"), "4");
+}
+
+// A bad file leaves its cells empty, is named with what is wrong, and the
+// other rows are still written.
+TEST_F(Collect, BadFilesAreNamedAndLeaveTheirCellsEmpty) {
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"/GA/x.best.txt", "  Itr    Objective      Phenots\n    1      0.50000      1.0 2.0\n",
+         "record of 4 numbers"},
+        {"/GA/x.best.txt", "  Itr    Objective      Phenots\n", "no record of a best candidate"},
+        {"/GA/x.exit.txt", "batch zero\n", "expected \"batch CODE\""},
+        {"/GA/x.exit.txt", "best 0\n", "no line \"batch CODE\""},
+        {"/x.exp.txt.best.txt", "e1 q\n1 2\n", "no column \"Exp:s1-s3\""},
+        {"/x.exp.txt.best.txt", best_fit_table({}), "no rows"},
+        {"/x.exp.txt.identifiability.txt", "head\nE 40 1.5\n", "expected \"name value"},
+        {"/x.exp.txt.identifiability.txt", "head\ngamma 40 1.5 fair\n", "unknown parameter \"gamma\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        errors.clear();
+        const std::string f = folder(std::string("bad") + std::to_string(n++), {"x"}, {"x"});
+        write_file(f + c.file, c.text);
+        const Table t = collect({f, dir / "missing"});
+        ASSERT_EQ(t.rows.size(), 1u) << c.file;
+        ASSERT_EQ(errors.size(), 2u) << c.file;
+        EXPECT_NE(errors[0].find(f + c.file), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+        EXPECT_NE(errors[1].find("missing: not a folder"), std::string::npos) << errors[1];
+    }
+}
+
+TEST_F(Collect, FolderWithACommaIsQuoted) {
+    const std::string f = folder("site 3, \"BH1\"", {"x"}, {"x"});
+    const std::string text = korvo::collect_table({f}, errors);
+    const std::string row = text.substr(text.find('\n') + 1);
+    EXPECT_EQ(row.substr(0, row.find(",x,")), "\"" + dir.path() + "site 3, \"\"BH1\"\"\"");
+}
+
+} // namespace
