@@ -1,6 +1,7 @@
 // korvo: the coordinator of the identification. With --batch it runs the
 // loop without a window; --make-exp writes a synthetic experimental file;
-// otherwise it opens the main window.
+// otherwise it opens the main window. --help and --version answer without a
+// window, so they work where there is no display.
 #include "batch_mode.h"
 #include "make_exp.h"
 
@@ -11,6 +12,27 @@
 #include "run_window.h"
 #endif
 
+namespace {
+
+// The build tag the window shows in its title.
+constexpr const char* korvo_version = "020809.1749";
+
+void print_usage(std::FILE* out) {
+    std::fputs("usage: korvo [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
+               "             [--screenshot FILE.png SECONDS]          the window\n"
+               "       korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
+               "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
+               "             [--jobs N] [--plot FILE.png]              without a window\n"
+               "       korvo --make-exp FEM/NAME.triax.txt HEIGHT_MM RADIUS_MM OUT.exp.txt\n"
+               "             [--noise REL --seed N]                    a synthetic measured test\n"
+               "       korvo --help | --version\n"
+               "exit codes: 0 done; 1 file error; 2 usage error; 3 the engine reported a failed step;\n"
+               "            4 no candidate scored above 0.01, or the best candidate's solver run failed\n",
+               out);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
 #ifdef KORVO_HAS_WINDOW
     korvo::set_plot_writer(&write_plot_png); // the window's chart drawing, for --plot
@@ -19,9 +41,35 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--batch") == 0) return korvo::run_batch(argc, argv);
         if (std::strcmp(argv[i], "--make-exp") == 0) return korvo::run_make_exp(argc - i - 1, argv + i + 1);
     }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            print_usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("korvo %s\n", korvo_version);
+            return 0;
+        }
+    }
 #ifdef KORVO_HAS_WINDOW
+    // Options are checked before the window's toolkit starts, which needs a
+    // display; the toolkit's own single-dash options pass through.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) != 0) continue;
+        if (std::strcmp(argv[i], "--open") != 0 && std::strcmp(argv[i], "--start") != 0 &&
+            std::strcmp(argv[i], "--screenshot") != 0) {
+            std::fprintf(stderr, "korvo: unknown option \"%s\"\n", argv[i]);
+            print_usage(stderr);
+            return 2;
+        }
+    }
     return run_window(argc, argv);
 #else
+    if (argc > 1) {
+        std::fprintf(stderr, "korvo: unknown option \"%s\"\n", argv[1]);
+        print_usage(stderr);
+        return 2;
+    }
     std::fprintf(stderr, "korvo: the window is not built in this program; use korvo --batch (see --help)\n");
     return 2;
 #endif
