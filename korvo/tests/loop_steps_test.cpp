@@ -124,11 +124,18 @@ TEST_F(LoopSteps, SolverOutputsAreReadOnlyAfterTheSolverEnds) {
     ASSERT_EQ(events.scored.size(), 1u);
     EXPECT_EQ(read_file(folder.dir / "GA/p.DAT"), korvo::objective_line(events.scored[0].objective));
     EXPECT_EQ(s().timer.handler, TimerHandler::ButtonStartClick);
-    // One engine run in all: the next step ends the identification.
+    // One generation in all: the next step starts the engine once more, to
+    // score it; its answer ends the identification without a solver run.
     korvo.OnTimer();
+    ASSERT_EQ(launcher.requests.size(), 3u);
+    EXPECT_EQ(launcher.requests[2].args[1], "next");
+    EXPECT_EQ(events.done, 0);
+    engine_writes("Program: OK", 2);
+    launcher.finish_last();
     korvo.OnTimer();
     EXPECT_EQ(events.done, 1);
-    EXPECT_EQ(launcher.requests.size(), 2u);
+    EXPECT_EQ(launcher.requests.size(), 3u);
+    EXPECT_FALSE(s().timer.running);
 }
 
 TEST_F(LoopSteps, IterationLimitScoresZeroAndLeavesTheCaption) {
