@@ -731,7 +731,7 @@ void Korvo::report_solver_failure(const std::string& text) {
     }
 }
 
-void Korvo::finish_identification() {
+void Korvo::finish_identification(const std::string& done_text) {
     KorvoState& s = *state_;
     finish_job_files();
     remove_job_folders(s.names);
@@ -762,7 +762,7 @@ void Korvo::finish_identification() {
         events_.message_box(MessageKind::error, failure_summary_);
         return;
     }
-    events_.message_box(MessageKind::information, "Done!");
+    events_.message_box(MessageKind::information, done_text);
 }
 
 bool Korvo::specimen_matches_mesh() {
@@ -817,12 +817,9 @@ void Korvo::ButtonContinueClick() {
         } catch (const KorvoError&) {
         }
         s.GACounter = 0;
-        events_.message_box(MessageKind::information,
-                            "The identification has ended: the engine has scored all " +
-                                std::to_string(s.GACounterMax) + " generations (" + s.names.GAnameDORN +
-                                "). To go on, raise the number of generations in " + s.names.FullGAname +
-                                ".");
-        finish_identification();
+        finish_identification("The identification has ended: the engine has scored all " +
+                              std::to_string(s.GACounterMax) + " generations (" + s.names.GAnameDORN +
+                              "). To go on, raise the number of generations in " + s.names.FullGAname + ".");
         return;
     }
     s.FEMCounter = 0;

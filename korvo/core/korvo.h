@@ -148,7 +148,9 @@ class Korvo {
     std::string solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
                                const std::string& missing) const;
     void begin_identification();
-    void finish_identification();
+    // Ends the loop: the best from the engine's best file, then done_text,
+    // or the failure summary when no candidate scored above the threshold.
+    void finish_identification(const std::string& done_text = "Done!");
     std::string program_path(const std::string& sub_dir, const std::string& name) const;
 
     ProcessLauncher& launcher_;
