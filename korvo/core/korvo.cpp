@@ -704,6 +704,9 @@ std::string Korvo::solver_failure(const std::string& candidate, int exit_code, c
     }
     const std::string said = first_error_line(log_path, "kestrin");
     if (!said.empty()) text += ": \"" + said + "\"";
+    // A job folder's log is handed over to FEM/ (where the last run's
+    // stays) and the folder emptied: only FEM/'s own log is worth naming.
+    if (log_path.find("/.jobs/") != std::string::npos) return text + "; the candidate scored 0";
     return text + "; the candidate scored 0 (its output: " + log_path + ")";
 }
 
