@@ -252,11 +252,9 @@ void clear_job_folders(const FileNames& names) {
          folder.increment(error)) {
         std::error_code inner;
         if (!folder->is_directory(inner)) continue;
-        for (fs::directory_iterator entry(folder->path(), inner); !inner && entry != end;
-             entry.increment(inner)) {
+        for (fs::directory_iterator entry(folder->path(), inner); !inner && entry != end; entry.increment(inner)) {
             const std::string file = entry->path().filename().string();
-            if (!(is_fixed_input(names, file) && entry->is_regular_file(inner)))
-                doomed.push_back(entry->path());
+            if (!(is_fixed_input(names, file) && entry->is_regular_file(inner))) doomed.push_back(entry->path());
         }
         if (inner) fail_file(folder->path().string() + "/", "cannot list the job folder: " + inner.message());
     }
