@@ -2,7 +2,8 @@
 // loop without a window; --make-exp writes a synthetic experimental file;
 // --import turns a laboratory table into one; --new-test makes a working
 // folder for a measured test; --collect tabulates the results of many
-// working folders; otherwise it opens the main window.
+// working folders; otherwise it opens the main window. --help and --version
+// answer without a window, so they work where there is no display.
 #include "batch_mode.h"
 #include "collect.h"
 #include "import_table.h"
@@ -16,6 +17,34 @@
 #include "run_window.h"
 #endif
 
+namespace {
+
+// The build tag the window shows in its title.
+constexpr const char* korvo_version = "020809.1749";
+
+void print_usage(std::FILE* out) {
+    std::fputs("usage: korvo [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
+               "             [--screenshot FILE.png SECONDS]          the window\n"
+               "       korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
+               "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
+               "             [--jobs N] [--plot FILE.png] [--volumetric] without a window\n"
+               "       korvo --make-exp FEM/NAME.triax.txt HEIGHT_MM RADIUS_MM OUT.exp.txt\n"
+               "             [--noise REL --seed N] [--monitor FEM/NAME.<node>.TXT]\n"
+               "                                                       a synthetic measured test\n"
+               "       korvo --import TABLE OUT.exp.txt --height MM --radius MM\n"
+               "             [--back-pressure KPA|first] [--map QUANTITY=HEADING]...\n"
+               "                                                       a laboratory table [%, kPa]\n"
+               "       korvo --new-test DIR MEASURED.exp.txt [--undrained] [--clay] [--steps N]\n"
+               "                                                       a working folder for a test\n"
+               "       korvo --collect FOLDER...                       results of many folders (CSV)\n"
+               "       korvo --help | --version\n"
+               "exit codes: 0 done; 1 file error; 2 usage error; 3 the engine reported a failed step;\n"
+               "            4 no candidate scored above 0.01, or the best candidate's solver run failed\n",
+               out);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
 #ifdef KORVO_HAS_WINDOW
     korvo::set_plot_writer(&write_plot_png); // the window's chart drawing, for --plot
@@ -27,9 +56,35 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--new-test") == 0) return korvo::run_new_test(argc - i - 1, argv + i + 1);
         if (std::strcmp(argv[i], "--collect") == 0) return korvo::run_collect(argc, argv);
     }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            print_usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("korvo %s\n", korvo_version);
+            return 0;
+        }
+    }
 #ifdef KORVO_HAS_WINDOW
+    // Options are checked before the window's toolkit starts, which needs a
+    // display; the toolkit's own single-dash options pass through.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) != 0) continue;
+        if (std::strcmp(argv[i], "--open") != 0 && std::strcmp(argv[i], "--start") != 0 &&
+            std::strcmp(argv[i], "--screenshot") != 0) {
+            std::fprintf(stderr, "korvo: unknown option \"%s\"\n", argv[i]);
+            print_usage(stderr);
+            return 2;
+        }
+    }
     return run_window(argc, argv);
 #else
+    if (argc > 1) {
+        std::fprintf(stderr, "korvo: unknown option \"%s\"\n", argv[1]);
+        print_usage(stderr);
+        return 2;
+    }
     std::fprintf(stderr, "korvo: the window is not built in this program; use korvo --batch (see --help)\n");
     return 2;
 #endif

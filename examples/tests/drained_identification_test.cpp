@@ -179,9 +179,9 @@ int DrainedIdentification::identification_status_ = -1, DrainedIdentification::b
 TEST_F(DrainedIdentification, BestObjectiveRisesOverTheGenerations) {
     const std::vector<GenerationStatistics> generations =
         scored_generations(work_ / "GA" / "triax.statistics.txt");
-    // The last list of candidates is scored by korvo but never returned to the
-    // engine, so the engine reports one generation fewer than it ran.
-    ASSERT_EQ(generations.size(), static_cast<std::size_t>(short_generations - 1));
+    // After the last list korvo runs the engine once more to score it, so
+    // the engine reports every generation.
+    ASSERT_EQ(generations.size(), static_cast<std::size_t>(short_generations));
     double best = generations.front().max_objective;
     int improvements = 0;
     for (const GenerationStatistics& g : generations) {

@@ -90,6 +90,7 @@ bool read_material_lines(input_reader& r, int count) {
             }
         }
         model.materials[set] = values;
+        model.material_defined[set] = true;
         const double nu = values[mat_nu];
         // Elasticity needs -1 < nu < 0.5: at 0.5 the bulk modulus is infinite.
         if (!(nu > -1.0 && nu < 0.5)) {
@@ -205,6 +206,7 @@ int read_main_input(const char* file_name) {
     clear_read_problem();
     // Sets that the file does not define are all-zero records.
     for (material_record& m : model.materials) m = material_record{};
+    for (bool& defined : model.material_defined) defined = false;
 
     std::FILE* f = std::fopen(file_name, "r");
     if (f == nullptr) {

@@ -59,13 +59,22 @@ int read_nodes(mesh_reader& r) {
 }
 
 // Material set under a point, or -1 (with the reason recorded) when the
-// bitmap's pixel value names no set of the table.
+// bitmap's pixel value names no set of the table, or a set that the main
+// input does not define: its all-zero record would give the specimen there
+// no weight, stiffness or strength (a bitmap smaller than the mesh puts the
+// outer nodes on set 0 so).
 int material_set_at(const char* file_name, int e, const char* where, double r, double z) {
     const int set = bitmap_material_at(r, z);
     if (set >= max_material_sets) {
         set_read_problem(
             "%s: element %d: the bitmap gives material set %d under %s (%g, %g); sets are 0..%d.", file_name,
             e + 1, set, where, r, z, max_material_sets - 1);
+        return -1;
+    }
+    if (!model.material_defined[set]) {
+        set_read_problem("%s: element %d: %s (%g, %g) falls on material set %d, which the main input does "
+                         "not define.",
+                         file_name, e + 1, where, r, z, set);
         return -1;
     }
     return set;
@@ -260,7 +269,7 @@ const char* mesh_status_line(int status) {
     case msh_unreadable:
         return "MSH file incomplete or unreadable!\n";
     case msh_material_outside:
-        return "Material set outside the table!\n";
+        return "Material set outside the table or not defined!\n";
     default:
         return "Unknown MSH error!\n";
     }

@@ -19,7 +19,8 @@ enum mesh_status : int {
     msh_inverted_element = 8,  // det J <= 0 at a Gauss point: node order reversed or element distorted
     msh_monitor_outside = 9,   // a monitored node of the main input is not in the mesh
     msh_unreadable = 10,       // a count or value missing or not a number
-    msh_material_outside = 11, // the bitmap names a material set beyond 0..49 under a node or centre
+    msh_material_outside = 11, // the bitmap names a material set beyond 0..49, or one the main input
+                               // does not define, under a node or centre
 };
 
 int read_mesh(const char* file_name);

@@ -131,8 +131,11 @@ struct model_store {
     int element_count;
     int gauss_point_count;
 
-    // material sets, indexed by set number and by bitmap pixel value
+    // material sets, indexed by set number and by bitmap pixel value;
+    // material_defined marks the sets that the main input defines (the
+    // others are all-zero records that no point of the mesh may fall on)
     material_record materials[max_material_sets];
+    bool material_defined[max_material_sets];
 
     // constraints: mesh file first, then the second-stage file
     constraint_record constraints[max_constraints];

@@ -55,8 +55,10 @@ class Mesh : public test::ScratchFolder {
         model.settings.ConsStress = -100.0;
         model.monitor_count = 0;
         for (material_record& m : model.materials) m = material_record{};
+        for (bool& defined : model.material_defined) defined = false;
         model.materials[1] = material(1.8, 10000.0, 30.0, 4.0);
         model.materials[2] = material(2.0, 20000.0, 36.0, 8.0);
+        model.material_defined[1] = model.material_defined[2] = true;
         // An 8 x 16 map (8 cm x 16 cm) of material 2.
         model.bmp_width = 8;
         model.bmp_height = 16;
@@ -243,6 +245,39 @@ TEST_F(Mesh, MaterialOutsideTheTableIsRejected) {
     paint(0, 0, 60); // under node 0; the table holds sets 0..49
     EXPECT_EQ(read_q8(), msh_material_outside);
     EXPECT_NE(std::string(read_problem()).find("material set 60"), std::string::npos);
+}
+
+// A bitmap smaller than the mesh, or a colour the main input has no set
+// for, puts a node or an element centre on an all-zero material record.
+TEST_F(Mesh, PointOnASetTheMainInputDoesNotDefineIsRejected) {
+    struct Case {
+        const char* what;
+        int mat_ident;
+        int row, col;
+        unsigned char set;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"node 0 on set 0", 1, 0, 0, 0,
+         "element 1: a node (0.005, 0.005) falls on material set 0, which the main "
+         "input does not define."},
+        {"top node on set 3", 1, 8, 0, 3, "element 1: a node (0.005, 0.085) falls on material set 3"},
+        {"centre on set 0", 0, 4, 2, 0, "element 1: its centre (0.025, 0.045) falls on material set 0"},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 128; ++i) model.bmp_pixels[i] = 2;
+        model.settings.MatIdent = c.mat_ident;
+        paint(c.row, c.col, c.set);
+        reset_model();
+        EXPECT_EQ(read_q8(), msh_material_outside) << c.what;
+        EXPECT_NE(std::string(read_problem()).find(std::string("t.MSH.INP: ") + c.reason), std::string::npos)
+            << c.what << ": " << read_problem();
+    }
+    // The same points on a defined set read.
+    for (int i = 0; i < 128; ++i) model.bmp_pixels[i] = 2;
+    paint(0, 0, 1);
+    reset_model();
+    EXPECT_EQ(read_q8(), msh_ok) << read_problem();
 }
 
 TEST_F(Mesh, MonitoredNodeMustBeInTheMesh) {

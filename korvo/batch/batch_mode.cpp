@@ -20,6 +20,9 @@ namespace {
 
 PlotWriter plot_writer = nullptr;
 
+// The engine counts an objective up to this value as a failed evaluation.
+constexpr double failure_threshold = 0.01;
+
 // Names of the 18 values of the solver's material line, in order.
 constexpr const char* parameter_names[material_values] = {
     "rho (density)",
@@ -169,6 +172,16 @@ class BatchEvents : public KorvoEvents {
         end_bar();
         std::fprintf(stderr, "korvo: Still waiting for FEM...\n");
     }
+    void status_message(const std::string& text) override {
+        end_bar();
+        std::fprintf(stderr, "korvo: warning: %s\n", text.c_str());
+    }
+    bool confirm_go_on(const std::string& text) override {
+        // Nobody to ask: a specimen that is not the measured one is refused.
+        end_bar();
+        std::fprintf(stderr, "korvo: %s\n", text.c_str());
+        return false;
+    }
     void engine_failed(const std::string& line) override {
         engine_failed_ = true;
         engine_line_ = line;
@@ -303,10 +316,21 @@ int run_batch(int argc, char** argv) {
     }
     if (korvo.halted() || !(events.done_ || events.best_run_done_)) return 1;
 
+    int code = 0;
     if (args.best) {
         print_parameters(events.last_.objective, events.last_.parameters.data());
-        if (events.last_.objective > 0.0) std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());
-    } else if (events.scored_) {
+        if (events.last_.objective > failure_threshold) {
+            std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());
+        } else {
+            std::fprintf(stderr, "korvo: the run of the best candidate failed (objective %s)%s%s\n",
+                         fixed(events.last_.objective, 6).c_str(), korvo.first_failure().empty() ? "" : ": ",
+                         korvo.first_failure().c_str());
+            code = 4;
+        }
+    } else if (korvo.nothing_scored()) {
+        code = 4; // the message quoting the first failure is printed already
+    } else if (korvo.best_objective() > 0.0) {
+        // The engine's best record: what --best and The Best run next.
         print_parameters(korvo.best_objective(), korvo.best_parameters().data());
     } else {
         std::printf("No candidate was evaluated.\n");
@@ -318,7 +342,7 @@ int run_batch(int argc, char** argv) {
             return 1;
         }
     }
-    return 0;
+    return code;
 }
 
 } // namespace korvo

@@ -12,8 +12,11 @@
 // Runs the same handlers as the window, driven by the children's exits
 // instead of timer ticks, prints progress (a bar on a terminal, plain lines
 // otherwise) and at the end the best objective and its 18 parameters.
-// Exit code 0 when the identification (or the best-candidate run) ended,
-// non-zero on a file error, an engine failure or a usage error.
+// Exit codes: 0 the identification (or the best-candidate run) ended; 1 a
+// file error; 2 a usage error; 3 the engine reported a failed step; 4 no
+// candidate scored above the failure threshold 0.01, or the best
+// candidate's solver run failed (the message quotes the solver's first
+// error line). Every child's output is kept in its log (child_log.h).
 #pragma once
 
 #include "korvo_state.h"

@@ -31,10 +31,14 @@ void read_ga_settings(KorvoState& s, const std::string& path) {
     textio::TextScanner scan(open_for_reading(file, path));
     for (int i = 0; i < 4; ++i) scan.skip_line();
     const long long variables = labelled_integer(scan, path, 5, 10, "the number of variables");
-    if (variables < 1 || variables > max_variables)
+    // Every trial input takes the 18 values of the solver's material line, in
+    // its order; with any other count the values would land in the wrong
+    // columns or the last ones would be 0.
+    if (variables != material_values)
         fail_at(path, 5,
-                "number of variables " + std::to_string(variables) + " outside 1.." +
-                    std::to_string(max_variables));
+                "Incorrect number of variables! The file has " + std::to_string(variables) +
+                    "; the solver's material line takes exactly " + std::to_string(material_values) +
+                    " (rho E nu Kw phi0 c0 kf1 kf2 phip kc1 kc2 cp kf3 phir kc3 cr psif psir)");
     const int runs_line = 4 * static_cast<int>(variables) + 13;
     for (int i = 0; i < 4 * variables + 7; ++i) scan.skip_line();
     const long long runs = labelled_integer(scan, path, runs_line, 10, "the number of generations");
@@ -100,7 +104,7 @@ int read_environment_generation(const std::string& path) {
     return static_cast<int>(generation);
 }
 
-double read_best_record(KorvoState& s, const std::string& path) {
+BestRecord read_best_file(const std::string& path) {
     OpenFile file(path, "r");
     textio::TextScanner scan(open_for_reading(file, path));
     constexpr int cap = 2 + max_variables;
@@ -121,8 +125,20 @@ double read_best_record(KorvoState& s, const std::string& path) {
     }
     if (last_count == 0) fail_file(path, "no record of a best candidate");
     const int values = last_count - 2 < material_values ? last_count - 2 : material_values;
-    for (int i = 0; i < values; ++i) s.FEMActiveData[static_cast<std::size_t>(2 + i)] = last[2 + i];
-    return last[1];
+    BestRecord best;
+    best.objective = last[1];
+    best.values = values;
+    for (int i = 0; i < values; ++i) best.parameters[static_cast<std::size_t>(i)] = last[2 + i];
+    return best;
+}
+
+double read_best_record(KorvoState& s, const std::string& path) {
+    const BestRecord best = read_best_file(path);
+    // A record shorter than 18 phenotypes leaves the other values as they are.
+    const int values = best.values;
+    for (int i = 0; i < values; ++i)
+        s.FEMActiveData[static_cast<std::size_t>(2 + i)] = best.parameters[static_cast<std::size_t>(i)];
+    return best.objective;
 }
 
 } // namespace korvo

@@ -19,7 +19,7 @@ namespace korvo {
 
 // Fills NVariabs and GACounterMax. Raises KorvoError when the file cannot be
 // read, a value is not an integer after its 10-character label, or the
-// number of variables is outside 1..20.
+// number of variables is not 18 (the message names the count).
 void read_ga_settings(KorvoState& state, const std::string& path);
 
 // First line of the status file ("" when it is empty).
@@ -36,6 +36,15 @@ std::string objective_line(double objective);
 
 // The generation number of the environment file's first line.
 int read_environment_generation(const std::string& path);
+
+// The last record of the best file: its objective and its phenotypes (as
+// many as the record holds, at most 18; the rest 0).
+struct BestRecord {
+    double objective = 0.0;
+    int values = 0; // phenotypes the record holds, at most 18
+    std::array<double, material_values> parameters{};
+};
+BestRecord read_best_file(const std::string& path);
 
 // The phenotypes of the last record of the best file into
 // FEMActiveData[2..19] (as many as the record holds, at most 18); returns

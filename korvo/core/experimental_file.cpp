@@ -17,7 +17,7 @@ void read_real(textio::TextScanner& scan, const std::string& path, const char* w
     // make every objective NaN, or every simulated strain 0 for an infinite height.
     if (result == textio::Scan::ok && !std::isfinite(value))
         fail_at(path, scan.line(), std::string("expected a finite number for ") + what);
-    if (result == textio::Scan::end) value = 0.0; // a read at the end of the file gives 0
+    if (result == textio::Scan::end) fail_at(path, scan.line(), std::string("file ends before ") + what);
 }
 
 void raise_max(double& current, double value) {
@@ -41,18 +41,29 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     scan.skip_line();
 
     s.max.fill(0.0);
-    int n = 1;
+    int n = 0;
     for (;;) {
-        if (n > max_data_rows)
-            fail_at(path, scan.line(),
-                    "more than " + std::to_string(max_data_rows) + " rows of measurements");
-        auto& row = s.Data[static_cast<std::size_t>(n)];
+        scan.skip_blanks(); // empty and blank lines are not rows
+        if (scan.at_end()) break;
+        const int line = scan.line();
+        if (n == max_data_rows)
+            fail_at(path, line, "more than " + std::to_string(max_data_rows) + " rows of measurements");
+        auto& row = s.Data[static_cast<std::size_t>(n + 1)];
         row.fill(0.0);
         for (int c = 1; c <= data_columns; ++c) {
+            // A row is one line: a short one must not borrow the next line's numbers.
+            if (c > 1) {
+                scan.skip_blanks();
+                if (scan.at_end() || scan.line() != line)
+                    fail_at(path, line,
+                            "a row needs " + std::to_string(data_columns) + " numbers, found " +
+                                std::to_string(c - 1));
+            }
             const std::string what = "column " + std::to_string(c);
             read_real(scan, path, what.c_str(), row[static_cast<std::size_t>(c)]);
         }
-        scan.skip_line();
+        scan.skip_line(); // the rest of the line is not read
+        ++n;
         raise_max(s.max[1], row[5]);
         raise_max(s.max[5], row[15]);
         raise_max(s.max[2], row[10]);
@@ -60,9 +71,10 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
         raise_max(s.max[7], row[13]);
         raise_max(s.max[7], row[14]);
         raise_max(s.max[8], row[3]);
-        if (scan.at_end()) break;
-        ++n;
     }
+    // Without a row there is nothing to score against: every objective would
+    // pair the simulation with a row of zeros.
+    if (n == 0) fail_at(path, scan.line(), "no row of measurements after the two header lines");
     s.maxData = n;
 }
 

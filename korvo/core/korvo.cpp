@@ -1,9 +1,11 @@
 #include "korvo.h"
 
+#include "child_log.h"
 #include "engine_files.h"
 #include "experimental_file.h"
 #include "file_names.h"
 #include "korvo_error.h"
+#include "mesh_size.h"
 #include "number_text.h"
 #include "posix_platform.h"
 #include "simulated_results.h"
@@ -21,6 +23,13 @@ namespace {
 
 constexpr int warning_ticks = 50;
 constexpr int caption_length = 20;
+// The engine treats an objective up to this value as a failed evaluation.
+constexpr double failure_threshold = 0.01;
+// A mesh and a measured specimen whose sizes differ by more than this share
+// are not the same specimen.
+constexpr double specimen_size_tolerance = 0.005;
+// The solver's exit code for a stage that ended on a non-finite solution.
+constexpr int solver_exit_non_finite = 3;
 
 bool file_exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
@@ -192,9 +201,6 @@ bool Korvo::ButtonOpenGClick(const std::string& chosen) {
     s.ui.LabelGActr = ShrinkName(s.names.GACTRname, caption_length);
     s.ui.ButtonOpenGEnabled = false;
     events_.repaint();
-    // The trial inputs always take 18 values; the settings stay in force.
-    if (s.NVariabs != material_values)
-        events_.message_box(MessageKind::error, "Incorrect number of variables!");
     return true;
 }
 
@@ -245,6 +251,7 @@ void Korvo::start_engine(bool first) {
         request.args.push_back(std::to_string(options_.engine_seed));
     }
     request.work_dir = s.names.CurrentDir + "GA/";
+    request.log_path = engine_log_name(request.work_dir, s.names.GAname);
     // A status line left by the previous run must not pass for this run's.
     std::remove(s.names.GACTRname.c_str());
     std::string error;
@@ -263,6 +270,7 @@ void Korvo::start_solver() {
     request.program = program_path("FEM/", "kestrin");
     request.args = {s.names.CurrentDir + "FEM/" + s.names.FEMname, "K0"};
     request.work_dir = s.names.CurrentDir + "FEM/";
+    request.log_path = solver_log_name(request.work_dir, s.names.FEMname);
     std::string error;
     child_id_ = launcher_.start(request, error);
     child_started_ = clock_.now_seconds();
@@ -314,10 +322,11 @@ void Korvo::launch_jobs() {
         request.program = program_path("FEM/", "kestrin");
         request.args = {folder + s.names.FEMname, "K0"};
         request.work_dir = folder;
+        request.log_path = solver_log_name(folder, s.names.FEMname);
         std::string error;
         const int child = launcher_.start(request, error);
         if (child == 0) throw KorvoError(error);
-        jobs_.push_back({candidate, child, clock_.now_seconds(), std::string()});
+        jobs_.push_back({candidate, child, clock_.now_seconds(), std::string(), 0});
         last_launched_ = candidate;
     }
 }
@@ -366,6 +375,10 @@ void Korvo::ButtonStartClick() {
     }
     const bool entering = !(s.timer.running && s.timer.handler == TimerHandler::ButtonStartClick);
     if (entering && !ready_for_loop(true)) return;
+    if (entering && s.GACounter == 0) {
+        if (!specimen_matches_mesh()) return;
+        begin_identification();
+    }
     halted_ = false;
     s.timer.running = false;
     s.ui.TrackBar1Enabled = false;
@@ -404,13 +417,14 @@ void Korvo::ButtonStartClick() {
             const bool first = s.GACounter == 0;
             ++s.GACounter;
             if (s.GACounter > s.GACounterMax) {
-                finish_job_files();
-                remove_job_folders(s.names);
-                set_timer(TimerHandler::none, 0, false);
-                events_.repaint();
-                events_.identification_done();
-                events_.message_box(MessageKind::information, "Done!");
-                return;
+                if (first) { // no generation to score
+                    finish_identification();
+                    return;
+                }
+                // One more engine run scores the last generation, so that
+                // the engine's best file holds the best candidate of every
+                // generation; the candidates it breeds are not evaluated.
+                scoring_run_ = true;
             }
             step = Step::engine;
             s.ui.ButtonStart = counter_caption(s);
@@ -428,6 +442,7 @@ void Korvo::ButtonStartClick() {
         } else if (step == Step::candidate) {
             --s.FEMCounter;
         } else if (step == Step::engine) {
+            scoring_run_ = false;
             --s.GACounter;
             s.FEMCounter = s.GACounter > 0 ? s.FEMCounterMax : 0; // straight back to the engine run
         }
@@ -454,6 +469,11 @@ void Korvo::WaitGADone() {
     events_.repaint();
     try {
         const std::string line = status_there ? read_status_line(s.names.GACTRname) : std::string();
+        if (line == "Program: OK" && scoring_run_) {
+            scoring_run_ = false;
+            finish_identification();
+            return;
+        }
         if (line == "Program: OK") {
             read_phenotypes(s, s.names.GAOutName);
             clear_objectives(s.names.GADatName);
@@ -465,7 +485,11 @@ void Korvo::WaitGADone() {
         events_.repaint();
         if (!engine_failure_reported_) {
             engine_failure_reported_ = true;
-            events_.engine_failed(status_there ? line : s.names.GACTRname + ": no status file");
+            std::string text = status_there ? line : s.names.GACTRname + ": no status file";
+            const std::string said =
+                first_error_line(engine_log_name(s.names.CurrentDir + "GA/", s.names.GAname), "dorn");
+            if (!said.empty()) text += " (" + said + ")";
+            events_.engine_failed(text);
         }
         set_timer(TimerHandler::WaitGADone, 0, true);
     } catch (const KorvoError& error) {
@@ -492,6 +516,7 @@ void Korvo::WaitFEMDone() {
         events_.repaint();
     }
     bool exit_seen = false;
+    int exit_code = 0;
     std::string trouble;
     if (child_id_ != 0) {
         if (launcher_.status(child_id_) == ChildStatus::running) {
@@ -502,13 +527,21 @@ void Korvo::WaitFEMDone() {
                       " s; it was ended and the candidate scored 0";
         } else {
             exit_seen = true;
+            exit_code = launcher_.exit_code(child_id_);
         }
         child_id_ = 0;
     }
     advance_solver_progress(watched);
-    if (trouble.empty() && exit_seen && s.FEMok < 5)
-        trouble = "the solver ended without writing " + watched[static_cast<std::size_t>(s.FEMok)] +
-                  "; the candidate scored 0";
+    const std::string candidate = s.timer.tag == 1 ? std::string("the best candidate")
+                                                   : "generation " + std::to_string(s.GACounter) +
+                                                         ", candidate " + std::to_string(s.FEMCounter);
+    if (!trouble.empty()) {
+        trouble = candidate + ": " + trouble;
+    } else if (exit_seen && (exit_code != 0 || s.FEMok < 5)) {
+        trouble = solver_failure(candidate, exit_code,
+                                 solver_log_name(s.names.CurrentDir + "FEM/", s.names.FEMname),
+                                 s.FEMok < 5 ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
+    }
     if (trouble.empty() && !exit_seen && s.FEMok < 5) return;
 
     s.ui.WarningVisible = false;
@@ -538,6 +571,8 @@ void Korvo::WaitJobsDone() {
             launcher_.kill(job.child);
             job.trouble = "the solver ran longer than " + shortest(limit) +
                           " s; it was ended and the candidate scored 0";
+        } else {
+            job.exit_code = launcher_.exit_code(job.child);
         }
         job.child = 0;
     }
@@ -553,10 +588,13 @@ void Korvo::WaitJobsDone() {
         load_candidate(job.candidate);
         s.FEMok = 0;
         advance_solver_progress(watched);
-        std::string trouble = job.trouble;
-        if (trouble.empty() && s.FEMok < 5)
-            trouble = "the solver ended without writing " + watched[static_cast<std::size_t>(s.FEMok)] +
-                      "; the candidate scored 0";
+        const std::string candidate =
+            "generation " + std::to_string(s.GACounter) + ", candidate " + std::to_string(job.candidate);
+        std::string trouble = job.trouble.empty() ? std::string() : candidate + ": " + job.trouble;
+        if (trouble.empty() && (job.exit_code != 0 || s.FEMok < 5))
+            trouble =
+                solver_failure(candidate, job.exit_code, solver_log_name(folder, s.names.FEMname),
+                               s.FEMok < 5 ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
         s.ui.WarningVisible = false;
         events_.warning_window(false);
         s.WaitCounter = 0;
@@ -614,7 +652,7 @@ void Korvo::score_solver_run(const std::string& trouble, const WatchedFiles& wat
             if (result.scored && !result.non_finite) s.ui.LabelObj = objective_caption(result.objective);
         } else {
             for (const std::string& name : watched) std::remove(name.c_str());
-            events_.message_box(MessageKind::warning, trouble);
+            report_solver_failure(trouble);
         }
         s.Objective = result.objective;
 
@@ -629,6 +667,7 @@ void Korvo::score_solver_run(const std::string& trouble, const WatchedFiles& wat
         record_best(s.Objective);
 
         if (!best_run) {
+            ++evaluated_;
             appended = true;
             append_objective(s.names.GADatName, s.Objective);
         } else {
@@ -654,6 +693,94 @@ void Korvo::score_solver_run(const std::string& trouble, const WatchedFiles& wat
     }
 }
 
+std::string Korvo::solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
+                                  const std::string& missing) const {
+    std::string text = candidate + ": the solver ";
+    if (exit_code != 0) {
+        text += "ended with exit status " + std::to_string(exit_code);
+        // The solver's own codes are small negative numbers: -3 arrives as 253.
+        if (exit_code > 128 && exit_code < 256) text += " (" + std::to_string(exit_code - 256) + ")";
+        if (exit_code == solver_exit_non_finite) text += ", a stage ended on a non-finite solution";
+    } else {
+        text += "ended without writing " + missing;
+    }
+    const std::string said = first_error_line(log_path, "kestrin");
+    if (!said.empty()) text += ": \"" + said + "\"";
+    // A job folder's log is handed over to FEM/ (where the last run's
+    // stays) and the folder emptied: only FEM/'s own log is worth naming.
+    if (log_path.find("/.jobs/") != std::string::npos) return text + "; the candidate scored 0";
+    return text + "; the candidate scored 0 (its output: " + log_path + ")";
+}
+
+void Korvo::begin_identification() {
+    best_objective_ = 0.0;
+    best_parameters_.fill(0.0);
+    nothing_scored_ = false;
+    evaluated_ = 0;
+    failure_summary_.clear();
+    first_failure_.clear();
+    failure_shown_generation_ = -1;
+    scoring_run_ = false;
+}
+
+void Korvo::report_solver_failure(const std::string& text) {
+    KorvoState& s = *state_;
+    if (first_failure_.empty()) first_failure_ = text;
+    const bool best_run = s.timer.tag == 1;
+    // An unattended identification must not stall on one box per candidate.
+    if (best_run || failure_shown_generation_ != s.GACounter) {
+        if (!best_run) failure_shown_generation_ = s.GACounter;
+        events_.message_box(MessageKind::warning, text);
+    } else {
+        events_.status_message(text);
+    }
+}
+
+void Korvo::finish_identification(const std::string& done_text) {
+    KorvoState& s = *state_;
+    finish_job_files();
+    remove_job_folders(s.names);
+    set_timer(TimerHandler::none, 0, false);
+    // Zero generations evaluate nothing and fail nothing.
+    nothing_scored_ = evaluated_ > 0 && !(best_objective_ > failure_threshold);
+    if (!nothing_scored_) {
+        // The engine has scored every generation: the last record of its
+        // best file is the best candidate of the whole identification.
+        try {
+            const BestRecord best = read_best_file(s.names.BestName);
+            if (best.values == material_values) {
+                best_objective_ = best.objective;
+                for (int i = 0; i < material_values; ++i)
+                    best_parameters_[static_cast<std::size_t>(i)] =
+                        best.parameters[static_cast<std::size_t>(i)];
+            }
+        } catch (const KorvoError& error) {
+            events_.message_box(MessageKind::warning, error.what());
+        }
+    }
+    events_.repaint();
+    events_.identification_done();
+    if (nothing_scored_) {
+        failure_summary_ = "No candidate scored above the failure threshold " + shortest(failure_threshold) +
+                           "; the identification found no parameters.";
+        if (!first_failure_.empty()) failure_summary_ += "\nFirst failure: " + first_failure_;
+        events_.message_box(MessageKind::error, failure_summary_);
+        return;
+    }
+    events_.message_box(MessageKind::information, done_text);
+}
+
+bool Korvo::specimen_matches_mesh() {
+    const KorvoState& s = *state_;
+    const std::string mesh_path = directory_of(s.names.FullFEMname) + s.names.FEMname + ".MSH.INP";
+    MeshSize mesh;
+    // A mesh that cannot be read is refused by the solver in its own words.
+    if (!read_mesh_size(mesh_path, mesh)) return true;
+    const std::string text =
+        specimen_size_mismatch(mesh, s.h, s.r, specimen_size_tolerance, mesh_path, s.names.FullProbName);
+    return text.empty() || events_.confirm_go_on(text);
+}
+
 void Korvo::record_best(double objective) {
     if (objective <= best_objective_) return;
     best_objective_ = objective;
@@ -675,12 +802,29 @@ void Korvo::ButtonContinueClick() {
         return;
     }
     if (!ready_for_loop(true)) return;
+    if (!specimen_matches_mesh()) return;
     halted_ = false;
     s.ui.TrackBar1Enabled = false;
     try {
         s.GACounter = read_environment_generation(s.names.GAnameDORN);
     } catch (const KorvoError& error) {
         fail(error.what());
+        return;
+    }
+    begin_identification();
+    if (s.GACounter > s.GACounterMax) {
+        // The last run ended with the engine scoring its last generation;
+        // the candidates bred then are those of generation GenMax + 1.
+        try {
+            const BestRecord best = read_best_file(s.names.BestName);
+            best_objective_ = best.objective;
+            evaluated_ = 1; // the candidates of the earlier run
+        } catch (const KorvoError&) {
+        }
+        s.GACounter = 0;
+        finish_identification("The identification has ended: the engine has scored all " +
+                              std::to_string(s.GACounterMax) + " generations (" + s.names.GAnameDORN +
+                              "). To go on, raise the number of generations in " + s.names.FullGAname + ".");
         return;
     }
     s.FEMCounter = 0;

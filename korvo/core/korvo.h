@@ -109,10 +109,21 @@ class Korvo {
     // the candidates evaluated at once.
     std::vector<int> running_children() const;
 
-    // The best objective of this session and its 18 parameter values.
+    // The best candidate: while the loop runs, the best scored in this
+    // session; once the identification is done, the last record of the
+    // engine's best file (the engine has then scored every generation), the
+    // very candidate that The Best runs again.
     double best_objective() const { return best_objective_; }
     const std::array<double, material_values>& best_parameters() const { return best_parameters_; }
     bool halted() const { return halted_; } // the loop stopped on an error
+    // The identification ended without any candidate scoring above the
+    // engine's failure threshold; failure_summary() says so and quotes the
+    // first child failure.
+    bool nothing_scored() const { return nothing_scored_; }
+    const std::string& failure_summary() const { return failure_summary_; }
+    // The first failed solver run of the session, with the solver's own
+    // first error line (empty: none failed).
+    const std::string& first_failure() const { return first_failure_; }
 
   private:
     bool ready_for_loop(bool need_ga);
@@ -132,6 +143,14 @@ class Korvo {
     void fail(const std::string& text);
     void set_timer(TimerHandler handler, int tag, bool running);
     void record_best(double objective);
+    bool specimen_matches_mesh();
+    void report_solver_failure(const std::string& text);
+    std::string solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
+                               const std::string& missing) const;
+    void begin_identification();
+    // Ends the loop: the best from the engine's best file, then done_text,
+    // or the failure summary when no candidate scored above the threshold.
+    void finish_identification(const std::string& done_text = "Done!");
     std::string program_path(const std::string& sub_dir, const std::string& name) const;
 
     ProcessLauncher& launcher_;
@@ -144,6 +163,14 @@ class Korvo {
     bool template_kept_ = false;
     bool engine_failure_reported_ = false;
     bool halted_ = false;
+    // The engine is scoring the last generation: its candidate list is not
+    // evaluated, the identification ends when it is done.
+    bool scoring_run_ = false;
+    bool nothing_scored_ = false;
+    int evaluated_ = 0; // candidates scored in this identification
+    std::string failure_summary_;
+    std::string first_failure_;
+    int failure_shown_generation_ = -1; // a failure box at most once per generation
     double best_objective_ = 0.0;
     std::array<double, material_values> best_parameters_{};
 
@@ -154,6 +181,7 @@ class Korvo {
         int child = 0; // 0 once its end was seen
         double started = 0.0;
         std::string trouble;
+        int exit_code = 0;
     };
     std::vector<SolverJob> jobs_;
     // Folders of scored runs whose files are not yet in FEM/, in order.

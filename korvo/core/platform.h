@@ -24,6 +24,9 @@ struct LaunchRequest {
     std::string program;           // absolute path of the executable
     std::vector<std::string> args; // argv[1..]
     std::string work_dir;          // working directory of the child
+    // File that receives the child's standard output and error (created
+    // anew); empty: the host decides (the POSIX launcher discards them).
+    std::string log_path;
 };
 
 enum class ChildStatus { running, exited, unknown };
@@ -40,6 +43,9 @@ class ProcessLauncher {
     virtual ChildStatus wait(int id, int timeout_ms) = 0;
     // Ends the child at once and reaps it.
     virtual void kill(int id) = 0;
+    // Exit status of a child whose end status() or wait() has seen: its exit
+    // code (0..255), or 128 + the signal that ended it; 0 when unknown.
+    virtual int exit_code(int /*id*/) { return 0; }
 };
 
 enum class MessageKind {
@@ -79,8 +85,15 @@ class KorvoEvents {
     // A candidate was scored (its objective line written, or the best-fit
     // table written for a run of the best candidate).
     virtual void candidate_scored(const Evaluation&) {}
-    // An engine run ended and its status line is not "Program: OK".
+    // An engine run ended and its status line is not "Program: OK"; the
+    // text is that line and, when the engine said why, its first error line.
     virtual void engine_failed(const std::string& /*status_line*/) {}
+    // A failure already shown once in this generation (a second failed
+    // solver run, say): for a status line or a log, never a modal box.
+    virtual void status_message(const std::string& /*text*/) {}
+    // The measured specimen and the mesh differ in size: true to go on
+    // anyway. A host that cannot ask (the batch mode) refuses.
+    virtual bool confirm_go_on(const std::string& /*text*/) { return false; }
     // The identification reached its last engine run ("Done!").
     virtual void identification_done() {}
     // Start, Continue or The Best was pressed while the loop waits for a

@@ -50,7 +50,13 @@ int PosixProcessLauncher::start(const LaunchRequest& request, std::string& error
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!request.work_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.work_dir.c_str());
-    if (quiet_) {
+    if (!request.log_path.empty()) {
+        // What the child says, kept for the user: its reason for failing is there.
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, request.log_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    } else if (quiet_) {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -72,8 +78,23 @@ ChildStatus PosixProcessLauncher::status(int id) {
     int code = 0;
     const pid_t done = waitpid(found->second, &code, WNOHANG);
     if (done == 0) return ChildStatus::running;
-    children_.erase(found);
+    reaped(id, done == found->second ? code : 0);
     return ChildStatus::exited;
+}
+
+void PosixProcessLauncher::reaped(int id, int wait_status) {
+    children_.erase(id);
+    int code = 0;
+    if (WIFEXITED(wait_status))
+        code = WEXITSTATUS(wait_status);
+    else if (WIFSIGNALED(wait_status))
+        code = 128 + WTERMSIG(wait_status);
+    exit_codes_[id] = code;
+}
+
+int PosixProcessLauncher::exit_code(int id) {
+    const auto found = exit_codes_.find(id);
+    return found == exit_codes_.end() ? 0 : found->second;
 }
 
 ChildStatus PosixProcessLauncher::wait(int id, int timeout_ms) {
@@ -119,8 +140,9 @@ void PosixProcessLauncher::kill(int id) {
     auto found = children_.find(id);
     if (found == children_.end()) return;
     ::kill(found->second, SIGKILL);
-    waitpid(found->second, nullptr, 0);
-    children_.erase(found);
+    int code = 0;
+    waitpid(found->second, &code, 0);
+    reaped(id, code);
 }
 
 std::string own_program_dir() {

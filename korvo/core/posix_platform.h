@@ -27,11 +27,15 @@ class PosixProcessLauncher : public ProcessLauncher {
     // Blocks until one of the children has ended or timeout_ms has passed.
     void wait_any(const std::vector<int>& ids, int timeout_ms);
     void kill(int id) override;
+    int exit_code(int id) override;
     void set_quiet(bool quiet) { quiet_ = quiet; }
 
   private:
     bool quiet_;
+    void reaped(int id, int wait_status);
+
     std::map<int, pid_t> children_;
+    std::map<int, int> exit_codes_; // of the children already reaped
 };
 
 // Folder of the running program (from /proc/self/exe), with a trailing '/'.

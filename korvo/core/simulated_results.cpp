@@ -16,7 +16,17 @@ namespace {
 
 constexpr int values_per_point = 5;
 
+// Relative distance within which a simulated strain counts as the measured
+// one: the solver's strain 4.1000000000000005 % is the measured 4.1 %.
+constexpr double strain_match_tolerance = 1e-9;
+
 } // namespace
+
+bool reaches_strain(double measured, double simulated) {
+    if (measured >= simulated) return true;
+    return simulated - measured <=
+           strain_match_tolerance * std::fmax(std::fabs(measured), std::fabs(simulated));
+}
 
 void derive_result_columns(ResultRow& row, double h) {
     const double s3 = row[2];
@@ -96,7 +106,7 @@ ObjectiveResult compute_objective(const KorvoState& s) {
         // First measured row at or above the simulated strain: the rows come
         // in increasing strain, so this is the measurement just reached.
         int j = 1;
-        while (j <= s.maxData && !(s.Data[static_cast<std::size_t>(j)][5] >= sim[7])) ++j;
+        while (j <= s.maxData && !reaches_strain(s.Data[static_cast<std::size_t>(j)][5], sim[7])) ++j;
         if (j > s.maxData) continue;
         const auto& exp = s.Data[static_cast<std::size_t>(j)];
         auto square = [](double x) { return x * x; };

@@ -47,8 +47,13 @@ struct ObjectiveResult {
     std::array<ResultPair, max_pairs> pairs{};
 };
 
+// True when a measured strain is at or above a simulated one, counting as
+// equal a simulated strain within 1e-9 (relative) above it: the rounding of
+// the solver's displacement over the height must not skip the row.
+bool reaches_strain(double measured, double simulated);
+
 // Pairs every simulated row with the first experimental row at or above its
-// axial strain and scores the squared differences of the deviator and, for a
+// axial strain (reaches_strain) and scores the squared differences of the deviator and, for a
 // total analysis, the stress ratio, for an effective analysis the pore
 // pressure and the effective stress ratio. The objective is the inverse of
 // sqrt(S) / (quantities x maxResults) (1 for a perfect fit), or 0 for a run

@@ -142,9 +142,16 @@ TEST_F(Batch, IdentificationPrintsProgressAndTheBestParameters) {
 TEST_F(Batch, EffectiveAnalysisAndContinue) {
     LoopFolder folder(1);
     ASSERT_EQ(korvo_run(files(folder) + " --effective", scratch).code, 0);
+    // The one generation is scored: continuing has nothing to do but say so.
+    const ProgramRun ended = korvo_run(files(folder) + " --continue --effective", scratch);
+    ASSERT_EQ(ended.code, 0) << ended.err;
+    EXPECT_NE(ended.out.find("The identification has ended"), std::string::npos) << ended.out;
+    EXPECT_EQ(ended.out.find("generation 2/"), std::string::npos) << ended.out;
+    // With two generations set it evaluates the second.
+    write_file(folder.ga(), korvo_test::ga_parameters(2, 6));
     const ProgramRun resumed = korvo_run(files(folder) + " --continue --effective", scratch);
     ASSERT_EQ(resumed.code, 0) << resumed.err;
-    EXPECT_NE(resumed.out.find("generation 1/1 candidate 1/"), std::string::npos) << resumed.out;
+    EXPECT_NE(resumed.out.find("generation 2/2 candidate 1/"), std::string::npos) << resumed.out;
 }
 
 TEST_F(Batch, RelativePathsNameTheSameFolders) {
@@ -161,9 +168,13 @@ TEST_F(Batch, RelativePathsNameTheSameFolders) {
 TEST_F(Batch, SolverOverTimeIsEndedAndScoredZero) {
     LoopFolder folder(1, 2);
     const ProgramRun run = korvo_run(files(folder) + " --timeout 0.3", scratch, "STAND_IN_SLEEP_SECONDS=30");
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("warning: the solver ran longer than"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("Best objective: 0.000000"), std::string::npos) << run.out;
+    EXPECT_EQ(run.code, 4) << run.err;
+    EXPECT_NE(run.err.find("warning: generation 1, candidate 1: the solver ran longer than"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("No candidate scored above the failure threshold 0.01"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("Best objective"), std::string::npos) << run.out;
 }
 
 TEST_F(Batch, FailuresEndTheRunWithAMessageAndNonZeroCode) {
@@ -210,6 +221,126 @@ TEST_F(Batch, EngineErrorLineEndsTheRun) {
     const ProgramRun run = korvo_run(files(folder), scratch);
     EXPECT_EQ(run.code, 3);
     EXPECT_NE(run.err.find("SavePhenots: ERROR"), std::string::npos) << run.err;
+}
+
+// The parameter lines that korvo prints after "Best objective: ". (The
+// objective itself is the engine's record, kept with five decimals, where
+// the best run prints its own score.)
+std::string printed_best(const std::string& out) {
+    std::size_t at = out.find("Best objective: ");
+    if (at == std::string::npos) return std::string();
+    at = out.find('\n', at) + 1;
+    const std::size_t end = out.find("Best-fit table", at);
+    return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(Batch, PrintedBestIsWhatTheBestRunRunsNext) {
+    // Small seeded identifications; in each the engine's best is found in
+    // whichever generation, the last one included.
+    for (const int seed : {3, 11, 29}) {
+        for (const int generations : {1, 3}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(generations) +
+                         " generations");
+            LoopFolder folder(generations, 4);
+            const ProgramRun run = korvo_run(files(folder) + " --seed " + std::to_string(seed), scratch);
+            ASSERT_EQ(run.code, 0) << run.err;
+            const ProgramRun best = korvo_run(files(folder) + " --best", scratch);
+            ASSERT_EQ(best.code, 0) << best.err;
+            const std::string printed = printed_best(run.out);
+            ASSERT_FALSE(printed.empty()) << run.out;
+            EXPECT_EQ(printed, printed_best(best.out));
+        }
+    }
+}
+
+TEST_F(Batch, ExitCodesTellWhatHappened) {
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::string environment;
+        int code;
+        std::string expected_err;
+    };
+    LoopFolder folder(1, 2);
+    const std::string mesh_missing = "STAND_IN_NO_OUTPUT=1";
+    write_file(folder.dir / "GA/v17.GA", korvo_test::ga_parameters(1, 2));
+    {
+        // 17 variables: the count on line 5 and one variable block less.
+        std::string text = korvo_test::ga_parameters(1, 2);
+        text.replace(text.find("NVariabs   18"), 13, "NVariabs   17");
+        const std::size_t psir = text.find("psir_min");
+        text.erase(psir, text.find("Population") - psir);
+        write_file(folder.dir / "GA/v17.GA", text);
+    }
+    const Case cases[] = {
+        {"identification done", files(folder), "", 0, ""},
+        {"best run done", files(folder) + " --best", "", 0, ""},
+        {"unreadable measured file", files(folder) + " --exp " + (folder.dir / "none.exp.txt"), "", 1,
+         "none.exp.txt: cannot open"},
+        {"17 variables", files(folder) + " --ga " + (folder.dir / "GA/v17.GA"), "", 1,
+         "v17.GA: line 5: Incorrect number of variables! The file has 17;"},
+        {"unknown option", files(folder) + " --frobnicate", "", 2, "usage: korvo --batch"},
+        {"every solver run failed", files(folder), mesh_missing, 4,
+         "No candidate scored above the failure threshold 0.01; the identification found no parameters.\n"
+         "First failure: generation 1, candidate 1: the solver ended with exit status 253 (-3): \"Error in "
+         "MSH "
+         "reading (1) :( - Cannot open mesh file "},
+        {"best run failed", files(folder) + " --best", mesh_missing, 4,
+         "korvo: the run of the best candidate failed (objective 0.000000): the best candidate: the solver "
+         "ended "
+         "with exit status 253 (-3)"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = korvo_run(c.arguments, scratch, c.environment);
+        EXPECT_EQ(run.code, c.code) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.expected_err), std::string::npos) << c.what << ": " << run.err;
+    }
+    // The solver's own words are kept in its log in FEM/.
+    EXPECT_NE(read_file(folder.dir / "FEM/tx.kestrin.log").find("Cannot open mesh file"), std::string::npos);
+}
+
+TEST_F(Batch, HelpAndVersionNeedNoDisplay) {
+    const std::string no_display = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+    const ProgramRun help = korvo_run("--help", scratch, no_display);
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_NE(help.out.find("usage: korvo"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("4 no candidate scored above 0.01"), std::string::npos) << help.out;
+    const ProgramRun version = korvo_run("--version", scratch, no_display);
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, "korvo 020809.1749\n");
+    const ProgramRun unknown = korvo_run("--frobnicate", scratch, no_display);
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_NE(unknown.err.find("korvo: unknown option \"--frobnicate\""), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("usage: korvo"), std::string::npos) << unknown.err;
+}
+
+TEST_F(Batch, MeshOfAnotherSizeThanTheMeasuredSpecimenIsRefused) {
+    struct Case {
+        const char* what;
+        double height_m, radius_m;
+        int code;
+        std::string expected_err;
+    };
+    // The measured specimen is 76 mm high, 19 mm in radius; 0.5 % of 76 mm is 0.38 mm.
+    const Case cases[] = {
+        {"same size", 0.076, 0.019, 0, ""},
+        {"within 0.5 %", 0.0763, 0.01905, 0, ""},
+        {"100 mm high", 0.100, 0.019, 1, "the mesh is 100 mm high, h = 76 mm;"},
+        {"wider", 0.076, 0.020, 1, "the mesh's radius is 20 mm, r = 19 mm;"},
+    };
+    for (const Case& c : cases) {
+        LoopFolder folder(1, 2);
+        std::string mesh = "4\n0 0\n" + std::to_string(c.radius_m) + " 0\n" + std::to_string(c.radius_m) +
+                           " " + std::to_string(c.height_m) + "\n0 " + std::to_string(c.height_m) + "\n";
+        write_file(folder.dir / "FEM/tx.MSH.INP", mesh);
+        const ProgramRun run = korvo_run(files(folder), scratch);
+        EXPECT_EQ(run.code, c.code) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.expected_err), std::string::npos) << c.what << ": " << run.err;
+        if (c.code != 0) {
+            EXPECT_NE(run.err.find("they differ by more than 0.5 %"), std::string::npos) << run.err;
+            EXPECT_FALSE(exists(folder.dir / "GA/p.ERR")) << c.what; // refused before anything ran
+        }
+    }
 }
 
 } // namespace

@@ -29,21 +29,17 @@ class EngineFiles : public ::testing::Test {
     std::unique_ptr<korvo::KorvoState> state = std::make_unique<korvo::KorvoState>();
 };
 
-TEST_F(EngineFiles, GenerationCountIsReadFromLine4NPlus13) {
-    for (int variables : {1, 18, 20}) {
-        const std::string text = ga_file(variables, 7);
-        write_file(dir / "p.GA", text);
-        korvo::read_ga_settings(*state, dir / "p.GA");
-        EXPECT_EQ(state->NVariabs, variables);
-        EXPECT_EQ(state->GACounterMax, 7);
-        // The count sits on line 85 for 18 variables.
-        if (variables == 18) {
-            std::istringstream lines(text);
-            std::string line;
-            for (int i = 0; i < 85; ++i) std::getline(lines, line);
-            EXPECT_EQ(line, "GenMax     7");
-        }
-    }
+TEST_F(EngineFiles, GenerationCountIsReadFromLine85) {
+    const std::string text = ga_file(18, 7);
+    write_file(dir / "p.GA", text);
+    korvo::read_ga_settings(*state, dir / "p.GA");
+    EXPECT_EQ(state->NVariabs, 18);
+    EXPECT_EQ(state->GACounterMax, 7);
+    // With 18 variables the count sits on line 4 x 18 + 13 = 85.
+    std::istringstream lines(text);
+    std::string line;
+    for (int i = 0; i < 85; ++i) std::getline(lines, line);
+    EXPECT_EQ(line, "GenMax     7");
 }
 
 TEST_F(EngineFiles, LabelFieldIsTenCharacters) {
@@ -59,10 +55,21 @@ TEST_F(EngineFiles, LabelFieldIsTenCharacters) {
     }
 }
 
-TEST_F(EngineFiles, VariableCountBeyondTheCandidateStoreIsRefused) {
-    for (int variables : {0, 21}) {
+TEST_F(EngineFiles, VariableCountOtherThanEighteenIsRefusedWithTheCount) {
+    // 17 variables would leave psir at 0 in every trial input; 19 or more
+    // have no column on the material line.
+    for (int variables : {0, 1, 17, 19, 20, 21}) {
         write_file(dir / "p.GA", ga_file(variables, 3));
-        EXPECT_THROW(korvo::read_ga_settings(*state, dir / "p.GA"), korvo::KorvoError) << variables;
+        try {
+            korvo::read_ga_settings(*state, dir / "p.GA");
+            ADD_FAILURE() << variables << " variables were accepted";
+        } catch (const korvo::KorvoError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("p.GA: line 5: Incorrect number of variables! The file has " +
+                                std::to_string(variables) + ";"),
+                      std::string::npos)
+                << text;
+        }
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(ExperimentalFile, RowsCountAndColumnsLandInPlace) {
     EXPECT_DOUBLE_EQ(s.Data[2][15], 215);
 }
 
-TEST_F(ExperimentalFile, EndIsTestedOnlyAfterAWholeRow) {
+TEST_F(ExperimentalFile, OneRowPerLineAndBlankLinesAreNoRows) {
     struct Case {
         const char* what;
         std::string text;
@@ -47,18 +47,63 @@ TEST_F(ExperimentalFile, EndIsTestedOnlyAfterAWholeRow) {
     };
     const Case cases[] = {
         {"last row ends the file", "h=76 r=19\nheads\n" + row(1) + "\n" + row(2) + "\n", 2},
-        {"trailing empty line adds a zero row", "h=76 r=19\nheads\n" + row(1) + "\n" + row(2) + "\n\n", 3},
-        {"CRLF and trailing empty line", "h=76 r=19\r\nheads\r\n" + row(1) + "\r\n\r\n", 2},
-        {"no row after the header", "h=76 r=19\nheads\n", 1},
+        {"no line end after the last row", "h=76 r=19\nheads\n" + row(1) + "\n" + row(2), 2},
+        {"trailing empty line", "h=76 r=19\nheads\n" + row(1) + "\n" + row(2) + "\n\n", 2},
+        {"CRLF and trailing empty line", "h=76 r=19\r\nheads\r\n" + row(1) + "\r\n\r\n", 1},
+        {"blank lines between rows", "h=76 r=19\nheads\n" + row(1) + "\n  \t\n\n" + row(2) + "\n   \n", 2},
+        {"numbers after the fifteenth are not read", "h=76 r=19\nheads\n" + row(1) + "99 98\n" + row(2), 2},
     };
     for (const Case& c : cases) {
         auto& s = read(c.text);
         EXPECT_EQ(s.maxData, c.rows) << c.what;
+        EXPECT_DOUBLE_EQ(s.Data[1][1], 101) << c.what;
+        EXPECT_DOUBLE_EQ(s.Data[1][15], 115) << c.what;
+        if (c.rows == 2) {
+            EXPECT_DOUBLE_EQ(s.Data[2][1], 201) << c.what;
+        }
     }
-    // The extra row is zeros even where an earlier file left values.
-    read("h=76 r=19\nheads\n" + row(1) + "\n" + row(2) + "\n" + row(3) + "\n");
-    auto& s = read(cases[1].text);
-    for (int col = 1; col <= 15; ++col) EXPECT_EQ(s.Data[3][static_cast<std::size_t>(col)], 0.0) << col;
+}
+
+TEST_F(ExperimentalFile, BadMeasuredFilesAreRefusedWithFileLineAndWhat) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    };
+    std::string fourteen;
+    for (int c = 1; c <= 14; ++c) fourteen += std::to_string(300 + c) + " ";
+    const Case cases[] = {
+        {"header lines only", "h=76 r=19\nheads\n",
+         "line 3: no row of measurements after the two header lines"},
+        {"header and blank lines only", "h=76 r=19\nheads\n\n  \n", "no row of measurements"},
+        {"a row of 14 numbers", "h=76 r=19\nheads\n" + row(1) + "\n" + fourteen + "\n" + row(2) + "\n",
+         "line 4: a row needs 15 numbers, found 14"},
+        {"a row of 14 numbers at the end", "h=76 r=19\nheads\n" + row(1) + "\n" + fourteen,
+         "line 4: a row needs 15 numbers, found 14"},
+        {"a row of one number", "h=76 r=19\nheads\n7\n" + row(1) + "\n",
+         "line 3: a row needs 15 numbers, found 1"},
+        {"a word in a row", "h=76 r=19\nheads\n" + row(1) + "\n1 2 x 4\n",
+         "line 4: expected a number for column 3"},
+        {"a height that is not a number", "h=abc r=19\nheads\n", "line 1"},
+        {"a zero height", "h=0.0 r=19\nheads\n" + row(1) + "\n", "height must be positive"},
+        {"an infinite height", "h=inf r=19\nheads\n" + row(1) + "\n",
+         "finite number for the specimen height"},
+        {"a NaN measurement", "h=76 r=19\nheads\n" + row(1) + "\n1 2 nan 4\n",
+         "line 4: expected a finite number for column 3"},
+        {"an empty file", "", "line 1"},
+    };
+    for (const Case& c : cases) {
+        write_file(path, c.text);
+        try {
+            korvo::read_experimental_file(*state, path);
+            ADD_FAILURE() << "accepted: " << c.what;
+        } catch (const korvo::KorvoError& e) {
+            EXPECT_NE(std::string(e.what()).find(path + ": "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(korvo::read_experimental_file(*state, dir / "missing.exp.txt"), korvo::KorvoError);
 }
 
 TEST_F(ExperimentalFile, MaximaComeFromTheirColumnsAndStartAtZero) {
@@ -83,32 +128,6 @@ TEST_F(ExperimentalFile, LabelsAreConsumedByCountAndExponentsMayHaveThreeDigits)
     auto& s = read("H:7.6E+001 R:1.9E+001 trailing words\nheads\n" + row(1) + "\n");
     EXPECT_DOUBLE_EQ(s.h, 76.0);
     EXPECT_DOUBLE_EQ(s.r, 19.0);
-}
-
-TEST_F(ExperimentalFile, BadInputNamesFileAndLine) {
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"h=76 r=19\nheads\n" + row(1) + "\n1 2 x 4\n", "line 4"},
-        {"h=abc r=19\nheads\n", "line 1"},
-        {"h=0.0 r=19\nheads\n" + row(1) + "\n", "height must be positive"},
-        {"h=inf r=19\nheads\n" + row(1) + "\n", "finite number for the specimen height"},
-        {"h=76 r=19\nheads\n" + row(1) + "\n1 2 nan 4\n", "line 4: expected a finite number for column 3"},
-        {"", "line 1"},
-    };
-    for (const Case& c : cases) {
-        write_file(path, c.text);
-        try {
-            korvo::read_experimental_file(*state, path);
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const korvo::KorvoError& e) {
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-        }
-    }
-    EXPECT_THROW(korvo::read_experimental_file(*state, dir / "missing.exp.txt"), korvo::KorvoError);
 }
 
 TEST_F(ExperimentalFile, MoreRowsThanTheTableHoldsAreRefused) {

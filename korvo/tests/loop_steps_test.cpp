@@ -124,11 +124,18 @@ TEST_F(LoopSteps, SolverOutputsAreReadOnlyAfterTheSolverEnds) {
     ASSERT_EQ(events.scored.size(), 1u);
     EXPECT_EQ(read_file(folder.dir / "GA/p.DAT"), korvo::objective_line(events.scored[0].objective));
     EXPECT_EQ(s().timer.handler, TimerHandler::ButtonStartClick);
-    // One engine run in all: the next step ends the identification.
+    // One generation in all: the next step starts the engine once more, to
+    // score it; its answer ends the identification without a solver run.
     korvo.OnTimer();
+    ASSERT_EQ(launcher.requests.size(), 3u);
+    EXPECT_EQ(launcher.requests[2].args[1], "next");
+    EXPECT_EQ(events.done, 0);
+    engine_writes("Program: OK", 2);
+    launcher.finish_last();
     korvo.OnTimer();
     EXPECT_EQ(events.done, 1);
-    EXPECT_EQ(launcher.requests.size(), 2u);
+    EXPECT_EQ(launcher.requests.size(), 3u);
+    EXPECT_FALSE(s().timer.running);
 }
 
 TEST_F(LoopSteps, IterationLimitScoresZeroAndLeavesTheCaption) {
@@ -234,6 +241,25 @@ TEST_F(LoopSteps, WarningWindowAfterFiftyTicks) {
     launcher.finish_last();
     korvo.OnTimer();
     EXPECT_FALSE(s().ui.WarningVisible);
+}
+
+TEST_F(LoopSteps, AMeshOfAnotherSizeIsPutToTheUserBeforeAnythingRuns) {
+    // A mesh 100 mm high and 19 mm in radius against the measured 76 x 19 mm.
+    write_file(folder.dir / "FEM/tx.MSH.INP", "4\n0 0\n0.019 0\n0.019 0.1\n0 0.1\n");
+    korvo.ButtonStartClick();
+    ASSERT_EQ(events.questions.size(), 1u);
+    EXPECT_NE(events.questions[0].find("tx.MSH.INP"), std::string::npos) << events.questions[0];
+    EXPECT_NE(events.questions[0].find("the mesh is 100 mm high, h = 76 mm;"), std::string::npos)
+        << events.questions[0];
+    EXPECT_EQ(events.questions[0].find("radius"), std::string::npos) << events.questions[0];
+    EXPECT_TRUE(launcher.requests.empty()); // the user said no
+    EXPECT_FALSE(s().timer.running);
+
+    events.go_on = true;
+    korvo.ButtonStartClick();
+    EXPECT_EQ(events.questions.size(), 2u);
+    ASSERT_EQ(launcher.requests.size(), 1u);
+    EXPECT_EQ(launcher.requests[0].args[1], "first");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -64,9 +65,10 @@ TEST_F(Loop, IdentificationRunsTheSetNumberOfGenerations) {
     ASSERT_FALSE(host.events.messages.empty());
     EXPECT_EQ(host.events.messages.back(), "Done!");
     EXPECT_EQ(s.GACounter, 4);
-    // Three engine runs: the statistics file has its header and three lines.
+    // Three generations and one more engine run that scores the third: the
+    // statistics file has its header and four lines.
     const auto statistics = lines_of(read_file(folder.dir / "GA/p.statistics.txt"));
-    EXPECT_EQ(statistics.size(), 4u);
+    EXPECT_EQ(statistics.size(), 5u);
 
     // The objective file holds one line per candidate of the last list, in
     // phenotype order, and those are the last evaluations reported.
@@ -88,7 +90,15 @@ TEST_F(Loop, IdentificationRunsTheSetNumberOfGenerations) {
     EXPECT_EQ(read_file(folder.fem() + ".orig"), korvo_test::solver_input());
     for (const char* name : {"tx.matlab.txt", "tx.triax.txt", "tx.CTR", "tx.4.TXT", "tx.LOAD.DISP.TXT"})
         EXPECT_FALSE(exists(folder.dir / (std::string("FEM/") + name))) << name;
-    EXPECT_GT(host.korvo.best_objective(), 0.0);
+    // The best is the engine's last best record, and that is the best
+    // candidate scored in any generation, the last one included.
+    double best_scored = 0.0;
+    for (const korvo::Evaluation& e : host.events.scored) best_scored = std::max(best_scored, e.objective);
+    const korvo::BestRecord record = korvo::read_best_file(folder.dir / "GA/p.best.txt");
+    EXPECT_EQ(host.korvo.best_objective(), record.objective);
+    EXPECT_NEAR(record.objective, best_scored, 0.5e-5); // the best file keeps five decimals
+    for (std::size_t i = 0; i < 18; ++i)
+        EXPECT_EQ(host.korvo.best_parameters()[i], record.parameters[i]) << i;
     EXPECT_EQ(s.ui.LabelGA, korvo::IndicatorColour::black);
     EXPECT_EQ(s.ui.LabelFEM, korvo::IndicatorColour::black);
 }
@@ -103,23 +113,38 @@ TEST_F(Loop, ZeroGenerationsEndAtOnce) {
     EXPECT_FALSE(exists(folder.dir / "GA/p.ERR")); // no engine was started
 }
 
-TEST_F(Loop, ContinueEvaluatesTheLastListAgainAndTheBestWritesTheTable) {
+TEST_F(Loop, ContinueAfterTheEndSaysSoAndGoesOnWhenMoreGenerationsAreSet) {
     LoopFolder folder(2);
     open_all(folder);
     host.korvo.ButtonStartClick();
     ASSERT_TRUE(run_until_idle(host));
     ASSERT_EQ(host.events.done, 1);
-    const std::string last_list = read_file(folder.dir / "GA/p.PHT");
+    const std::string next_list = read_file(folder.dir / "GA/p.PHT");
     const std::size_t scored_before = host.events.scored.size();
 
+    // Both generations are scored: nothing is left to continue.
     host.korvo.ButtonContinueClick();
-    EXPECT_EQ(host.korvo.state().GACounter, 2); // IterGA of the environment
-    ASSERT_TRUE(run_until_idle(host));
+    EXPECT_FALSE(host.korvo.state().timer.running);
     EXPECT_EQ(host.events.done, 2);
-    EXPECT_EQ(read_file(folder.dir / "GA/p.PHT"), last_list); // no engine run
+    EXPECT_TRUE(host.events.said("The identification has ended: the engine has scored all 2 generations"));
+    EXPECT_EQ(host.events.scored.size(), scored_before);
+    EXPECT_EQ(read_file(folder.dir / "GA/p.PHT"), next_list); // no engine run
+
+    // With three generations set, the list the scoring run bred is the third
+    // generation: it is evaluated, then scored by one more engine run.
+    korvo_test::write_file(folder.ga(), korvo_test::ga_parameters(3, 6));
+    ASSERT_TRUE(host.korvo.ButtonOpenGClick(folder.ga()));
+    host.korvo.ButtonContinueClick();
+    EXPECT_EQ(host.korvo.state().GACounter, 3); // IterGA of the environment
+    ASSERT_TRUE(run_until_idle(host));
+    EXPECT_EQ(host.events.done, 3);
+    EXPECT_EQ(host.events.messages.back(), "Done!");
     const int candidates = host.korvo.state().FEMCounterMax;
     EXPECT_EQ(host.events.scored.size() - scored_before, static_cast<std::size_t>(candidates));
-    EXPECT_EQ(lines_of(read_file(folder.dir / "GA/p.DAT")).size(), static_cast<std::size_t>(candidates));
+    for (std::size_t k = scored_before; k < host.events.scored.size(); ++k)
+        EXPECT_EQ(host.events.scored[k].generation, 3);
+    // A header, two generations and their scoring run, the third and its scoring run.
+    EXPECT_EQ(lines_of(read_file(folder.dir / "GA/p.statistics.txt")).size(), 5u);
 
     for (int press = 0; press < 2; ++press) {
         std::filesystem::remove(folder.dir / "t.exp.txt.best.txt");
@@ -141,8 +166,15 @@ TEST_F(Loop, SolverWithoutOutputsOrOverTimeScoresZeroAndTheLoopGoesOn) {
         double timeout;
         const char* warning;
     };
-    const Case cases[] = {{"STAND_IN_NO_OUTPUT", "1", 0.0, "ended without writing"},
-                          {"STAND_IN_SLEEP_SECONDS", "30", 0.3, "ran longer than"}};
+    const Case cases[] = {
+        {"STAND_IN_NO_OUTPUT", "1", 0.0,
+         "generation 1, candidate 1: the solver ended with exit status 253 (-3): \"Error in MSH reading (1) "
+         ":( - "
+         "Cannot open mesh file "},
+        {"STAND_IN_EXIT_CODE", "3", 0.0,
+         "generation 1, candidate 1: the solver ended with exit status 3, a stage ended on a non-finite "
+         "solution: \"Error! Numerical instability.\"; the candidate scored 0 (its output: "},
+        {"STAND_IN_SLEEP_SECONDS", "30", 0.3, "generation 1, candidate 1: the solver ran longer than"}};
     for (const Case& c : cases) {
         TestHost local;
         LoopFolder folder(1, 2);
@@ -156,7 +188,20 @@ TEST_F(Loop, SolverWithoutOutputsOrOverTimeScoresZeroAndTheLoopGoesOn) {
         unsetenv(c.variable);
         ASSERT_TRUE(finished) << c.variable;
         EXPECT_EQ(local.events.done, 1) << c.variable;
-        EXPECT_TRUE(local.events.said(c.warning)) << c.variable;
+        // One box for the generation's first failure, the others on the status line.
+        ASSERT_GE(local.events.messages.size(), 2u) << c.variable;
+        EXPECT_NE(local.events.messages[0].find(c.warning), std::string::npos) << local.events.messages[0];
+        EXPECT_EQ(local.events.statuses.size(), local.events.scored.size() - 1) << c.variable;
+        for (const std::string& status : local.events.statuses)
+            EXPECT_NE(status.find("generation 1, candidate "), std::string::npos) << status;
+        // Nothing scored: the final box says so and quotes the first failure.
+        EXPECT_TRUE(local.korvo.nothing_scored()) << c.variable;
+        EXPECT_EQ(local.events.messages.back(), local.korvo.failure_summary());
+        EXPECT_EQ(local.events.messages.back().find("No candidate scored above the failure threshold 0.01"),
+                  0u);
+        EXPECT_NE(local.events.messages.back().find("First failure: " + local.events.messages[0]),
+                  std::string::npos)
+            << local.events.messages.back();
         ASSERT_FALSE(local.events.scored.empty());
         for (const auto& e : local.events.scored) EXPECT_EQ(e.objective, 0.0) << c.variable;
         const auto objectives = lines_of(read_file(folder.dir / "GA/p.DAT"));
@@ -171,7 +216,10 @@ TEST_F(Loop, EngineErrorTurnsTheIndicatorRedAndIsReportedOnce) {
     host.korvo.ButtonStartClick();
     ASSERT_TRUE(run_until_idle(host, 30.0));
     ASSERT_EQ(host.events.engine_lines.size(), 1u);
-    EXPECT_EQ(host.events.engine_lines[0], "GetGlobalParams: ERROR");
+    // The status line, and the engine's own reason from its log.
+    EXPECT_EQ(host.events.engine_lines[0],
+              "GetGlobalParams: ERROR (dorn: " + folder.ga() + ": cannot open the GA parameter file)");
+    EXPECT_TRUE(exists(folder.dir / "GA/p.dorn.log"));
     const auto& s = host.korvo.state();
     EXPECT_EQ(s.ui.LabelGA, korvo::IndicatorColour::red);
     EXPECT_EQ(s.timer.handler, TimerHandler::WaitGADone); // still polling, as the window shows it

@@ -90,6 +90,36 @@ TEST_F(Objective, PartnerIsTheFirstMeasuredRowAtOrAboveTheStrain) {
     }
 }
 
+TEST_F(Objective, StrainRoundingDoesNotSkipTheMeasuredRow) {
+    // Measured 4.1 %; the solver's displacement over the height gives
+    // 4.1000000000000005 % (one unit in the last place above).
+    s.Data[2][5] = 4.1;
+    s.Data[3][5] = 5.0;
+    const double above_by_rounding = std::nextafter(4.1, 5.0);
+    ASSERT_GT(above_by_rounding, 4.1);
+    struct Case {
+        double strain;
+        int partner; // 0: none
+    };
+    const Case cases[] = {
+        {above_by_rounding, 2},    // rounding: still the 4.1 % row
+        {4.1 * (1.0 + 0.9e-9), 2}, // within 1e-9 relative
+        {4.1 * (1.0 + 1.1e-9), 3}, // beyond it: the next row up
+        {4.1 + 1e-6, 3},           // a real difference
+        {5.0 * (1.0 + 0.5e-9), 3}, // the last row too
+        {5.0 * (1.0 + 2e-9), 0},   // beyond every measured strain
+    };
+    for (const Case& c : cases) {
+        s.maxResults = 0;
+        simulated(1, c.strain, 0.0, 0.0, 0.0, 0.0);
+        const korvo::ObjectiveResult r = korvo::compute_objective(s);
+        EXPECT_EQ(r.pair_count, c.partner == 0 ? 0 : 1) << c.strain;
+        if (c.partner != 0) {
+            EXPECT_EQ(r.pairs[0].experimental, c.partner) << c.strain;
+        }
+    }
+}
+
 TEST_F(Objective, UnpairedRowsStillCountInTheDivisorAndAPerfectFitScoresOne) {
     simulated(1, 1.0, 20.0 + 3.0, 3.0, 0.0, 0.0);
     simulated(2, 9.0, 999.0, 999.0, 0.0, 0.0); // beyond every measured strain

@@ -82,7 +82,7 @@ TEST(ParallelJobs, FailedOrOverTimeRunsEachKeepTheirObjectiveLine) {
         const char* warning;
     };
     const Case cases[] = {
-        {"no outputs", "STAND_IN_NO_OUTPUT=1", "", "the solver ended without writing"},
+        {"no outputs", "STAND_IN_NO_OUTPUT=1", "", "the solver ended with exit status 253 (-3)"},
         {"over time", "STAND_IN_SLEEP_SECONDS=30", "--timeout 0.5", "the solver ran longer than 0.5 s"},
     };
     for (const Case& c : cases) {
@@ -91,10 +91,16 @@ TEST(ParallelJobs, FailedOrOverTimeRunsEachKeepTheirObjectiveLine) {
         LoopFolder folder(1, 4);
         const ProgramRun run =
             korvo_batch(folder, std::string("--jobs 4 ") + c.extra, scratch, c.environment);
-        ASSERT_EQ(run.code, 0) << run.err;
+        // No candidate scored: the identification failed.
+        EXPECT_EQ(run.code, 4) << run.err;
         EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
         const std::string objectives = read_file(folder.dir / "GA/p.DAT");
-        const int candidates = line_count(read_file(folder.dir / "GA/p.PHT")) - 1;
+        // One progress line per scored candidate (the phenotype file now
+        // holds the list bred by the engine run that scored this one).
+        int candidates = 0;
+        for (std::size_t at = run.out.find("candidate "); at != std::string::npos;
+             at = run.out.find("candidate ", at + 1))
+            ++candidates;
         ASSERT_GT(candidates, 1);
         EXPECT_EQ(line_count(objectives), candidates) << objectives;
         EXPECT_EQ(objectives.find_first_not_of(" 0.E+-\n"), std::string::npos) << objectives;
@@ -174,13 +180,19 @@ TEST_F(HandOver, ReportsAreThoseARunAfterTheOtherLeaves) {
     struct Case {
         const char* what;
         std::vector<int> before, first, second; // report numbers in FEM/ and written by the runs
-        std::map<int, std::string> after;        // number -> "old", "run 1" or "run 2"
+        std::map<int, std::string> after;       // number -> "old", "run 1" or "run 2"
     };
     const Case cases[] = {
-        {"the last run wrote the most", {1, 2, 3}, {1, 2}, {1, 2, 3, 4},
+        {"the last run wrote the most",
+         {1, 2, 3},
+         {1, 2},
+         {1, 2, 3, 4},
          {{1, "run 2"}, {2, "run 2"}, {3, "run 2"}, {4, "run 2"}, {5, "old"}}},
         {"the last run wrote none", {1, 2, 3}, {1}, {}, {{5, "old"}}},
-        {"a gap at 001 keeps old reports until a run fills it", {2}, {1}, {1, 2, 3},
+        {"a gap at 001 keeps old reports until a run fills it",
+         {2},
+         {1},
+         {1, 2, 3},
          {{1, "run 2"}, {2, "run 2"}, {3, "run 2"}, {5, "old"}}},
         {"the first run's reports beyond the second's", {}, {1, 2, 3}, {1}, {{1, "run 2"}, {5, "old"}}},
     };
@@ -212,7 +224,8 @@ TEST_F(HandOver, ClearedFoldersKeepOnlyTheirInputLinksAndFollowAReplacedInput) {
     fs::create_directory(folders[1] + "stray");
     korvo::clear_job_folders(names);
     for (const std::string& folder : folders) {
-        EXPECT_EQ(files_below(folder), (std::map<std::string, std::string>{{"tx.MSH.INP", "mesh\n"}})) << folder;
+        EXPECT_EQ(files_below(folder), (std::map<std::string, std::string>{{"tx.MSH.INP", "mesh\n"}}))
+            << folder;
         EXPECT_FALSE(exists(folder + "stray"));
     }
 

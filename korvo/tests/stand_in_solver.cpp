@@ -11,7 +11,11 @@
 //
 // Environment knobs for failure cases:
 //   STAND_IN_SLEEP_SECONDS=N  sleep N seconds before writing anything
-//   STAND_IN_NO_OUTPUT=1      end at once without writing the outputs
+//   STAND_IN_NO_OUTPUT=1      end at once without writing the outputs, saying
+//                             so as the solver does for a missing mesh, exit
+//                             status 253 (the solver's -3)
+//   STAND_IN_EXIT_CODE=N      write every output, then exit with N (the
+//                             solver's 3: a stage ended on a non-finite solution)
 //   STAND_IN_ITERATIONS=N     iterations reported in the control file (3)
 #include "number_format.h"
 #include "text_scanner.h"
@@ -51,7 +55,12 @@ int main(int argc, char** argv) {
     const std::string base = argv[1];
     if (const char* sleep_text = std::getenv("STAND_IN_SLEEP_SECONDS"))
         sleep(static_cast<unsigned>(std::atoi(sleep_text)));
-    if (std::getenv("STAND_IN_NO_OUTPUT") != nullptr) return 1;
+    if (std::getenv("STAND_IN_NO_OUTPUT") != nullptr) {
+        // The solver's way of saying why it stops.
+        std::printf("Reading mesh            : %s.MSH.INPError in MSH reading (1) :(\n", base.c_str());
+        std::printf("Cannot open MSH file!\nCannot open mesh file %s.MSH.INP.\nExit.\n", base.c_str());
+        return 253;
+    }
     long iterations = 3;
     if (const char* text = std::getenv("STAND_IN_ITERATIONS")) iterations = std::atol(text);
 
@@ -94,5 +103,9 @@ int main(int argc, char** argv) {
         write_text(base + ".LOAD.DISP.TXT", "a", " inc:   1\n") &&
         write_text(base + ".matlab.txt", "w", "x  y  ux  uy  u\n");
     if (!written) return 1;
+    if (const char* code = std::getenv("STAND_IN_EXIT_CODE")) {
+        std::printf("Error! Numerical instability.\n");
+        return std::atoi(code);
+    }
     return 0;
 }

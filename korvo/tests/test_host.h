@@ -21,6 +21,11 @@ class RecordingEvents : public korvo::KorvoEvents {
     void identification_done() override { ++done; }
     void warning_window(bool visible) override { warning_shown = warning_shown || visible; }
     void press_ignored(const std::string& button) override { ignored.push_back(button); }
+    void status_message(const std::string& text) override { statuses.push_back(text); }
+    bool confirm_go_on(const std::string& text) override {
+        questions.push_back(text);
+        return go_on;
+    }
 
     bool said(const std::string& text) const {
         for (const auto& m : messages)
@@ -33,6 +38,9 @@ class RecordingEvents : public korvo::KorvoEvents {
     std::vector<korvo::Evaluation> scored;
     std::vector<std::string> engine_lines;
     std::vector<std::string> ignored;
+    std::vector<std::string> statuses;  // failures after the first of a generation
+    std::vector<std::string> questions; // specimen size mismatches put to the user
+    bool go_on = false;                 // the answer to them
     int done = 0;
     bool warning_shown = false;
 };

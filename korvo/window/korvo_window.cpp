@@ -51,11 +51,20 @@ class WindowEvents : public KorvoEvents {
         window_.statusBar()->showMessage(
             QString::fromStdString(button) + " ignored: a child program is running.", status_timeout_ms);
     }
-    // The loop keeps polling with a red "GA" indicator; the status line
-    // tells why, until the user ends the program.
+    // The loop keeps polling with a red "GA" indicator; one box and the
+    // status line tell why (the engine's status line and its own reason),
+    // until the user ends the program.
     void engine_failed(const std::string& status_line) override {
-        window_.statusBar()->showMessage("The GA engine reported: " + QString::fromStdString(status_line));
+        const QString text = "The GA engine reported: " + QString::fromStdString(status_line);
+        window_.statusBar()->showMessage(text);
+        window_.present(MessageKind::error, text.toStdString());
     }
+    // Failures after the first of a generation: the status line, while the
+    // child's whole output stays in its log file.
+    void status_message(const std::string& text) override {
+        window_.statusBar()->showMessage(QString::fromStdString(text));
+    }
+    bool confirm_go_on(const std::string& text) override { return window_.ask_go_on(text); }
     void warning_window(bool visible) override {
         window_.warning_->setVisible(visible);
         if (visible) window_.warning_->repaint();
@@ -256,6 +265,13 @@ void KorvoWindow::present(MessageKind kind, const std::string& text) {
         QMessageBox::warning(this, "Korvo", message);
         break;
     }
+}
+
+bool KorvoWindow::ask_go_on(const std::string& text) {
+    const QString question = text_of(text);
+    if (answerer_) return answerer_(question);
+    return QMessageBox::question(this, "Korvo", question + "\n\nGo on anyway?",
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void KorvoWindow::exit_application() {

@@ -43,6 +43,10 @@ class KorvoWindow : public QMainWindow {
     // Shows a message; the default is a modal message box.
     using MessagePresenter = std::function<void(MessageKind kind, const QString& text)>;
     void set_message_presenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
+    // Answers a yes/no question (a mesh of another size than the measured
+    // specimen: go on?); the default is a modal question box.
+    using QuestionAnswerer = std::function<bool(const QString& question)>;
+    void set_question_answerer(QuestionAnswerer answerer) { answerer_ = std::move(answerer); }
     // Called after every refresh of the captions, colours and enabled
     // controls (for tools and tests that follow the loop).
     void set_refresh_observer(std::function<void()> observer) { observer_ = std::move(observer); }
@@ -79,6 +83,7 @@ class KorvoWindow : public QMainWindow {
     void refresh();
     void show_charts();
     void present(MessageKind kind, const std::string& text);
+    bool ask_go_on(const std::string& text);
     void exit_application();
 
     std::unique_ptr<KorvoEvents> events_;
@@ -90,6 +95,7 @@ class KorvoWindow : public QMainWindow {
     int handler_depth_ = 0;
     FileChooser chooser_;
     MessagePresenter presenter_;
+    QuestionAnswerer answerer_;
     std::function<void()> observer_;
 
     QWidget* client_ = nullptr;

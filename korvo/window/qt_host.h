@@ -39,6 +39,7 @@ class WatchingLauncher : public QObject, public ProcessLauncher {
     ChildStatus status(int id) override;
     ChildStatus wait(int id, int timeout_ms) override;
     void kill(int id) override;
+    int exit_code(int id) override { return launcher_.exit_code(id); }
 
   private:
     void stop_watching(int id);

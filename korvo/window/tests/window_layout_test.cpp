@@ -290,9 +290,10 @@ void WindowLayout::openButtonsWarnOfFilesTheLoopCannotUse_data() {
     QTest::newRow("two monitored nodes") << "1 4\n"
                                          << "2 4 5\n"
                                          << "Node monitor <> 1!" << true;
-    QTest::newRow("seventeen variables") << "NVariabs  18"
-                                         << "NVariabs  17"
-                                         << "Incorrect number of variables!" << false;
+    QTest::newRow("seventeen variables")
+        << "NVariabs  18"
+        << "NVariabs  17"
+        << "triax.GA: line 5: Incorrect number of variables! The file has 17;" << false;
 }
 
 void WindowLayout::openButtonsWarnOfFilesTheLoopCannotUse() {
@@ -313,7 +314,7 @@ void WindowLayout::openButtonsWarnOfFilesTheLoopCannotUse() {
     for (const char* button : {"ButtonOpenT", "ButtonOpenF", "ButtonOpenG"})
         QTest::mouseClick(t.window.findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(t.messages.size(), std::size_t(1));
-    QCOMPARE(t.messages[0].text, message);
+    QVERIFY2(t.messages[0].text.contains(message), qPrintable(t.messages[0].text));
 }
 
 void WindowLayout::analysisTypeFollowsTheRadioButtons() {

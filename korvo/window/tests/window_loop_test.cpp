@@ -41,13 +41,13 @@ class WindowLoop : public QObject {
     Q_OBJECT
 
   private slots:
-    void twoGenerationsRunToDoneAndContinueRepeatsTheLastList();
+    void twoGenerationsRunToDoneAndContinueSaysTheyAreScored();
     void slowSolverRaisesTheWarningWindowUntilItEnds();
     void batchPlotDrawsTheChartsWithoutAReachableDisplay();
     void engineErrorKeepsPollingWithARedIndicatorAndSaysWhy();
 };
 
-void WindowLoop::twoGenerationsRunToDoneAndContinueRepeatsTheLastList() {
+void WindowLoop::twoGenerationsRunToDoneAndContinueSaysTheyAreScored() {
     ExampleFolder example;
     QVERIFY(example.make_measured_test());
     // Two engine runs of four individuals.
@@ -124,10 +124,12 @@ void WindowLoop::twoGenerationsRunToDoneAndContinueRepeatsTheLastList() {
     QVERIFY(engine1_done < first_solver);
     QVERIFY(first_solver < engine2);
     QVERIFY(engine2 < last_solver);
-    // The loop ends with both indicators black and no third engine run.
+    // The loop ends with one more engine run, which scores the second
+    // generation and starts no solver, and both indicators black.
     QCOMPARE(seen.back().ga, QString("black"));
     QCOMPARE(seen.back().fem, QString("black"));
-    QCOMPARE(index_of("3/0", "red", "black"), -1);
+    QVERIFY(index_of("3/0", "red", "black") > last_solver);
+    QCOMPARE(index_of("3/1", "black", "red"), -1);
 
     // One objective per candidate of the last engine run, no more: the
     // ignored presses started nothing.
@@ -135,13 +137,14 @@ void WindowLoop::twoGenerationsRunToDoneAndContinueRepeatsTheLastList() {
     QVERIFY(t.window.findChild<QLabel*>("LabelObj")->text() != "0.0");
     QVERIFY(!t.window.warning_window()->isVisible());
 
-    // Continue takes the last candidate list as it is, evaluates it once
-    // more and ends, since the engine has already run twice.
+    // Both generations are scored: Continue says so in one box and runs nothing.
     seen.clear();
     t.window.findChild<QPushButton*>("ButtonContinue")->click();
     QTRY_VERIFY_WITH_TIMEOUT(t.messages.size() == 2, 120000);
-    QCOMPARE(t.messages[1].text, QString("Done!"));
-    QVERIFY(index_of("2/1", "black", "red") >= 0);
+    QVERIFY2(t.messages[1].text.startsWith(
+                 "The identification has ended: the engine has scored all 2 generations"),
+             qPrintable(t.messages[1].text));
+    QCOMPARE(index_of("2/1", "black", "red"), -1);
     QCOMPARE(line_count(example.dir / "GA/triax.DAT"), candidates);
 }
 
@@ -229,8 +232,12 @@ void WindowLoop::engineErrorKeepsPollingWithARedIndicatorAndSaysWhy() {
     QTest::mouseClick(t.window.findChild<QPushButton*>("ButtonStart"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(t.window.status_text().contains("SavePhenots: ERROR"), 20000);
     QCOMPARE(t.window.findChild<QLabel*>("LabelGA")->property("colour").toString(), QString("red"));
-    // No box: the loop goes on polling for a run that may still end well.
-    QVERIFY(t.messages.empty());
+    // One box that quotes the status line; the loop goes on polling for a
+    // run that may still end well, and says nothing more.
+    QTRY_COMPARE_WITH_TIMEOUT(t.messages.size(), std::size_t(1), 20000);
+    QVERIFY2(t.messages[0].text.contains("SavePhenots: ERROR"), qPrintable(t.messages[0].text));
+    QTest::qWait(300);
+    QCOMPARE(t.messages.size(), std::size_t(1));
     QVERIFY(t.window.logic().state().timer.running);
     QCOMPARE(t.window.logic().state().timer.handler, korvo::TimerHandler::WaitGADone);
 }
