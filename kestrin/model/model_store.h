@@ -195,6 +195,7 @@ struct model_store {
 
     // driver
     bool two_stage;
+    bool lean_output; // a candidate's run: only the files the coordinator reads
 };
 
 // The one store of the process.
