@@ -252,15 +252,15 @@ void Korvo::start_engine(bool first) {
     if (child_id_ == 0) throw KorvoError(error);
 }
 
-void Korvo::start_solver() {
+void Korvo::start_solver(bool lean_run) {
     const KorvoState& s = *state_;
     // Outputs of an earlier, interrupted run must not pass for this run's.
-    for (const std::string* name : {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
-                                    &s.names.FEMMonName, &s.names.FEMLoadDisp})
-        std::remove(name->c_str());
+    for (const std::string& name : solver_outputs(s.names)) std::remove(name.c_str());
     LaunchRequest request;
     request.program = program_path("FEM/", "kestrin");
     request.args = {s.names.CurrentDir + "FEM/" + s.names.FEMname, "K0"};
+    // A candidate's run writes only what the objective and the charts read.
+    if (lean_run) request.args.push_back(lean_solver_option);
     request.work_dir = s.names.CurrentDir + "FEM/";
     std::string error;
     child_id_ = launcher_.start(request, error);
@@ -311,7 +311,7 @@ void Korvo::launch_jobs() {
         SaveINP(s, folder + s.names.FEMname + ".INP");
         LaunchRequest request;
         request.program = program_path("FEM/", "kestrin");
-        request.args = {folder + s.names.FEMname, "K0"};
+        request.args = {folder + s.names.FEMname, "K0", lean_solver_option};
         request.work_dir = folder;
         std::string error;
         const int child = launcher_.start(request, error);
@@ -394,7 +394,7 @@ void Korvo::ButtonStartClick() {
                 s.ui.LabelFEM = IndicatorColour::red;
                 s.ui.ButtonStart = counter_caption(s);
                 events_.repaint();
-                start_solver();
+                start_solver(true);
                 set_timer(TimerHandler::WaitFEMDone, 0, true);
                 return;
             }
@@ -474,7 +474,8 @@ void Korvo::WaitGADone() {
 
 void Korvo::advance_solver_progress(const WatchedFiles& watched) {
     KorvoState& s = *state_;
-    while (s.FEMok < 5 && file_exists(watched[static_cast<std::size_t>(s.FEMok)])) ++s.FEMok;
+    const int count = static_cast<int>(watched.size());
+    while (s.FEMok < count && file_exists(watched[static_cast<std::size_t>(s.FEMok)])) ++s.FEMok;
 }
 
 void Korvo::WaitFEMDone() {
@@ -483,7 +484,9 @@ void Korvo::WaitFEMDone() {
         WaitJobsDone();
         return;
     }
-    const WatchedFiles watched = watched_files(s.names);
+    const SolverOutputs outputs = solver_outputs(s.names);
+    const WatchedFiles watched = watched_files(outputs, s.timer.tag != 1); // tag 1: the best candidate's run
+    const int expected = static_cast<int>(watched.size());
     ++s.WaitCounter;
     if (s.WaitCounter == warning_ticks) {
         s.ui.WarningVisible = true;
@@ -505,10 +508,10 @@ void Korvo::WaitFEMDone() {
         child_id_ = 0;
     }
     advance_solver_progress(watched);
-    if (trouble.empty() && exit_seen && s.FEMok < 5)
+    if (trouble.empty() && exit_seen && s.FEMok < expected)
         trouble = "the solver ended without writing " + watched[static_cast<std::size_t>(s.FEMok)] +
                   "; the candidate scored 0";
-    if (trouble.empty() && !exit_seen && s.FEMok < 5) return;
+    if (trouble.empty() && !exit_seen && s.FEMok < expected) return;
 
     s.ui.WarningVisible = false;
     events_.warning_window(false);
@@ -518,7 +521,7 @@ void Korvo::WaitFEMDone() {
     if (!exit_seen && trouble.empty()) clock_.sleep_ms(s.Sleepval);
     s.ui.LabelFEM = IndicatorColour::black;
     events_.repaint();
-    score_solver_run(trouble, watched);
+    score_solver_run(trouble, outputs);
 }
 
 void Korvo::WaitJobsDone() {
@@ -547,19 +550,20 @@ void Korvo::WaitJobsDone() {
     while (!jobs_.empty() && jobs_.front().child == 0) {
         const SolverJob job = jobs_.front();
         const std::string folder = job_folder(s.names, job.candidate);
-        const WatchedFiles watched = watched_files(s.names, folder);
+        const SolverOutputs outputs = solver_outputs(s.names, folder);
+        const WatchedFiles watched = watched_files(outputs, true);
         s.FEMCounter = job.candidate;
         load_candidate(job.candidate);
         s.FEMok = 0;
         advance_solver_progress(watched);
         std::string trouble = job.trouble;
-        if (trouble.empty() && s.FEMok < 5)
+        if (trouble.empty() && s.FEMok < static_cast<int>(watched.size()))
             trouble = "the solver ended without writing " + watched[static_cast<std::size_t>(s.FEMok)] +
                       "; the candidate scored 0";
         s.ui.WarningVisible = false;
         events_.warning_window(false);
         s.WaitCounter = 0;
-        score_solver_run(trouble, watched);
+        score_solver_run(trouble, outputs);
         // Scored, even when the loop halts on it: its files belong in FEM/.
         jobs_.erase(jobs_.begin());
         scored_folders_.push_back(folder);
@@ -596,22 +600,22 @@ void Korvo::WaitJobsDone() {
     set_timer(TimerHandler::WaitFEMDone, 0, true);
 }
 
-void Korvo::score_solver_run(const std::string& trouble, const WatchedFiles& watched) {
+void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& outputs) {
     KorvoState& s = *state_;
     const bool best_run = s.timer.tag == 1;
     bool appended = false;
     try {
         ObjectiveResult result;
         if (trouble.empty()) {
-            std::remove(watched[0].c_str());
-            read_solver_results(s, watched[1], watched[2]);
-            for (std::size_t i = 1; i < watched.size(); ++i) std::remove(watched[i].c_str());
+            std::remove(outputs[0].c_str());
+            read_solver_results(s, outputs[1], outputs[2]);
+            for (std::size_t i = 1; i < outputs.size(); ++i) std::remove(outputs[i].c_str());
             events_.draw_experimental();
             events_.draw_simulated();
             result = compute_objective(s);
             if (result.scored && !result.non_finite) s.ui.LabelObj = objective_caption(result.objective);
         } else {
-            for (const std::string& name : watched) std::remove(name.c_str());
+            for (const std::string& name : outputs) std::remove(name.c_str());
             events_.message_box(MessageKind::warning, trouble);
         }
         s.Objective = result.objective;
@@ -707,7 +711,7 @@ void Korvo::ButtonBestClick() {
         write_trial_input();
         s.ui.LabelFEM = IndicatorColour::red;
         events_.repaint();
-        start_solver();
+        start_solver(false); // the best candidate's run writes every file
         set_timer(TimerHandler::WaitFEMDone, 1, true);
     } catch (const KorvoError& error) {
         fail(error.what());
