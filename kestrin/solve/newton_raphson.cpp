@@ -3,7 +3,7 @@
 #include "io/progress_console.h"
 #include "model/model_store.h"
 #include "solve/constraints.h"
-#include "solve/element_dispatch.h"
+#include "solve/element_loops.h"
 #include "solve/gauss_point_state.h"
 #include "solve/linear_algebra.h"
 #include "solve/stage_steps.h"

@@ -6,7 +6,7 @@
 #include "model/model_store.h"
 #include "number_format.h"
 #include "solve/constraints.h"
-#include "solve/element_dispatch.h"
+#include "solve/element_loops.h"
 #include "solve/linear_algebra.h"
 
 #include <cmath>
