@@ -2,19 +2,24 @@
 # Throughput of a whole identification on the drained example: candidates per
 # second of `korvo --batch` with one job and with two, against the limit set
 # by the programs themselves (the same engine and solver runs back to back,
-# with nothing in between).
+# with nothing in between). The coordinator starts every candidate's solver
+# run lean (kestrin --lean); the back-to-back runs are made lean too, and once
+# more with full output (plain `kestrin NAME K0`, as the runs were before the
+# lean option), the reference of the lean loop's gain.
 #
 # 1. A recording run (not timed): korvo --jobs 1 with stand-ins for GA/dorn
 #    and FEM/kestrin that keep a copy of every engine state and trial input
 #    and then run the real programs. The identification is deterministic for
 #    a fixed seed, so the timed runs make exactly these runs.
 # 2. Back to back: every recorded engine run and solver run, in order, each
-#    in a folder prepared beforehand.
+#    in a folder prepared beforehand; lean solver runs, then full ones.
 # 3. korvo --batch --jobs 1 and --jobs 2 on fresh copies of the example.
 # Each timing is the best of REPEAT runs (wall clock, /usr/bin/time).
 #
 # usage: bench/throughput.sh [build-dir] [generations] [repeat] [seed]
 #        (defaults: build, 3, 1, 1)
+# FULL_KESTRIN=<program> makes the full-output runs with another solver (one
+# built from an earlier commit, say); the build's own by default.
 # The machine may be shared: the load average is printed with the figures.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +28,7 @@ generations=${2:-3}
 repeat=${3:-1}
 seed=${4:-1}
 bin=$build/bin
+full_kestrin=${FULL_KESTRIN:-$bin/kestrin}
 for program in korvo dorn kestrin; do
     [ -x "$bin/$program" ] || { echo "no $program program in $bin" >&2; exit 1; }
 done
@@ -108,7 +114,7 @@ for n in \$(seq 1 $engine_runs); do
 done
 for n in \$(seq 1 $candidates); do
     d="$work/replay/solver/\$n"
-    cd "\$d" && "$bin/kestrin" "\$d/triax" K0 > /dev/null
+    cd "\$d" && "\$KESTRIN" "\$d/triax" K0 \$LEAN > /dev/null
 done
 EOF
 
@@ -125,7 +131,7 @@ done
 stream() {
     for n in \$(seq \$1 2 $candidates); do
         d="$work/replay/solver/\$n"
-        cd "\$d" && "$bin/kestrin" "\$d/triax" K0 > /dev/null
+        cd "\$d" && "$bin/kestrin" "\$d/triax" K0 --lean > /dev/null
     done
 }
 stream 1 &
@@ -140,11 +146,15 @@ fresh_folder() { # jobs
     rm -rf "$work/run$1" "$work/run$1.out" "$work/run$1.err"
     make_folder "$work/run$1"
 }
-back_to_back= two_streams= jobs1= jobs2=
+back_to_back= full_back_to_back= two_streams= jobs1= jobs2=
 i=0
 while [ "$i" -lt "$repeat" ]; do
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
+    export KESTRIN="$bin/kestrin" LEAN=--lean
     back_to_back=$(least "$(seconds replay sh "$work/replay.sh")" "$back_to_back")
+    rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
+    export KESTRIN="$full_kestrin" LEAN=
+    full_back_to_back=$(least "$(seconds replay_full sh "$work/replay.sh")" "$full_back_to_back")
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
     two_streams=$(least "$(seconds replay2 sh "$work/replay2.sh")" "$two_streams")
     fresh_folder 1
@@ -160,13 +170,16 @@ done
 
 echo "drained example, $generations generations, seed $seed: $engine_runs engine runs, $candidates solver runs"
 echo "cores: $(nproc); load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" -v j2="$jobs2" 'BEGIN {
+awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" -v j2="$jobs2" \
+    -v bf="$full_back_to_back" 'BEGIN {
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "back to back, full output", bf, n / bf
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "engine and solver back to back", b, n / b
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "the same, solver in two streams", b2, n / b2
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 1", j1, n / j1
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 2", j2, n / j2
     printf "jobs 1 time / back-to-back time  %8.3f  (target at most 1.10)\n", j1 / b
-    printf "jobs 2 rate / jobs 1 rate        %8.3f  (target at least 1.7 on two idle cores)\n", j1 / j2
+    printf "jobs 2 rate / jobs 1 rate        %8.3f  (target at least 1.8 on two idle cores)\n", j1 / j2
+    printf "lean jobs 1 rate / full back-to-back rate  %8.3f  (target at least 3)\n", bf / j1
     printf "two streams rate / back to back  %8.3f  (what the machine gives two solvers at once)\n", b / b2
     printf "jobs 2 rate / two streams rate   %8.3f\n", b2 / j2
 }'
@@ -175,8 +188,8 @@ awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" 
 awk -v n="$candidates" '
     { cpu = $3 + $4; if (!($1 in best) || cpu < best[$1]) best[$1] = cpu }
     END {
-        printf "processor time (least of the repeats): back to back %.2f s, two streams %.2f s, jobs 1 %.2f s, jobs 2 %.2f s\n",
-            best["replay"], best["replay2"], best["jobs1"], best["jobs2"]
+        printf "processor time (least of the repeats): full back to back %.2f s, back to back %.2f s, two streams %.2f s, jobs 1 %.2f s, jobs 2 %.2f s\n",
+            best["replay_full"], best["replay"], best["replay2"], best["jobs1"], best["jobs2"]
         printf "jobs 1 processor time / back to back  %8.3f\n", best["jobs1"] / best["replay"]
         printf "jobs 2 processor time / two streams   %8.3f\n", best["jobs2"] / best["replay2"]
     }' "$work/times.txt"

@@ -1,27 +1,47 @@
 #include "number_format.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace textio {
+
+namespace {
+
+// The "%.<precision>E" text of value with at least three exponent digits.
+// std::to_chars in scientific form with a precision is specified as printf's
+// "%.*e" in the C locale, so the digits and their rounding are printf's; only
+// the letter case and the exponent's width differ. Infinities and NaNs come out
+// as "inf", "-nan" etc. and are upper-cased like printf's "%E" writes them.
+int scientific_text(char* text, std::size_t cap, double value, int precision) {
+    const std::to_chars_result r =
+        std::to_chars(text, text + cap, value, std::chars_format::scientific, precision);
+    if (r.ec != std::errc{}) return 0;
+    int n = static_cast<int>(r.ptr - text);
+    char* e = static_cast<char*>(std::memchr(text, 'e', static_cast<std::size_t>(n)));
+    if (e == nullptr) {
+        for (int i = 0; i < n; ++i)
+            if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+        return n;
+    }
+    *e = 'E';
+    // Widen a two-digit exponent: "E+02" -> "E+002".
+    const int digits = n - static_cast<int>(e + 2 - text);
+    if (digits == 2 && n + 1 < static_cast<int>(cap)) {
+        e[4] = e[3];
+        e[3] = e[2];
+        e[2] = '0';
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
 
 int format_e3(char* out, std::size_t cap, double value, int width, int precision) {
     char text[e3_capacity];
     if (precision < 0) precision = 0;
     if (precision > 40) precision = 40;
-    int n = std::snprintf(text, sizeof text, "%.*E", precision, value);
-    if (n < 0) n = 0;
-    if (n >= static_cast<int>(sizeof text)) n = static_cast<int>(sizeof text) - 1;
-
-    // Widen a two-digit exponent: "E+02" -> "E+002". Infinities and NaNs have none.
-    char* e = std::strchr(text, 'E');
-    if (e != nullptr && (e[1] == '+' || e[1] == '-')) {
-        int digits = static_cast<int>(std::strlen(e + 2));
-        if (digits == 2 && n + 1 < static_cast<int>(sizeof text)) {
-            std::memmove(e + 3, e + 2, 3); // two digits and the NUL
-            e[2] = '0';
-            ++n;
-        }
-    }
+    const int n = scientific_text(text, sizeof text, value, precision);
 
     int pad = width > n ? width - n : 0;
     if (width > 64) pad = 64 - n > 0 ? 64 - n : 0;

@@ -3,7 +3,10 @@
 // Reals written with "%E" carry a three-digit exponent (1.234560E+002), as the
 // files made on the original platform do; the C library here writes two digits
 // (1.234560E+02). These helpers write the three-digit form with the field
-// width counted on the final text, so columns line up as documented.
+// width counted on the final text, so columns line up as documented. The
+// digits are printf's (same rounding), formed without printf: the solver
+// writes tens of thousands of reals per run, and printf's format parsing and
+// locale handling cost several times the conversion itself.
 #pragma once
 
 #include <cstddef>

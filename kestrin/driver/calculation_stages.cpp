@@ -4,6 +4,7 @@
 
 #include "driver/solver_run.h"
 #include "io/console_problems.h"
+#include "io/progress_console.h"
 #include "io/result_writers.h"
 #include "io/run_files.h"
 #include "io/second_stage_files.h"
@@ -18,6 +19,14 @@ int dofs() {
     return model.dof_count < 0 ? 0 : (model.dof_count > max_dofs ? max_dofs : model.dof_count);
 }
 
+// One stage; what a lean run held back (the control count, the open
+// triaxial table and monitor file) reaches its files at the stage's end.
+void run_stage() {
+    solve_stage();
+    write_noted_control();
+    close_kept_files();
+}
+
 // Share of the stage's reference load applied per increment, formed through
 // the number of increments 1 / dLoad.
 double load_per_increment(double dLoad) {
@@ -25,10 +34,10 @@ double load_per_increment(double dLoad) {
 }
 
 void one_stage() {
-    std::printf("\nOne-stage calculation process.\n");
+    progress_line("\nOne-stage calculation process.\n");
     const double c = load_per_increment(model.settings.dLoad);
     for (int i = 0; i < dofs(); ++i) model.f_step[i] = c * model.f_tot[i];
-    solve_stage();
+    run_stage();
 }
 
 // A second-stage file that cannot be opened only warns: the stage runs
@@ -51,11 +60,11 @@ int two_stage() {
     const double dLoad_read = s.dLoad;
 
     // Geostatic stage: the whole self weight in one increment.
-    std::printf("\nTwo-stage calculation process.\n");
-    std::printf("First stage.\n");
+    progress_line("\nTwo-stage calculation process.\n");
+    progress_line("First stage.\n");
     for (int i = 0; i < dofs(); ++i) model.f_step[i] = model.f_tot[i];
     s.dLoad = s.LoadEnd;
-    solve_stage();
+    run_stage();
 
     // The first stage's stresses and strains are the initial state of the
     // second; its final forces are kept in f_tot while the loads are read.
@@ -64,15 +73,15 @@ int two_stage() {
         model.f_tot[i] = model.f_act[i];
         model.f_act[i] = 0.0;
     }
-    std::printf("Second stage.\n");
+    progress_line("Second stage.\n");
     write_triax(files.triax, 0);
 
     if (!read_stage_file(read_loads(files.load), files.load, "external loads")) return exit_stage_files;
-    std::printf("\nExternal loads read           : OK\n");
+    progress_line("\nExternal loads read           : OK\n");
     if (!read_stage_file(read_prescribed_displacements(files.disp), files.disp, "prescribed displacements")) {
         return exit_stage_files;
     }
-    std::printf("Prescribed displacements read : OK\n");
+    progress_line("Prescribed displacements read : OK\n");
 
     s.dLoad = dLoad_read;
     const double c = load_per_increment(s.dLoad);
@@ -81,7 +90,7 @@ int two_stage() {
         model.f_act[i] = model.f_tot[i];
         model.f_step[i] = c * load;
     }
-    solve_stage();
+    run_stage();
     return exit_ok;
 }
 
@@ -95,7 +104,7 @@ int run_calculation() {
         model.u_ela[i] = 0.0;
         model.u_act[i] = 0.0;
     }
-    write_gid(files.post, 0);
+    if (!model.lean_output) write_gid(files.post, 0);
 
     int code = exit_ok;
     if (model.two_stage) {
@@ -104,7 +113,7 @@ int run_calculation() {
         one_stage();
     }
     if (code != exit_ok) return code;
-    write_gp_stresses(files.sig);
+    if (!model.lean_output) write_gp_stresses(files.sig);
     return exit_ok;
 }
 

@@ -1,6 +1,7 @@
 #include "driver/solver_run.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "driver/calculation_stages.h"
 #include "driver/settings_report.h"
@@ -8,6 +9,7 @@
 #include "io/console_problems.h"
 #include "io/main_input.h"
 #include "io/mesh_file.h"
+#include "io/progress_console.h"
 #include "io/run_files.h"
 #include "io/second_stage_files.h"
 #include "model/model_store.h"
@@ -23,18 +25,18 @@ void print_reason_and_exit_line() {
 
 // Numbered reports of an earlier run, as far as their numbering is contiguous from 001.
 void remove_old_reports() {
-    std::printf("Removing old files... ");
+    progress_line("Removing old files... ");
     char name[max_path];
     for (int k = 1; k <= 1000; ++k) {
         report_name(k, name, sizeof name);
         if (std::remove(name) != 0) break;
     }
-    std::printf("OK\n\n");
+    progress_line("OK\n\n");
 }
 
 bool read_and_report_main_input() {
-    std::printf("Reading data: \n");
-    std::printf("Reading main input data : %s\n", files.inp);
+    progress_line("Reading data: \n");
+    progress_line("Reading main input data : %s\n", files.inp);
     const int sets = read_main_input(files.inp);
     if (sets < 1) {
         std::printf("Error in INP reading (%d) :(\n", sets);
@@ -51,22 +53,22 @@ bool read_and_report_main_input() {
 
 bool read_and_report_bitmap() {
     // Read before the mesh, which looks materials up in it.
-    std::printf("Reading bmp             : %s ", files.bmp);
+    progress_line("Reading bmp             : %s ", files.bmp);
     const int status = read_bitmap(files.bmp);
     if (status != bmp_ok) {
         std::printf("Error in BMP reading (%d) :(\n", status);
         print_reason_and_exit_line();
         return false;
     }
-    std::printf("(%d)\n", status);
-    std::printf("Width of BMP data       : %d\n", model.bmp_width);
-    std::printf("Height of BMP data      : %d\n", model.bmp_height);
-    std::printf("\n");
+    progress_line("(%d)\n", status);
+    progress_line("Width of BMP data       : %d\n", model.bmp_width);
+    progress_line("Height of BMP data      : %d\n", model.bmp_height);
+    progress_line("\n");
     return true;
 }
 
 bool read_and_report_mesh() {
-    std::printf("Reading mesh            : %s", files.msh);
+    progress_line("Reading mesh            : %s", files.msh);
     const int status = read_mesh(files.msh);
     if (status != msh_ok) {
         std::printf("Error in MSH reading (%d) :(\n", status);
@@ -74,13 +76,13 @@ bool read_and_report_mesh() {
         print_reason_and_exit_line();
         return false;
     }
-    std::printf("(%d)\n", status);
-    std::printf("Nodes                   : %d\n", model.node_count);
-    std::printf("Nodes to monitor        : %d\n", model.monitor_count);
-    std::printf("Unknowns created        : %d\n", model.dof_count);
-    std::printf("Elements                : %d\n", model.element_count);
-    std::printf("Boundary conditions     : %d\n", model.constraint_count);
-    std::printf("Consolidation stress    : %.0lf\n", model.settings.ConsStress);
+    progress_line("(%d)\n", status);
+    progress_line("Nodes                   : %d\n", model.node_count);
+    progress_line("Nodes to monitor        : %d\n", model.monitor_count);
+    progress_line("Unknowns created        : %d\n", model.dof_count);
+    progress_line("Elements                : %d\n", model.element_count);
+    progress_line("Boundary conditions     : %d\n", model.constraint_count);
+    progress_line("Consolidation stress    : %.0lf\n", model.settings.ConsStress);
     return true;
 }
 
@@ -106,20 +108,41 @@ bool check_second_stage_files() {
 } // namespace
 
 int run_solver(int argc, const char* const* argv) {
-    std::printf("Kestrin - finite-element simulation of the triaxial test\n");
-    std::printf("Axisymmetric analysis, double precision\n");
-    if (argc < 2) {
+    // The lean option may stand anywhere after the program name; the other
+    // arguments keep their places and meanings.
+    const char* args[3] = {argc > 0 ? argv[0] : "kestrin", nullptr, nullptr};
+    int arg_count = 1;
+    bool lean = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], lean_option) == 0) {
+            lean = true;
+        } else if (arg_count < 3) {
+            args[arg_count] = argv[i];
+            ++arg_count;
+        } else {
+            ++arg_count; // counted only: more than two arguments select neither stage count
+        }
+    }
+    show_progress_lines(!lean);
+    model.lean_output = lean;
+
+    progress_line("Kestrin - finite-element simulation of the triaxial test\n");
+    progress_line("Axisymmetric analysis, double precision\n");
+    if (arg_count < 2) {
         std::printf("Syntax : program.exe input_file [K0]\n");
         std::printf("K0 : reads stress state calculated previously.\n");
+        std::printf("%s (anywhere) : writes only the triaxial table, the control file and the first\n"
+                    "  monitored node's file, and prints only the totals (a candidate's run).\n",
+                    lean_option);
         return exit_ok;
     }
     // A second argument, whatever it says, asks for the geostatic stage first.
-    model.two_stage = (argc == 3);
+    model.two_stage = (arg_count == 3);
     reset_model();
 
-    const char* base = argv[1];
-    std::printf("\nInput data file : %s \n", base);
-    std::printf("\nGeostatic stress calculated: %s", model.two_stage ? "YES \n\n" : "NO \n\n");
+    const char* base = args[1];
+    progress_line("\nInput data file : %s \n", base);
+    progress_line("\nGeostatic stress calculated: %s", model.two_stage ? "YES \n\n" : "NO \n\n");
     if (!derive_file_names(base)) {
         std::printf("The base name is too long for the derived file names (at most %d characters).\n",
                     static_cast<int>(max_path) - 20);
@@ -132,7 +155,7 @@ int run_solver(int argc, const char* const* argv) {
     if (!read_and_report_bitmap()) return exit_bitmap;
     if (!read_and_report_mesh()) return exit_mesh;
     if (model.two_stage && !check_second_stage_files()) return exit_stage_files;
-    std::printf("\nAll data read.\n\n");
+    progress_line("\nAll data read.\n\n");
     std::fflush(stdout);
 
     return run_calculation();

@@ -1,4 +1,4 @@
-// The solver's command line and run: `kestrin <base name> [K0]`.
+// The solver's command line and run: `kestrin <base name> [K0] [--lean]`.
 #pragma once
 
 namespace kestrin {
@@ -12,6 +12,12 @@ enum exit_code : int {
     exit_stage_files = -4, // ".LOAD.INP" or ".DISP.INP" rejected
     exit_base_name = -5,   // base name too long for the derived file names
 };
+
+// A candidate's run: only the files that the coordinator reads (the
+// triaxial table, the control file, the first monitored node's file), each
+// the same to the byte as a full run writes it, and only the summary lines
+// on the console.
+constexpr const char* lean_option = "--lean";
 
 int run_solver(int argc, const char* const* argv);
 

@@ -1,7 +1,7 @@
 // The element contract: every element kind provides the same roles, named
 // kind + "_" + role (Q8_Stiffness, T3_Stress, ...). This header declares the
 // routines of every kind and the kind-neutral helpers that the mesh reader
-// and the element dispatchers of the solution procedures use.
+// and the element loops of the solution procedures (solve/element_loops) use.
 //
 // All routines work on the model store in place; e is an element index and
 // g a Gauss-point index, both from 0.

@@ -48,10 +48,6 @@ void Q4_Centre(int e, double& r, double& z) {
     interpolate_position(e, q4_nodes, N, r, z);
 }
 
-void Q4_Define(int e, const int* nodes) {
-    register_element(e, kind_Q4, nodes, q4_nodes, q4_points);
-}
-
 double Q4_BMatrix(int e, int g) {
     double N[9], dxi[q4_nodes], deta[q4_nodes];
     q4_shape_at(gauss_q4[g].xi, gauss_q4[g].eta, N, dxi, deta);
@@ -65,6 +61,11 @@ const kind_description q4_kind = {
     q4_nodes,   q4_points,  gauss_q4, &b_q4[0][0],
     Q4_BMatrix, Q4_GaussXY, Q4_Shape, yield_flag_rule::non_negative,
 };
+}
+
+void Q4_Define(int e, const int* nodes) {
+    register_element(e, kind_Q4, nodes, q4_nodes, q4_points);
+    element_store_geometry(e, q4_kind);
 }
 
 double Q4_NodeVolume(int e, int k) {

@@ -62,10 +62,6 @@ void Q8_Centre(int e, double& r, double& z) {
     interpolate_position(e, q8_nodes, N, r, z);
 }
 
-void Q8_Define(int e, const int* nodes) {
-    register_element(e, kind_Q8, nodes, q8_nodes, q8_points);
-}
-
 double Q8_BMatrix(int e, int g) {
     double N[9], dxi[q8_nodes], deta[q8_nodes];
     q8_shape_at(gauss_3x3[g].xi, gauss_3x3[g].eta, N, dxi, deta);
@@ -78,6 +74,11 @@ const kind_description q8_kind = {
     q8_nodes,   q8_points,  gauss_3x3, &b_q8[0][0],
     Q8_BMatrix, Q8_GaussXY, Q8_Shape,  yield_flag_rule::beyond_tolerance,
 };
+
+void Q8_Define(int e, const int* nodes) {
+    register_element(e, kind_Q8, nodes, q8_nodes, q8_points);
+    element_store_geometry(e, q8_kind);
+}
 
 double Q8_NodeVolume(int e, int k) {
     return element_shape_volume(e, k, q8_kind);

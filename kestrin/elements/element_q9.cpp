@@ -62,10 +62,6 @@ void Q9_Centre(int e, double& r, double& z) {
     z = xy[1];
 }
 
-void Q9_Define(int e, const int* nodes) {
-    register_element(e, kind_Q9, nodes, q9_nodes, q9_points);
-}
-
 double Q9_BMatrix(int e, int g) {
     double N[9], dxi[q9_nodes], deta[q9_nodes];
     q9_shape_at(gauss_3x3[g].xi, gauss_3x3[g].eta, N, dxi, deta);
@@ -79,6 +75,11 @@ const kind_description q9_kind = {
     q9_nodes,   q9_points,  gauss_3x3, &b_q9[0][0],
     Q9_BMatrix, Q9_GaussXY, Q9_Shape,  yield_flag_rule::beyond_tolerance,
 };
+}
+
+void Q9_Define(int e, const int* nodes) {
+    register_element(e, kind_Q9, nodes, q9_nodes, q9_points);
+    element_store_geometry(e, q9_kind);
 }
 
 double Q9_NodeVolume(int e, int k) {

@@ -5,14 +5,24 @@
 
 namespace kestrin {
 
+void element_store_geometry(int e, const kind_description& k) {
+    if (e < 0 || e >= max_elements) return;
+    element_record& el = model.elements[e];
+    const int entries = 4 * 2 * k.nodes;
+    for (int g = 0; g < k.points; ++g) {
+        point_geometry& p = el.geometry[g];
+        p.det_J = k.bmatrix(e, g);
+        for (int i = 0; i < entries; ++i) p.B[i] = k.B[i];
+        k.gauss_xy(e, g, p.r, p.z);
+    }
+}
+
 void element_stiffness(int e, const kind_description& k) {
     double Ke[max_element_dofs * max_element_dofs] = {};
     for (int g = 0; g < k.points; ++g) {
         const mat4 D = stiffness_material_matrix(e, g);
-        const double det = k.bmatrix(e, g);
-        double r_g, z_g;
-        k.gauss_xy(e, g, r_g, z_g);
-        add_btdb(k.nodes, k.B, D, k.rule[g].w * det * r_g, Ke);
+        const point_geometry& p = model.elements[e].geometry[g];
+        add_btdb(k.nodes, p.B, D, k.rule[g].w * p.det_J * p.r, Ke);
     }
     assemble_element_matrix(e, k.nodes, Ke);
 }
@@ -21,11 +31,9 @@ void element_stress(int e, int vp, const kind_description& k) {
     double u[max_element_dofs];
     gather_du(e, k.nodes, u);
     for (int g = 0; g < k.points; ++g) {
-        k.bmatrix(e, g);
-        const vec4 deps = strain_from_b(k.nodes, k.B, u);
-        double r_g, z_g;
-        k.gauss_xy(e, g, r_g, z_g);
-        update_gauss_point(e, g, deps, vp, k.flag_rule, r_g, z_g);
+        const point_geometry& p = model.elements[e].geometry[g];
+        const vec4 deps = strain_from_b(k.nodes, p.B, u);
+        update_gauss_point(e, g, deps, vp, k.flag_rule, p.r, p.z);
     }
 }
 
@@ -38,10 +46,8 @@ void element_visco(int e, int points) {
 void element_fint(int e, int vp, const kind_description& k) {
     double f[max_element_dofs] = {};
     for (int g = 0; g < k.points; ++g) {
-        const double det = k.bmatrix(e, g);
-        double r_g, z_g;
-        k.gauss_xy(e, g, r_g, z_g);
-        add_bt_s(k.nodes, k.B, internal_force_stress(e, g, vp), det * r_g * k.rule[g].w, f);
+        const point_geometry& p = model.elements[e].geometry[g];
+        add_bt_s(k.nodes, p.B, internal_force_stress(e, g, vp), p.det_J * p.r * k.rule[g].w, f);
     }
     scatter_internal_forces(e, k.nodes, f);
 }
@@ -50,11 +56,10 @@ double element_shape_volume(int e, int k, const kind_description& kind) {
     if (k < 1 || k > kind.nodes) return 0.0;
     double volume = 0.0;
     for (int g = 0; g < kind.points; ++g) {
-        const double det = kind.bmatrix(e, g);
-        double N[9], r_g, z_g;
+        const point_geometry& p = model.elements[e].geometry[g];
+        double N[9];
         kind.shape(g, N);
-        kind.gauss_xy(e, g, r_g, z_g);
-        volume += det * r_g * N[k - 1] * kind.rule[g].w;
+        volume += p.det_J * p.r * N[k - 1] * kind.rule[g].w;
     }
     return volume;
 }

@@ -1,6 +1,8 @@
 // The calculation roles (Stiffness, Stress, Visco, Fint) and the nodal volume
 // written once for every kind: each kind supplies its node count, Gauss rule,
-// B buffer, BMatrix and GaussXY routines and its yield-flag rule.
+// B buffer, BMatrix and GaussXY routines and its yield-flag rule. BMatrix and
+// GaussXY run once per point when the element is defined; the roles read the
+// stored point geometry.
 #pragma once
 
 #include "elements/element_integration.h"
@@ -19,6 +21,9 @@ struct kind_description {
     yield_flag_rule flag_rule;
 };
 
+// Stores B, det J and the position of every Gauss point of element e in its
+// record (the mesh-time part of the Define role); e outside the table is ignored.
+void element_store_geometry(int e, const kind_description& k);
 // Adds sum_g w_g det J_g r_g B^T Dep B into Km.
 void element_stiffness(int e, const kind_description& k);
 // Updates every point from du (vp = 0 Newton-Raphson, else viscoplastic).

@@ -40,10 +40,6 @@ void T3_GaussXY(int e, double& r, double& z) {
     z = (model.node_xy[n[0]][1] + model.node_xy[n[1]][1] + model.node_xy[n[2]][1]) / 3.0;
 }
 
-void T3_Define(int e, const int* nodes) {
-    register_element(e, kind_T3, nodes, t3_nodes, t3_points);
-}
-
 double T3_BMatrix(int e) {
     const int* n = model.elements[e].nodes;
     const double r1 = model.node_xy[n[0]][0], z1 = model.node_xy[n[0]][1];
@@ -64,6 +60,11 @@ double T3_BMatrix(int e) {
         b_t3[3][2 * i] = hoop;
     }
     return det;
+}
+
+void T3_Define(int e, const int* nodes) {
+    register_element(e, kind_T3, nodes, t3_nodes, t3_points);
+    element_store_geometry(e, t3_kind);
 }
 
 double T3_NodeVolume(int e) {

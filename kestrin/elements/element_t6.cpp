@@ -57,10 +57,6 @@ void T6_Centre(int e, double& r, double& z) {
     interpolate_position(e, t6_nodes, N, r, z);
 }
 
-void T6_Define(int e, const int* nodes) {
-    register_element(e, kind_T6, nodes, t6_nodes, t6_points);
-}
-
 double T6_BMatrix(int e, int g) {
     double N[9], dxi[t6_nodes], deta[t6_nodes];
     t6_shape_at(gauss_t6[g].xi, gauss_t6[g].eta, N, dxi, deta);
@@ -74,6 +70,11 @@ const kind_description t6_kind = {
     t6_nodes,   t6_points,  gauss_t6, &b_t6[0][0],
     T6_BMatrix, T6_GaussXY, T6_Shape, yield_flag_rule::beyond_tolerance,
 };
+}
+
+void T6_Define(int e, const int* nodes) {
+    register_element(e, kind_T6, nodes, t6_nodes, t6_points);
+    element_store_geometry(e, t6_kind);
 }
 
 double T6_NodeVolume(int e, int k) {

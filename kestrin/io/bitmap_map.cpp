@@ -133,7 +133,8 @@ int read_bitmap(const char* file_name) {
     }
     unsigned words[header_words];
     for (int k = 0; k < header_words; ++k) words[k] = bytes[2 * k] + 256u * bytes[2 * k + 1];
-    dump_header(words);
+    // A check file for the user; a lean run writes only what the coordinator reads.
+    if (!model.lean_output) dump_header(words);
 
     int status = check_header(words, file_name);
     if (status == bmp_ok) status = read_pixels(f, words, file_name);

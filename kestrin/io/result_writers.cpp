@@ -26,9 +26,55 @@ std::FILE* open_or_report(const char* file_name, const char* mode) {
     return f;
 }
 
+// A lean run appends to the same two files (triaxial table, first monitor
+// file) after every step: it keeps them open until the end of the stage
+// instead of opening and closing them a hundred times. The bytes are the
+// same; only the moment they reach the file differs.
+struct kept_stream {
+    char name[max_path + 32];
+    std::FILE* f;
+};
+kept_stream kept_streams[2];
+
+std::FILE* open_appended(const char* file_name) {
+    if (!model.lean_output) return open_or_report(file_name, "at");
+    kept_stream* free_slot = nullptr;
+    for (kept_stream& k : kept_streams) {
+        if (k.f != nullptr && std::strcmp(k.name, file_name) == 0) return k.f;
+        if (k.f == nullptr && free_slot == nullptr) free_slot = &k;
+    }
+    std::FILE* f = open_or_report(file_name, "at");
+    if (f != nullptr && free_slot != nullptr && std::strlen(file_name) < sizeof free_slot->name) {
+        std::strcpy(free_slot->name, file_name);
+        free_slot->f = f;
+    }
+    return f;
+}
+void finish_appended(std::FILE* f) {
+    for (const kept_stream& k : kept_streams)
+        if (k.f == f) return;
+    std::fclose(f);
+}
+void close_kept_stream(const char* file_name) {
+    for (kept_stream& k : kept_streams) {
+        if (k.f == nullptr || std::strcmp(k.name, file_name) != 0) continue;
+        if (std::fclose(k.f) != 0) report_unwritable(k.name);
+        k.f = nullptr;
+    }
+}
+
+// The control count of a lean run, written once at the end of the stage.
+struct noted_control {
+    bool noted;
+    char name[max_path];
+    long iterations;
+};
+noted_control control_of_stage;
+
 // Files written whole ("wt" in effect) go through rewrite_file.h, so the
 // truncation a rewrite would otherwise cost never reaches the file system.
 std::FILE* open_rewritten(const char* file_name) {
+    close_kept_stream(file_name); // what a lean run appended goes first
     std::FILE* f = open_rewrite(file_name);
     if (f == nullptr) report_unwritable(file_name);
     return f;
@@ -94,6 +140,12 @@ int node_total() {
 } // namespace
 
 void write_control(const char* file_name, long iterations) {
+    if (model.lean_output && std::strlen(file_name) < sizeof control_of_stage.name) {
+        control_of_stage.noted = true;
+        std::strcpy(control_of_stage.name, file_name);
+        control_of_stage.iterations = iterations;
+        return;
+    }
     std::FILE* f = open_rewritten(file_name);
     if (f == nullptr) return;
     std::fprintf(f, "Increment calculated.\n%ld\n", iterations);
@@ -155,7 +207,7 @@ void write_increment_report(const char* file_name) {
 
 void write_triax(const char* file_name, int mode) {
     if (model.settings.TriaxOut == 0) return;
-    std::FILE* f = mode == 0 ? open_rewritten(file_name) : open_or_report(file_name, "at");
+    std::FILE* f = mode == 0 ? open_rewritten(file_name) : open_appended(file_name);
     if (f == nullptr) return;
 
     if (mode == 0) {
@@ -187,39 +239,73 @@ void write_triax(const char* file_name, int mode) {
     if (mode == 0)
         finish_rewritten(f, file_name);
     else
-        std::fclose(f);
+        finish_appended(f);
+}
+
+namespace {
+
+// One line of the monitor file of node n: "inc:" and the seven labelled pairs.
+void write_monitor_line(const char* base_name, int n, int increment) {
+    char name[max_path + 32];
+    std::snprintf(name, sizeof name, "%s.%d.TXT", base_name, n);
+    std::FILE* f = open_appended(name);
+    if (f == nullptr) return;
+    struct labelled_pair {
+        const char* label;
+        const double* v;
+    };
+    const labelled_pair pairs[7] = {{"u(act)", model.u_act}, {"u(inc)", model.u_inc}, {"u(ela)", model.u_ela},
+                                    {"f(int)", model.f_int}, {"f(ext)", model.f_ext}, {"f(tot)", model.f_tot},
+                                    {"f(act)", model.f_act}};
+    std::fprintf(f, "inc: %5d", increment);
+    for (const labelled_pair& p : pairs) {
+        std::fprintf(f, "  %s.x: ", p.label);
+        put_e(f, p.v[2 * n]);
+        std::fprintf(f, "  %s.y: ", p.label);
+        put_e(f, p.v[2 * n + 1]);
+    }
+    put(f, "\n");
+    finish_appended(f);
+}
+
+int monitored_count() {
+    return model.monitor_count < 0                   ? 0
+           : model.monitor_count > max_monitor_nodes ? max_monitor_nodes
+                                                     : model.monitor_count;
+}
+
+} // namespace
+
+void write_first_monitor_file(const char* base_name, int increment) {
+    if (monitored_count() >= 1 && is_node(model.monitor_nodes[0]))
+        write_monitor_line(base_name, model.monitor_nodes[0], increment);
+}
+
+void write_noted_control() {
+    if (!control_of_stage.noted) return;
+    control_of_stage.noted = false;
+    const bool lean = model.lean_output;
+    model.lean_output = false; // written now, as a full run writes it
+    write_control(control_of_stage.name, control_of_stage.iterations);
+    model.lean_output = lean;
+}
+
+void close_kept_files() {
+    for (kept_stream& k : kept_streams) {
+        if (k.f == nullptr) continue;
+        if (std::fclose(k.f) != 0) report_unwritable(k.name);
+        k.f = nullptr;
+    }
 }
 
 void write_monitor_files(const char* base_name, int increment) {
-    const int count = model.monitor_count < 0                   ? 0
-                      : model.monitor_count > max_monitor_nodes ? max_monitor_nodes
-                                                                : model.monitor_count;
-    char name[max_path + 32];
+    const int count = monitored_count();
     for (int m = 0; m < count; ++m) {
         const int n = model.monitor_nodes[m];
-        if (!is_node(n)) continue;
-        std::snprintf(name, sizeof name, "%s.%d.TXT", base_name, n);
-        std::FILE* f = open_or_report(name, "at");
-        if (f == nullptr) continue;
-        struct labelled_pair {
-            const char* label;
-            const double* v;
-        };
-        const labelled_pair pairs[7] = {{"u(act)", model.u_act}, {"u(inc)", model.u_inc},
-                                        {"u(ela)", model.u_ela}, {"f(int)", model.f_int},
-                                        {"f(ext)", model.f_ext}, {"f(tot)", model.f_tot},
-                                        {"f(act)", model.f_act}};
-        std::fprintf(f, "inc: %5d", increment);
-        for (const labelled_pair& p : pairs) {
-            std::fprintf(f, "  %s.x: ", p.label);
-            put_e(f, p.v[2 * n]);
-            std::fprintf(f, "  %s.y: ", p.label);
-            put_e(f, p.v[2 * n + 1]);
-        }
-        put(f, "\n");
-        std::fclose(f);
+        if (is_node(n)) write_monitor_line(base_name, n, increment);
     }
 
+    char name[max_path + 32];
     std::snprintf(name, sizeof name, "%s.LOAD.DISP.TXT", base_name);
     std::FILE* f = open_or_report(name, "at");
     if (f == nullptr) return;

@@ -71,6 +71,19 @@ constexpr int kind_T6 = 6;
 constexpr int kind_Q8 = 8;
 constexpr int kind_Q9 = 9;
 
+// Geometry of one Gauss point of an element, computed once when the element
+// is defined by the mesh reader: the small-strain analysis never moves the
+// nodes, so every stiffness, stress and internal-force evaluation of the run
+// reuses it.
+struct point_geometry {
+    // Strain-displacement matrix, row-major 4 x 2n for the kind's n nodes
+    // (row stride 2n), rows (eps_r, eps_z, gam_rz, eps_t).
+    double B[4 * 2 * max_element_nodes];
+    double det_J; // Jacobian determinant (with its sign)
+    double r;     // radius of the point
+    double z;     // axial position of the point
+};
+
 struct element_record {
     int type;                     // kind code
     int nodes[max_element_nodes]; // node numbers in the order of the mesh line
@@ -87,6 +100,7 @@ struct element_record {
     double gp_vp_stress[max_gauss_points][4];
     double gp_flow[max_gauss_points][4];
     double gp_xy[max_gauss_points][2];
+    point_geometry geometry[max_gauss_points]; // the kind's points; set by its Define role
 };
 
 // ---- constraints --------------------------------------------------------
@@ -184,6 +198,7 @@ struct model_store {
 
     // driver
     bool two_stage;
+    bool lean_output; // a candidate's run: only the files the coordinator reads
 };
 
 // The one store of the process.

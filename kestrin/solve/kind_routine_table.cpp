@@ -4,7 +4,7 @@
 // nine points.
 #include "elements/element_kinds.h"
 #include "model/model_store.h"
-#include "solve/element_dispatch.h"
+#include "solve/element_loops.h"
 
 namespace kestrin {
 

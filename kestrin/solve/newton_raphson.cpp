@@ -1,8 +1,9 @@
 #include "solve/newton_raphson.h"
 
+#include "io/progress_console.h"
 #include "model/model_store.h"
 #include "solve/constraints.h"
-#include "solve/element_dispatch.h"
+#include "solve/element_loops.h"
 #include "solve/gauss_point_state.h"
 #include "solve/linear_algebra.h"
 #include "solve/stage_steps.h"
@@ -32,12 +33,12 @@ static int solve_correction(nr_stiffness stiffness, double share) {
     }
     assemble_stiffness();
     apply_constraints(share);
-    std::printf("Gauss elimination process: ");
+    progress_line("Gauss elimination process: ");
     if (const int code = GAUSS(); code != 0) {
         std::printf("Error!\n Iter: %d. GAUSS exitcode : \n", model.iteration_no);
         return code;
     }
-    std::printf("OK. ");
+    progress_line("OK. ");
     return 0;
 }
 
@@ -51,6 +52,7 @@ static void equilibrium_check() {
 }
 
 static void print_iteration_line(double error, point_counts counts) {
+    if (!progress_lines_shown()) return;
     std::printf("I/P/V/T/E/C1/C2 : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
                 model.gauss_point_count);
     print_e3(100.0 * error);
@@ -78,7 +80,7 @@ int run_newton_raphson(nr_stiffness stiffness) {
     if (stiffness == nr_stiffness::constant) {
         if (const int code = prepare_constant_stiffness(); code != 0) return code;
     } else {
-        std::printf("\nNewton-Raphson algorithm. Tangent stiffness.\n");
+        progress_line("\nNewton-Raphson algorithm. Tangent stiffness.\n");
     }
     model.halvings = 0;
     double& error = model.error_measure;
@@ -87,7 +89,7 @@ int run_newton_raphson(nr_stiffness stiffness) {
         model.max_drift_iterations = 0;
         ++model.increment_no;
         model.load_factor += s.dLoad;
-        std::printf("Load : %.2lf%% \n", 100.0 * model.load_factor);
+        progress_line("Load : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
         model.iteration_no = 1;
         const double share = prescribed_share(stage_step);
@@ -132,7 +134,7 @@ int run_newton_raphson(nr_stiffness stiffness) {
         }
 
         model.total_iterations += model.iteration_no;
-        std::printf("\n");
+        progress_line("\n");
         const bool violated = violation_criterion(counts);
         const bool collapsed = collapse_criterion(error);
         if ((violated || collapsed) && s.AutoStep >= 1) {

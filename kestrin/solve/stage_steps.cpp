@@ -1,11 +1,12 @@
 #include "solve/stage_steps.h"
 
+#include "io/progress_console.h"
 #include "io/result_writers.h"
 #include "io/run_files.h"
 #include "model/model_store.h"
 #include "number_format.h"
 #include "solve/constraints.h"
-#include "solve/element_dispatch.h"
+#include "solve/element_loops.h"
 #include "solve/linear_algebra.h"
 
 #include <cmath>
@@ -14,19 +15,19 @@
 namespace kestrin {
 
 int prepare_elastic_inverse(const char* title, const char* inversion_error) {
-    std::printf("%s", title);
-    std::printf("Forming stiffness matrix: ");
+    progress_line("%s", title);
+    progress_line("Forming stiffness matrix: ");
     assemble_stiffness();
-    std::printf("OK.\n");
+    progress_line("OK.\n");
     clear_f_act();
     apply_constraints(1.0);
     for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
-    std::printf("Inverting stiffness matrix: ");
+    progress_line("Inverting stiffness matrix: ");
     if (const int code = KmINVERSE(); code != 0) {
         std::printf("%s", inversion_error);
         return code;
     }
-    std::printf("OK.\n");
+    progress_line("OK.\n");
     return 0;
 }
 
@@ -107,11 +108,23 @@ bool more_steps() {
     return s.LoadEnd - s.dLoad / 6.0 > model.load_factor;
 }
 
+static void write_monitors(bool lean) {
+    if (lean)
+        write_first_monitor_file(files.base, model.increment_no);
+    else
+        write_monitor_files(files.base, model.increment_no);
+}
+
 void write_step_outputs(step_outputs kind) {
-    char report[max_path];
-    report_name(model.increment_no, report, sizeof report);
-    write_increment_report(report);
-    write_gid(files.post, model.increment_no);
+    // A lean run writes only what the coordinator reads: the triaxial table,
+    // the first monitored node's file and the control file.
+    const bool lean = model.lean_output;
+    if (!lean) {
+        char report[max_path];
+        report_name(model.increment_no, report, sizeof report);
+        write_increment_report(report);
+        write_gid(files.post, model.increment_no);
+    }
     if (kind == step_outputs::viscoplastic) {
         write_triax(files.triax, 1);
         // The monitor files show the forces of the stresses, not the
@@ -120,10 +133,10 @@ void write_step_outputs(step_outputs kind) {
         const int n = model.dof_count;
         for (int i = 0; i < n; ++i) relaxation_loads[i] = model.f_int[i];
         assemble_internal_forces(0);
-        write_monitor_files(files.base, model.increment_no);
+        write_monitors(lean);
         for (int i = 0; i < n; ++i) model.f_int[i] = relaxation_loads[i];
     } else {
-        write_monitor_files(files.base, model.increment_no);
+        write_monitors(lean);
     }
     write_control(files.ctr, model.iteration_no);
 }
@@ -136,7 +149,7 @@ void finish_stage() {
     add_free_forces();
     for (int i = 0; i < n; ++i) model.f_act[i] -= model.f_ext[i];
     const double total_error = relative_error(vector_norm(model.f_act, n), vector_norm(model.f_ext, n));
-    write_matlab(files.matlab);
+    if (!model.lean_output) write_matlab(files.matlab);
     std::printf("\n");
     std::printf("Total error: ");
     print_e3(100.0 * total_error);

@@ -1,9 +1,10 @@
 #include "solve/viscoplastic.h"
 
+#include "io/progress_console.h"
 #include "io/result_writers.h"
 #include "model/model_store.h"
 #include "solve/constraints.h"
-#include "solve/element_dispatch.h"
+#include "solve/element_loops.h"
 #include "solve/gauss_point_state.h"
 #include "solve/linear_algebra.h"
 #include "solve/stage_steps.h"
@@ -32,6 +33,7 @@ static void pseudo_time_step() {
 }
 
 static void print_first_line(point_counts counts) {
+    if (!progress_lines_shown()) return;
     std::printf("I/P/V/T/dt : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
                 model.gauss_point_count);
     print_e3(model.Dt);
@@ -39,6 +41,7 @@ static void print_first_line(point_counts counts) {
 }
 
 static void print_iteration_line(point_counts counts, double error) {
+    if (!progress_lines_shown()) return;
     std::printf("I/P/V/T/dt/E : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
                 model.gauss_point_count);
     print_e3(model.Dt);
@@ -74,7 +77,7 @@ int run_viscoplastic() {
     do {
         ++model.increment_no;
         model.load_factor += s.dLoad;
-        std::printf("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
+        progress_line("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
         model.iteration_no = 1;
         // Every pseudo-time step solves the whole increment of the step,
@@ -133,7 +136,7 @@ int run_viscoplastic() {
         }
 
         model.total_iterations += model.iteration_no;
-        std::printf("\n");
+        progress_line("\n");
         commit_increment();
         const double* last_finite = numerical_error ? model.du_prev : model.du;
         for (int i = 0; i < n; ++i) {

@@ -9,7 +9,7 @@
 // procedures' begin/commit bookkeeping moves them like real state.
 #include "io/run_files.h"
 #include "model/model_store.h"
-#include "solve/element_dispatch.h"
+#include "solve/element_loops.h"
 #include "solve/solve_stage.h"
 
 #include <gtest/gtest.h>

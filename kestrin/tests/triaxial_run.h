@@ -43,6 +43,7 @@ struct setup {
     // axial pressure on the top (reference load, compression positive)
     double top_displacement_per_step = -7.6e-5;
     double top_pressure = 0.0;
+    int second_monitored = -1; // a second monitored node, when not negative
 };
 
 inline void write_text(const fs::path& p, const std::string& text) {
@@ -66,7 +67,10 @@ inline std::string main_input(const setup& s) {
       << s.ITmax << ' ' << s.OverRelax << "\n"
       << "CollapseErr DEPuse ViscoFlag VpStepOpt\n"
       << s.CollapseErr << ' ' << s.DEPuse << ' ' << s.ViscoFlag << ' ' << s.VpStepOpt << "\n"
-      << "MONITORED NODES\nCount Nodes\n1 " << top_corner << "\n"
+      << "MONITORED NODES\nCount Nodes\n"
+      << (s.second_monitored < 0 ? "1 " : "2 ") << top_corner;
+    if (s.second_monitored >= 0) o << ' ' << s.second_monitored;
+    o << "\n"
       << "INITIAL STATE\nConsStress PoreP0 TriaxOut\n"
       << s.ConsStress << ' ' << s.PoreP0 << " 1\n";
     return o.str();
@@ -96,14 +100,15 @@ struct run_result {
     std::string console;
 };
 
-// Prepares a fresh folder named after the running test and runs
-// "kestrin <dir>/sample K0" in it.
-inline run_result run(const setup& s, fs::path& dir) {
+// Prepares a fresh folder named after the running test (and the suffix) and
+// runs "kestrin <dir>/sample K0" in it, with the extra arguments after K0.
+inline run_result run(const setup& s, fs::path& dir, const std::string& extra_args = "",
+                      const std::string& folder_suffix = "") {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    dir = fs::path(::testing::TempDir()) / ("kestrin_triaxial_" + name);
+    dir = fs::path(::testing::TempDir()) / ("kestrin_triaxial_" + name + folder_suffix);
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path data = fs::path(KESTRIN_TEST_DATA) / "triaxial";
@@ -114,7 +119,7 @@ inline run_result run(const setup& s, fs::path& dir) {
     write_text(dir / "sample.DISP.INP", displacement_file(s.top_displacement_per_step));
 
     const std::string command = "cd '" + dir.string() + "' && '" + KESTRIN_BIN + "' '" +
-                                (dir / "sample").string() + "' K0 > console.txt 2>&1";
+                                (dir / "sample").string() + "' K0 " + extra_args + " > console.txt 2>&1";
     run_result r;
     const int status = std::system(command.c_str());
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -131,14 +131,19 @@ void move_post_results(const std::string& from, const std::string& to, const std
 
 } // namespace
 
-WatchedFiles watched_files(const FileNames& names) {
+SolverOutputs solver_outputs(const FileNames& names) {
     return {names.FEMEndName, names.FEMOutName, names.FEMCTRname, names.FEMMonName, names.FEMLoadDisp};
 }
 
-WatchedFiles watched_files(const FileNames& names, const std::string& folder) {
-    WatchedFiles in_fem = watched_files(names);
+SolverOutputs solver_outputs(const FileNames& names, const std::string& folder) {
+    SolverOutputs in_fem = solver_outputs(names);
     for (std::string& path : in_fem) path = folder + bare_name(path);
     return in_fem;
+}
+
+WatchedFiles watched_files(const SolverOutputs& outputs, bool lean_run) {
+    if (lean_run) return {outputs[1], outputs[2], outputs[3]};
+    return WatchedFiles(outputs.begin(), outputs.end());
 }
 
 std::string job_folder(const FileNames& names, int candidate) {
@@ -168,7 +173,7 @@ void prepare_job_folder(const FileNames& names, const std::string& folder) {
         }
         if (error) fail_file(target, "cannot copy the solver input: " + error.message());
     }
-    for (const std::string& path : watched_files(names, folder)) fs::remove(path, error);
+    for (const std::string& path : solver_outputs(names, folder)) fs::remove(path, error);
 }
 
 void append_monitor_lines(const FileNames& names, const std::string& folder) {
@@ -252,9 +257,11 @@ void clear_job_folders(const FileNames& names) {
          folder.increment(error)) {
         std::error_code inner;
         if (!folder->is_directory(inner)) continue;
-        for (fs::directory_iterator entry(folder->path(), inner); !inner && entry != end; entry.increment(inner)) {
+        for (fs::directory_iterator entry(folder->path(), inner); !inner && entry != end;
+             entry.increment(inner)) {
             const std::string file = entry->path().filename().string();
-            if (!(is_fixed_input(names, file) && entry->is_regular_file(inner))) doomed.push_back(entry->path());
+            if (!(is_fixed_input(names, file) && entry->is_regular_file(inner)))
+                doomed.push_back(entry->path());
         }
         if (inner) fail_file(folder->path().string() + "/", "cannot list the job folder: " + inner.message());
     }

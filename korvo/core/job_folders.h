@@ -17,15 +17,23 @@
 
 namespace korvo {
 
-// The five files whose joint existence marks the end of a solver run, in the
-// order they are waited for: nodal results, triaxial table, control file,
-// first monitor file, load-displacement file.
-using WatchedFiles = std::array<std::string, 5>;
+// The five outputs of a solver run that the coordinator consumes and
+// removes, in this order: nodal results, triaxial table, control file, first
+// monitor file, load-displacement file.
+using SolverOutputs = std::array<std::string, 5>;
 
-// The watched files of a run in FEM/ itself.
-WatchedFiles watched_files(const FileNames& names);
-// The watched files of a run in a job folder.
-WatchedFiles watched_files(const FileNames& names, const std::string& folder);
+// The outputs of a run in FEM/ itself.
+SolverOutputs solver_outputs(const FileNames& names);
+// The outputs of a run in a job folder.
+SolverOutputs solver_outputs(const FileNames& names, const std::string& folder);
+
+// The files whose joint existence marks the end of a run, in the order they
+// are waited for: all five after a full run (the best candidate's); after a
+// candidate's lean run (kestrin --lean) the three it writes, which are all
+// that the coordinator reads: triaxial table, control file, first monitor file.
+using WatchedFiles = std::vector<std::string>;
+constexpr const char* lean_solver_option = "--lean";
+WatchedFiles watched_files(const SolverOutputs& outputs, bool lean_run);
 
 // "<dir>/FEM/.jobs/<candidate>/": one folder per candidate, so a folder
 // holds exactly the files of its run (and the links to the inputs).

@@ -260,15 +260,15 @@ void Korvo::start_engine(bool first) {
     if (child_id_ == 0) throw KorvoError(error);
 }
 
-void Korvo::start_solver() {
+void Korvo::start_solver(bool lean_run) {
     const KorvoState& s = *state_;
     // Outputs of an earlier, interrupted run must not pass for this run's.
-    for (const std::string* name : {&s.names.FEMEndName, &s.names.FEMOutName, &s.names.FEMCTRname,
-                                    &s.names.FEMMonName, &s.names.FEMLoadDisp})
-        std::remove(name->c_str());
+    for (const std::string& name : solver_outputs(s.names)) std::remove(name.c_str());
     LaunchRequest request;
     request.program = program_path("FEM/", "kestrin");
     request.args = {s.names.CurrentDir + "FEM/" + s.names.FEMname, "K0"};
+    // A candidate's run writes only what the objective and the charts read.
+    if (lean_run) request.args.push_back(lean_solver_option);
     request.work_dir = s.names.CurrentDir + "FEM/";
     request.log_path = solver_log_name(request.work_dir, s.names.FEMname);
     std::string error;
@@ -320,7 +320,7 @@ void Korvo::launch_jobs() {
         SaveINP(s, folder + s.names.FEMname + ".INP");
         LaunchRequest request;
         request.program = program_path("FEM/", "kestrin");
-        request.args = {folder + s.names.FEMname, "K0"};
+        request.args = {folder + s.names.FEMname, "K0", lean_solver_option};
         request.work_dir = folder;
         request.log_path = solver_log_name(folder, s.names.FEMname);
         std::string error;
@@ -408,7 +408,7 @@ void Korvo::ButtonStartClick() {
                 s.ui.LabelFEM = IndicatorColour::red;
                 s.ui.ButtonStart = counter_caption(s);
                 events_.repaint();
-                start_solver();
+                start_solver(true);
                 set_timer(TimerHandler::WaitFEMDone, 0, true);
                 return;
             }
@@ -499,7 +499,8 @@ void Korvo::WaitGADone() {
 
 void Korvo::advance_solver_progress(const WatchedFiles& watched) {
     KorvoState& s = *state_;
-    while (s.FEMok < 5 && file_exists(watched[static_cast<std::size_t>(s.FEMok)])) ++s.FEMok;
+    const int count = static_cast<int>(watched.size());
+    while (s.FEMok < count && file_exists(watched[static_cast<std::size_t>(s.FEMok)])) ++s.FEMok;
 }
 
 void Korvo::WaitFEMDone() {
@@ -508,7 +509,9 @@ void Korvo::WaitFEMDone() {
         WaitJobsDone();
         return;
     }
-    const WatchedFiles watched = watched_files(s.names);
+    const SolverOutputs outputs = solver_outputs(s.names);
+    const WatchedFiles watched = watched_files(outputs, s.timer.tag != 1); // tag 1: the best candidate's run
+    const int expected = static_cast<int>(watched.size());
     ++s.WaitCounter;
     if (s.WaitCounter == warning_ticks) {
         s.ui.WarningVisible = true;
@@ -537,12 +540,12 @@ void Korvo::WaitFEMDone() {
                                                          ", candidate " + std::to_string(s.FEMCounter);
     if (!trouble.empty()) {
         trouble = candidate + ": " + trouble;
-    } else if (exit_seen && (exit_code != 0 || s.FEMok < 5)) {
+    } else if (exit_seen && (exit_code != 0 || s.FEMok < expected)) {
         trouble = solver_failure(candidate, exit_code,
                                  solver_log_name(s.names.CurrentDir + "FEM/", s.names.FEMname),
-                                 s.FEMok < 5 ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
+                                 s.FEMok < expected ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
     }
-    if (trouble.empty() && !exit_seen && s.FEMok < 5) return;
+    if (trouble.empty() && !exit_seen && s.FEMok < expected) return;
 
     s.ui.WarningVisible = false;
     events_.warning_window(false);
@@ -552,7 +555,7 @@ void Korvo::WaitFEMDone() {
     if (!exit_seen && trouble.empty()) clock_.sleep_ms(s.Sleepval);
     s.ui.LabelFEM = IndicatorColour::black;
     events_.repaint();
-    score_solver_run(trouble, watched);
+    score_solver_run(trouble, outputs);
 }
 
 void Korvo::WaitJobsDone() {
@@ -583,22 +586,24 @@ void Korvo::WaitJobsDone() {
     while (!jobs_.empty() && jobs_.front().child == 0) {
         const SolverJob job = jobs_.front();
         const std::string folder = job_folder(s.names, job.candidate);
-        const WatchedFiles watched = watched_files(s.names, folder);
+        const SolverOutputs outputs = solver_outputs(s.names, folder);
+        const WatchedFiles watched = watched_files(outputs, true);
         s.FEMCounter = job.candidate;
         load_candidate(job.candidate);
         s.FEMok = 0;
         advance_solver_progress(watched);
         const std::string candidate =
             "generation " + std::to_string(s.GACounter) + ", candidate " + std::to_string(job.candidate);
+        const int expected = static_cast<int>(watched.size());
         std::string trouble = job.trouble.empty() ? std::string() : candidate + ": " + job.trouble;
-        if (trouble.empty() && (job.exit_code != 0 || s.FEMok < 5))
-            trouble =
-                solver_failure(candidate, job.exit_code, solver_log_name(folder, s.names.FEMname),
-                               s.FEMok < 5 ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
+        if (trouble.empty() && (job.exit_code != 0 || s.FEMok < expected))
+            trouble = solver_failure(candidate, job.exit_code, solver_log_name(folder, s.names.FEMname),
+                                     s.FEMok < expected ? watched[static_cast<std::size_t>(s.FEMok)]
+                                                        : std::string());
         s.ui.WarningVisible = false;
         events_.warning_window(false);
         s.WaitCounter = 0;
-        score_solver_run(trouble, watched);
+        score_solver_run(trouble, outputs);
         // Scored, even when the loop halts on it: its files belong in FEM/.
         jobs_.erase(jobs_.begin());
         scored_folders_.push_back(folder);
@@ -635,23 +640,23 @@ void Korvo::WaitJobsDone() {
     set_timer(TimerHandler::WaitFEMDone, 0, true);
 }
 
-void Korvo::score_solver_run(const std::string& trouble, const WatchedFiles& watched) {
+void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& outputs) {
     KorvoState& s = *state_;
     const bool best_run = s.timer.tag == 1;
     bool appended = false;
     try {
         ObjectiveResult result;
         if (trouble.empty()) {
-            std::remove(watched[0].c_str());
-            read_solver_results(s, watched[1], watched[2]);
-            if (s.VolumetricAnalysis) read_simulated_volumetric(s, watched[3]);
-            for (std::size_t i = 1; i < watched.size(); ++i) std::remove(watched[i].c_str());
+            std::remove(outputs[0].c_str());
+            read_solver_results(s, outputs[1], outputs[2]);
+            if (s.VolumetricAnalysis) read_simulated_volumetric(s, outputs[3]);
+            for (std::size_t i = 1; i < outputs.size(); ++i) std::remove(outputs[i].c_str());
             events_.draw_experimental();
             events_.draw_simulated();
             result = compute_objective(s);
             if (result.scored && !result.non_finite) s.ui.LabelObj = objective_caption(result.objective);
         } else {
-            for (const std::string& name : watched) std::remove(name.c_str());
+            for (const std::string& name : outputs) std::remove(name.c_str());
             report_solver_failure(trouble);
         }
         s.Objective = result.objective;
@@ -853,7 +858,7 @@ void Korvo::ButtonBestClick() {
         write_trial_input();
         s.ui.LabelFEM = IndicatorColour::red;
         events_.repaint();
-        start_solver();
+        start_solver(false); // the best candidate's run writes every file
         set_timer(TimerHandler::WaitFEMDone, 1, true);
     } catch (const KorvoError& error) {
         fail(error.what());

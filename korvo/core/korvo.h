@@ -128,10 +128,10 @@ class Korvo {
   private:
     bool ready_for_loop(bool need_ga);
     void start_engine(bool first);
-    void start_solver();
+    void start_solver(bool lean_run);
     void write_trial_input();
     void advance_solver_progress(const WatchedFiles& watched);
-    void score_solver_run(const std::string& trouble, const WatchedFiles& watched);
+    void score_solver_run(const std::string& trouble, const SolverOutputs& outputs);
     void load_candidate(int candidate);
     void launch_jobs();
     void WaitJobsDone();

@@ -97,7 +97,8 @@ TEST_F(LoopSteps, ChildrenStartFromArgumentVectorsInTheirOwnFolders) {
     ASSERT_EQ(launcher.requests.size(), 2u);
     const auto& solver = launcher.requests[1];
     EXPECT_EQ(solver.program, folder.dir / "FEM/kestrin");
-    EXPECT_EQ(solver.args, (std::vector<std::string>{folder.dir / "FEM/tx", "K0"}));
+    // A candidate's run is lean: it writes only what the objective reads.
+    EXPECT_EQ(solver.args, (std::vector<std::string>{folder.dir / "FEM/tx", "K0", "--lean"}));
     EXPECT_EQ(solver.work_dir, folder.dir / "FEM/");
     EXPECT_EQ(s().ui.ButtonStart, "1/1");
     EXPECT_EQ(s().timer.handler, TimerHandler::WaitFEMDone);
@@ -116,7 +117,7 @@ TEST_F(LoopSteps, SolverOutputsAreReadOnlyAfterTheSolverEnds) {
     EXPECT_TRUE(korvo_test::exists(folder.dir / "FEM/tx.triax.txt"));
     launcher.finish_last();
     korvo.OnTimer();
-    EXPECT_EQ(s().FEMok, 5);
+    EXPECT_EQ(s().FEMok, 3); // triaxial table, control file, monitor file
     EXPECT_EQ(s().ITR, 5);
     EXPECT_EQ(s().maxResults, 3);
     EXPECT_FALSE(korvo_test::exists(folder.dir / "FEM/tx.triax.txt"));
@@ -136,6 +137,25 @@ TEST_F(LoopSteps, SolverOutputsAreReadOnlyAfterTheSolverEnds) {
     EXPECT_EQ(events.done, 1);
     EXPECT_EQ(launcher.requests.size(), 3u);
     EXPECT_FALSE(s().timer.running);
+}
+
+// A lean run writes neither the nodal results nor the load-displacement
+// file: its three files are all that is waited for, and it is scored.
+TEST_F(LoopSteps, ALeanRunIsScoredFromTheThreeFilesItWrites) {
+    korvo.ButtonStartClick();
+    engine_writes("Program: OK", 1);
+    launcher.finish_last();
+    korvo.OnTimer(); // list accepted
+    korvo.OnTimer(); // solver started
+    solver_writes(5);
+    std::remove((folder.dir / "FEM/tx.matlab.txt").c_str());
+    std::remove((folder.dir / "FEM/tx.LOAD.DISP.TXT").c_str());
+    launcher.finish_last();
+    korvo.OnTimer();
+    EXPECT_TRUE(events.messages.empty()) << events.messages[0];
+    ASSERT_EQ(events.scored.size(), 1u);
+    EXPECT_GT(events.scored[0].objective, 0.0);
+    EXPECT_FALSE(korvo_test::exists(folder.dir / "FEM/tx.CTR"));
 }
 
 TEST_F(LoopSteps, IterationLimitScoresZeroAndLeavesTheCaption) {

@@ -98,6 +98,9 @@ TEST_F(SolverLoop, IdentificationAndTheBestCandidate) {
     for (std::string line; std::getline(objectives, line);) ++lines;
     EXPECT_EQ(lines, s.FEMCounterMax);
     for (const auto& e : host.events.scored) EXPECT_GT(e.objective, 0.0) << "candidate " << e.candidate;
+    // The candidates' runs were lean: they removed the reports of the run
+    // that made the measured file and wrote none.
+    EXPECT_FALSE(exists(dir / "FEM/triax.001.OUT.DAT"));
 
     // The engine's best record, replaced by the true values, reproduces the
     // measurement exactly: every row pairs with its own, S = 0, and a perfect
@@ -112,6 +115,9 @@ TEST_F(SolverLoop, IdentificationAndTheBestCandidate) {
     ASSERT_FALSE(host.events.scored.empty());
     ASSERT_TRUE(host.events.scored.back().best_run);
     EXPECT_EQ(host.events.scored.back().objective, 1.0);
+    // The best candidate's run writes everything.
+    EXPECT_TRUE(exists(dir / "FEM/triax.001.OUT.DAT"));
+    EXPECT_TRUE(exists(dir / "FEM/triax.post.res"));
     std::istringstream table(read_file(dir / "q8.exp.txt.best.txt"));
     int rows = -1; // the header
     for (std::string line; std::getline(table, line);) ++rows;

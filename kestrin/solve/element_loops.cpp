@@ -1,4 +1,10 @@
-#include "solve/element_dispatch.h"
+// The loops of the solution procedures over the element table. Reading one
+// role from end to end: the loop here, the kind's routine that
+// routines_of_kind gives (kind_routine_table.cpp, a file of its own so that
+// tests can put a model of their own in its place), the kind's file
+// (elements/element_<kind>.cpp) and the role written once for every kind
+// with its stored point geometry (elements/element_roles.cpp).
+#include "solve/element_loops.h"
 
 #include "model/model_store.h"
 #include "solve/linear_algebra.h"

@@ -1,4 +1,5 @@
-// Kind-neutral helpers: dispatch of the mesh-time roles by the kind code.
+// Kind-neutral helpers and the mesh-time roles (Define, node volume, centre,
+// det J check) dispatched by the kind code.
 // The mesh reader rejects element lines of a code that kind_is_known denies.
 #include "elements/element_kinds.h"
 #include "model/model_store.h"
