@@ -79,8 +79,9 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
             bool known = false;
             for (const char* name : parameter_short_names) known = known || a.profile == name;
             if (!known) {
-                std::fprintf(stderr, "korvo: --profile needs a parameter name (rho E nu Kw phi0 c0 kf1 kf2 phip "
-                                     "kc1 kc2 cp kf3 phir kc3 cr psif psir), not \"%s\"\n",
+                std::fprintf(stderr,
+                             "korvo: --profile needs a parameter name (rho E nu Kw phi0 c0 kf1 kf2 phip "
+                             "kc1 kc2 cp kf3 phir kc3 cr psif psir), not \"%s\"\n",
                              a.profile.c_str());
                 return false;
             }

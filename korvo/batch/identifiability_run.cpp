@@ -84,7 +84,8 @@ double refit(std::vector<SeriesTest>& tests, SeriesRunner& runner, ParameterSet&
     });
     (void)tests;
     double lambda = profile_damping;
-    for (int iteration = 0; iteration < profile_iterations && best_residuals.ok && !moving.empty(); ++iteration) {
+    for (int iteration = 0; iteration < profile_iterations && best_residuals.ok && !moving.empty();
+         ++iteration) {
         std::vector<ParameterSet> sets;
         std::vector<double> steps;
         for (std::size_t v : moving) {
@@ -111,7 +112,8 @@ double refit(std::vector<SeriesTest>& tests, SeriesRunner& runner, ParameterSet&
         ParameterSet trial = start;
         for (std::size_t c = 0; c < p; ++c) {
             const std::size_t v = moving[c];
-            trial[v] = round_to_trial_input(std::clamp(start[v] + step[c], ranges[v].first, ranges[v].second));
+            trial[v] =
+                round_to_trial_input(std::clamp(start[v] + step[c], ranges[v].first, ranges[v].second));
         }
         double objective = 0.0;
         Residuals residuals;
@@ -181,8 +183,9 @@ std::vector<std::pair<double, double>> read_search_ranges(const std::string& pat
             const int line = scan.line();
             if (scan.skip_word() != textio::Scan::ok || scan.read_double(bound) != textio::Scan::ok ||
                 !std::isfinite(bound))
-                fail_at(path, line, "expected a label and a number (the bound of variable " +
-                                        std::to_string(v + 1) + ")");
+                fail_at(path, line,
+                        "expected a label and a number (the bound of variable " + std::to_string(v + 1) +
+                            ")");
             scan.skip_line();
         }
         scan.skip_line(); // bits
@@ -192,8 +195,9 @@ std::vector<std::pair<double, double>> read_search_ranges(const std::string& pat
     return ranges;
 }
 
-bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner, const ParameterSet& best_values,
-                            const std::vector<TestResiduals>* given_base, const IdentifiabilityOptions& options) {
+bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+                            const ParameterSet& best_values, const std::vector<TestResiduals>* given_base,
+                            const IdentifiabilityOptions& options) {
     try {
         const KorvoState& first = *tests.front().state;
         const std::vector<std::pair<double, double>> ranges = read_search_ranges(first.names.FullGAname);
@@ -231,9 +235,10 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
             parameters.push_back(runs);
         }
 
-        std::printf("\nHow well the data determine each parameter: %zu free parameters x %zu tests, %zu solver "
-                    "runs (2 per free parameter and test)\n",
-                    free.size(), tests.size(), sets.size() * tests.size());
+        std::printf(
+            "\nHow well the data determine each parameter: %zu free parameters x %zu tests, %zu solver "
+            "runs (2 per free parameter and test)\n",
+            free.size(), tests.size(), sets.size() * tests.size());
         std::fflush(stdout);
         bool base_failed = false;
         for (const TestResiduals& t : base) base_failed = base_failed || t.failed;
@@ -264,8 +269,8 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
             for (std::size_t v = 0; v < material_values; ++v)
                 if (options.profile == parameter_short_names[v]) profiled = v;
             if (std::find(free.begin(), free.end(), profiled) == free.end()) {
-                std::fprintf(stderr, "korvo: --profile %s: not a free parameter of %s\n", options.profile.c_str(),
-                             first.names.FullGAname.c_str());
+                std::fprintf(stderr, "korvo: --profile %s: not a free parameter of %s\n",
+                             options.profile.c_str(), first.names.FullGAname.c_str());
                 return false;
             }
             if (!base_failed) print_profile(tests, runner, best, profiled, free, ranges, weights, peaks);

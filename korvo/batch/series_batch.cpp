@@ -80,14 +80,14 @@ class Progress {
     Progress(Clock& clock, std::size_t tests) : clock_(clock), tests_(tests), started_(clock.now_seconds()) {}
     void scored(int generation, int generations, int candidate, int candidates, double objective, double best,
                 const std::string& per_test) {
-        std::printf("generation %d/%d candidate %d/%d objective %s best %s elapsed %.1f s tests%s\n", generation,
-                    generations, candidate, candidates, fixed(objective, 3).c_str(), fixed(best, 3).c_str(),
-                    clock_.now_seconds() - started_, per_test.c_str());
+        std::printf("generation %d/%d candidate %d/%d objective %s best %s elapsed %.1f s tests%s\n",
+                    generation, generations, candidate, candidates, fixed(objective, 3).c_str(),
+                    fixed(best, 3).c_str(), clock_.now_seconds() - started_, per_test.c_str());
         std::fflush(stdout);
     }
     void generation(int generation, int generations, int candidates) {
-        std::printf("generation %d/%d: %d candidates x %zu tests = %zu solver runs\n", generation, generations,
-                    candidates, tests_, static_cast<std::size_t>(candidates) * tests_);
+        std::printf("generation %d/%d: %d candidates x %zu tests = %zu solver runs\n", generation,
+                    generations, candidates, tests_, static_cast<std::size_t>(candidates) * tests_);
         std::fflush(stdout);
     }
 
@@ -97,7 +97,8 @@ class Progress {
     double started_;
 };
 
-bool draw_pictures(const std::vector<SeriesTest>& tests, const std::string& plot_path, PlotWriter plot_writer) {
+bool draw_pictures(const std::vector<SeriesTest>& tests, const std::string& plot_path,
+                   PlotWriter plot_writer) {
     if (plot_path.empty()) return true;
     for (const SeriesTest& t : tests) {
         const std::string path = tests.size() > 1 ? picture_of_test(plot_path, t.label) : plot_path;
@@ -190,20 +191,20 @@ int identification(std::vector<SeriesTest>& tests, SeriesRunner& runner, const S
         clear_objectives(names.GADatName);
         std::vector<ParameterSet> sets(static_cast<std::size_t>(s.FEMCounterMax));
         for (std::size_t c = 0; c < sets.size(); ++c)
-            for (std::size_t v = 0; v < material_values; ++v)
-                sets[c][v] = s.PHT[v + 1][c + 1];
+            for (std::size_t v = 0; v < material_values; ++v) sets[c][v] = s.PHT[v + 1][c + 1];
         progress.generation(generation, s.GACounterMax, s.FEMCounterMax);
         runner.run(sets, [&](std::size_t c, const SetOutcome& outcome) {
             const double objective = series_objective(outcome.tests, peaks);
             append_objective(names.GADatName, objective);
             for (std::size_t t = 0; t < tests.size(); ++t)
                 if (!outcome.troubles[t].empty())
-                    std::fprintf(stderr, "korvo: warning: candidate %zu, test %s: %s; the candidate scored 0\n",
+                    std::fprintf(stderr,
+                                 "korvo: warning: candidate %zu, test %s: %s; the candidate scored 0\n",
                                  c + 1, tests[t].label.c_str(), outcome.troubles[t].c_str());
             if (objective > best) best = objective;
             evaluated = true;
-            progress.scored(generation, s.GACounterMax, static_cast<int>(c + 1), s.FEMCounterMax, objective, best,
-                            test_objectives(tests, outcome));
+            progress.scored(generation, s.GACounterMax, static_cast<int>(c + 1), s.FEMCounterMax, objective,
+                            best, test_objectives(tests, outcome));
         });
         if (generation >= s.GACounterMax) break;
     }
@@ -235,7 +236,8 @@ int identification(std::vector<SeriesTest>& tests, SeriesRunner& runner, const S
 
 std::string picture_of_test(const std::string& plot_path, const std::string& label) {
     const std::string png = ".png";
-    if (plot_path.size() > png.size() && plot_path.compare(plot_path.size() - png.size(), png.size(), png) == 0)
+    if (plot_path.size() > png.size() &&
+        plot_path.compare(plot_path.size() - png.size(), png.size(), png) == 0)
         return plot_path.substr(0, plot_path.size() - png.size()) + "." + label + png;
     return plot_path + "." + label + png;
 }
@@ -245,7 +247,8 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
     PosixProcessLauncher launcher(true);
     std::vector<SeriesTest> tests;
     try {
-        tests = load_series(options.experimental_paths, options.solver_paths, options.ga_path, options.effective);
+        tests =
+            load_series(options.experimental_paths, options.solver_paths, options.ga_path, options.effective);
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());
         return exit_file_error;
@@ -256,7 +259,8 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
         return exit_file_error;
     }
     std::printf("Series of %zu tests:", tests.size());
-    for (const SeriesTest& t : tests) std::printf(" %s (peak deviator %s)", t.label.c_str(), fixed(t.peak, 1).c_str());
+    for (const SeriesTest& t : tests)
+        std::printf(" %s (peak deviator %s)", t.label.c_str(), fixed(t.peak, 1).c_str());
     std::printf("\n");
     SeriesRunOptions run_options;
     run_options.jobs = options.jobs;

@@ -45,7 +45,8 @@ void symmetric_eigen(std::vector<double>& a, std::size_t n, std::vector<double>&
                 const double apq = a[p * n + q];
                 if (std::fabs(apq) < 1e-300) continue;
                 const double theta = (a[q * n + q] - a[p * n + p]) / (2.0 * apq);
-                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double t =
+                    (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
                 const double c = 1.0 / std::sqrt(t * t + 1.0);
                 const double s = t * c;
                 for (std::size_t k = 0; k < n; ++k) {
@@ -168,8 +169,8 @@ double autocorrelation_inflation(double rho) {
     return std::sqrt((1.0 + rho) / (1.0 - rho));
 }
 
-Covariance least_squares_covariance(const std::vector<double>& jacobian, std::size_t rows, std::size_t columns,
-                                    double residual_variance) {
+Covariance least_squares_covariance(const std::vector<double>& jacobian, std::size_t rows,
+                                    std::size_t columns, double residual_variance) {
     Covariance result;
     const std::size_t p = columns;
     result.matrix.assign(p * p, 0.0);
@@ -188,7 +189,8 @@ Covariance least_squares_covariance(const std::vector<double>& jacobian, std::si
         if (std::isfinite(normal[i * p + i])) largest = std::max(largest, normal[i * p + i]);
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < p; ++i)
-        if (std::isfinite(normal[i * p + i]) && largest > 0.0 && normal[i * p + i] > no_influence_share * largest)
+        if (std::isfinite(normal[i * p + i]) && largest > 0.0 &&
+            normal[i * p + i] > no_influence_share * largest)
             kept.push_back(i);
     for (std::size_t i = 0; i < p; ++i) {
         if (std::find(kept.begin(), kept.end(), i) != kept.end()) continue;
@@ -235,14 +237,16 @@ Covariance least_squares_covariance(const std::vector<double>& jacobian, std::si
         result.estimable[kept[a]] = true;
         for (std::size_t b = 0; b < n; ++b) {
             if (null_weight[b] > null_weight_limit) continue;
-            result.matrix[kept[a] * p + kept[b]] = residual_variance * pseudo[a * n + b] * scale[a] * scale[b];
+            result.matrix[kept[a] * p + kept[b]] =
+                residual_variance * pseudo[a * n + b] * scale[a] * scale[b];
         }
     }
     return result;
 }
 
 bool damped_gauss_newton_step(const std::vector<double>& jacobian, std::size_t rows, std::size_t columns,
-                              const std::vector<double>& residuals, double lambda, std::vector<double>& step) {
+                              const std::vector<double>& residuals, double lambda,
+                              std::vector<double>& step) {
     const std::size_t p = columns;
     step.assign(p, 0.0);
     if (p == 0 || jacobian.size() < rows * p || residuals.size() < rows) return false;
@@ -315,10 +319,10 @@ IdentifiabilityReport analyse_identifiability(const std::vector<double>& base,
             finding.note = "search range too narrow for a step the trial input can write";
             continue;
         }
-        const bool lower = p.plan.at_lower || (p.lower_ok && p.lower_residuals.size() == m &&
-                                               all_finite(p.lower_residuals));
-        const bool upper = p.plan.at_upper || (p.upper_ok && p.upper_residuals.size() == m &&
-                                               all_finite(p.upper_residuals));
+        const bool lower =
+            p.plan.at_lower || (p.lower_ok && p.lower_residuals.size() == m && all_finite(p.lower_residuals));
+        const bool upper =
+            p.plan.at_upper || (p.upper_ok && p.upper_residuals.size() == m && all_finite(p.upper_residuals));
         const std::vector<double>& low = p.plan.at_lower ? base : p.lower_residuals;
         const std::vector<double>& high = p.plan.at_upper ? base : p.upper_residuals;
         std::vector<double> column(m, 0.0);
@@ -332,12 +336,15 @@ IdentifiabilityReport analyse_identifiability(const std::vector<double>& base,
                     backward[r] = (base[r] - low[r]) / (p.plan.value - p.plan.lower);
                 }
                 const double size = std::max(norm(forward), norm(backward));
-                if (size > 0.0) finding.mismatch_percent = 100.0 * norm_of_difference(forward, backward) / size;
+                if (size > 0.0)
+                    finding.mismatch_percent = 100.0 * norm_of_difference(forward, backward) / size;
             }
         } else if (upper && !p.plan.at_upper) {
-            for (std::size_t r = 0; r < m; ++r) column[r] = (high[r] - base[r]) / (p.plan.upper - p.plan.value);
+            for (std::size_t r = 0; r < m; ++r)
+                column[r] = (high[r] - base[r]) / (p.plan.upper - p.plan.value);
         } else if (lower && !p.plan.at_lower) {
-            for (std::size_t r = 0; r < m; ++r) column[r] = (base[r] - low[r]) / (p.plan.value - p.plan.lower);
+            for (std::size_t r = 0; r < m; ++r)
+                column[r] = (base[r] - low[r]) / (p.plan.value - p.plan.lower);
         } else {
             finding.note = "the solver failed on both sides of the value";
             continue;
@@ -359,7 +366,8 @@ IdentifiabilityReport analyse_identifiability(const std::vector<double>& base,
     // The rank is not known before the decomposition: use the columns, and
     // correct the variance once the rank is known.
     const Covariance unit = least_squares_covariance(jacobian, m, p, 1.0);
-    const std::size_t freedom = m > static_cast<std::size_t>(unit.rank) ? m - static_cast<std::size_t>(unit.rank) : 0;
+    const std::size_t freedom =
+        m > static_cast<std::size_t>(unit.rank) ? m - static_cast<std::size_t>(unit.rank) : 0;
     if (freedom == 0) {
         report.note = "fewer paired points than free parameters";
         for (std::size_t c = 0; c < p; ++c) report.parameters[columns[c]].note = report.note;
@@ -396,12 +404,13 @@ IdentifiabilityReport analyse_identifiability(const std::vector<double>& base,
         for (std::size_t a = 0; a < p; ++a) {
             for (std::size_t b = a + 1; b < p; ++b) {
                 if (std::fabs(direction[a]) < null_member || std::fabs(direction[b]) < null_member) continue;
-                const bool listed = std::any_of(report.correlated.begin(), report.correlated.end(),
-                                                [&](const CorrelatedPair& pair) {
-                                                    return pair.first == columns[a] && pair.second == columns[b];
-                                                });
+                const bool listed = std::any_of(
+                    report.correlated.begin(), report.correlated.end(), [&](const CorrelatedPair& pair) {
+                        return pair.first == columns[a] && pair.second == columns[b];
+                    });
                 if (!listed)
-                    report.correlated.push_back({columns[a], columns[b], direction[a] * direction[b] > 0 ? 1.0 : -1.0});
+                    report.correlated.push_back(
+                        {columns[a], columns[b], direction[a] * direction[b] > 0 ? 1.0 : -1.0});
             }
         }
     }
@@ -411,13 +420,14 @@ IdentifiabilityReport analyse_identifiability(const std::vector<double>& base,
 std::string identifiability_file_text(const IdentifiabilityReport& report) {
     std::string text = "name value std_error_percent_of_range verdict\n";
     for (const ParameterFinding& f : report.parameters) {
-        text += f.name + " " + exponent(f.value, 0, 6) + " " +
-                (std::isfinite(f.percent_of_range) ? exponent(f.percent_of_range, 0, 6) : std::string("inf")) +
-                " " + verdict_name(f.verdict) + "\n";
+        text +=
+            f.name + " " + exponent(f.value, 0, 6) + " " +
+            (std::isfinite(f.percent_of_range) ? exponent(f.percent_of_range, 0, 6) : std::string("inf")) +
+            " " + verdict_name(f.verdict) + "\n";
     }
     for (const CorrelatedPair& pair : report.correlated)
-        text += "correlated " + report.parameters[pair.first].name + " " + report.parameters[pair.second].name +
-                " " + exponent(pair.r, 0, 6) + "\n";
+        text += "correlated " + report.parameters[pair.first].name + " " +
+                report.parameters[pair.second].name + " " + exponent(pair.r, 0, 6) + "\n";
     return text;
 }
 
@@ -436,15 +446,16 @@ std::string identifiability_table(const IdentifiabilityReport& report) {
         if (remarks.size() >= 2) remarks.resize(remarks.size() - 2);
         const std::string se = std::isfinite(f.std_error) ? three_significant(f.std_error) : "-";
         const std::string percent = std::isfinite(f.percent_of_range) ? fixed(f.percent_of_range, 1) : "-";
-        std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s  %-12s ", f.name.c_str(), fixed(f.value, 3).c_str(),
-                      se.c_str(), percent.c_str(), verdict_name(f.verdict));
+        std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s  %-12s ", f.name.c_str(),
+                      fixed(f.value, 3).c_str(), se.c_str(), percent.c_str(), verdict_name(f.verdict));
         text += line + remarks + "\n";
     }
     for (const CorrelatedPair& pair : report.correlated)
         text += "  not separable: " + report.parameters[pair.first].name + " and " +
                 report.parameters[pair.second].name + " (r = " + fixed(pair.r, 3) + ")\n";
     text += "  residuals: " + std::to_string(report.residual_count) + ", lag-1 autocorrelation " +
-            fixed(report.autocorrelation, 2) + ", standard errors inflated x" + fixed(report.inflation, 2) + "\n";
+            fixed(report.autocorrelation, 2) + ", standard errors inflated x" + fixed(report.inflation, 2) +
+            "\n";
     if (!report.note.empty()) text += "  " + report.note + "\n";
     return text;
 }

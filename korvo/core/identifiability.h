@@ -75,13 +75,13 @@ double autocorrelation_inflation(double rho);
 // influence and directions in which J'J is singular are not estimable: their
 // rows of the covariance are left 0 and estimable[i] is false.
 struct Covariance {
-    std::vector<double> matrix;      // p x p, row-major
-    std::vector<bool> estimable;     // per column
+    std::vector<double> matrix;                       // p x p, row-major
+    std::vector<bool> estimable;                      // per column
     std::vector<std::vector<double>> null_directions; // unit vectors (p values) J cannot see
     int rank = 0;
 };
-Covariance least_squares_covariance(const std::vector<double>& jacobian, std::size_t rows, std::size_t columns,
-                                    double residual_variance);
+Covariance least_squares_covariance(const std::vector<double>& jacobian, std::size_t rows,
+                                    std::size_t columns, double residual_variance);
 
 // The step d that minimises |r + J d|^2 + lambda * sum_i (J'J)_ii d_i^2
 // (Levenberg-Marquardt damping; lambda = 0 is the Gauss-Newton step). False

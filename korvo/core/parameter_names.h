@@ -7,9 +7,9 @@
 
 namespace korvo {
 
-constexpr const char* parameter_short_names[material_values] = {
-    "rho", "E", "nu", "Kw", "phi0", "c0", "kf1", "kf2", "phip", "kc1", "kc2", "cp", "kf3", "phir", "kc3", "cr",
-    "psif", "psir"};
+constexpr const char* parameter_short_names[material_values] = {"rho", "E",    "nu",   "Kw",  "phi0", "c0",
+                                                                "kf1", "kf2",  "phip", "kc1", "kc2",  "cp",
+                                                                "kf3", "phir", "kc3",  "cr",  "psif", "psir"};
 
 constexpr const char* parameter_names[material_values] = {
     "rho (density)",

@@ -67,7 +67,8 @@ std::vector<SeriesTest> load_series(const std::vector<std::string>& experimental
             fail_file(fem, "two tests of the series have the solver input name " + test.label +
                                "; each test needs a name of its own");
         if (!(test.peak > 0.0))
-            fail_file(exp, "no positive deviator (column 15): a test of a series is weighted by its peak deviator");
+            fail_file(
+                exp, "no positive deviator (column 15): a test of a series is weighted by its peak deviator");
         s.names.CurrentDir = dir; // one spelling for all tests: the job folders lie under it
         tests.push_back(std::move(test));
     }
@@ -175,9 +176,11 @@ void SeriesRunner::run(const std::vector<ParameterSet>& sets,
                 if (job->child == 0 || job->finished) continue;
                 if (launcher_.status(job->child) == ChildStatus::running) {
                     const double limit_seconds = options_.timeout_seconds;
-                    if (limit_seconds <= 0.0 || clock_.now_seconds() - job->started <= limit_seconds) continue;
+                    if (limit_seconds <= 0.0 || clock_.now_seconds() - job->started <= limit_seconds)
+                        continue;
                     launcher_.kill(job->child);
-                    job->trouble = "the solver ran longer than " + shortest(limit_seconds) + " s and was ended";
+                    job->trouble =
+                        "the solver ran longer than " + shortest(limit_seconds) + " s and was ended";
                 }
                 finish(*job);
             }

@@ -57,7 +57,8 @@ double series_objective(const std::vector<TestResiduals>& tests, const std::vect
     return error > 0.0 ? 1.0 / error : 1.0;
 }
 
-std::vector<double> residual_weights(const std::vector<TestResiduals>& tests, const std::vector<double>& peaks) {
+std::vector<double> residual_weights(const std::vector<TestResiduals>& tests,
+                                     const std::vector<double>& peaks) {
     std::vector<double> weights(tests.size(), 0.0);
     if (peaks.size() != tests.size() || tests.empty()) return weights;
     double peak_sum = 0.0;

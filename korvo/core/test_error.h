@@ -27,8 +27,8 @@
 namespace korvo {
 
 struct TestResiduals {
-    bool failed = true;  // iteration limit, no rows or non-finite values
-    int quantities = 0;  // k
+    bool failed = true;     // iteration limit, no rows or non-finite values
+    int quantities = 0;     // k
     int simulated_rows = 0; // n
     // Per pair, the k differences simulated - measured, pair after pair.
     std::vector<double> residuals;
@@ -50,6 +50,7 @@ double series_objective(const std::vector<TestResiduals>& tests, const std::vect
 // Weights that make a least-squares sum of the tests' residuals treat the
 // tests as the objective does: test t's residuals are multiplied by
 // q_mean / (q_t k n_t).
-std::vector<double> residual_weights(const std::vector<TestResiduals>& tests, const std::vector<double>& peaks);
+std::vector<double> residual_weights(const std::vector<TestResiduals>& tests,
+                                     const std::vector<double>& peaks);
 
 } // namespace korvo
