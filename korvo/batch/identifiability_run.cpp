@@ -215,46 +215,89 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
         const std::vector<double> weights = residual_weights(base, peaks);
 
         std::vector<ParameterRuns> parameters;
-        std::vector<ParameterSet> sets;
-        std::vector<std::pair<std::size_t, bool>> owner; // (parameter, upper side) per set
         for (std::size_t v : free) {
             ParameterRuns runs;
             runs.name = parameter_short_names[v];
             runs.min = ranges[v].first;
             runs.max = ranges[v].second;
             runs.plan = plan_step(best[v], runs.min, runs.max);
-            if (runs.plan.usable) {
+            parameters.push_back(runs);
+        }
+        bool base_failed = false;
+        for (const TestResiduals& t : base) base_failed = base_failed || t.failed;
+        // The runs of the parameters listed, each below and above its value.
+        auto run_steps = [&](const std::vector<std::size_t>& which) {
+            std::vector<ParameterSet> sets;
+            std::vector<std::pair<std::size_t, bool>> owner; // (parameter, upper side) per set
+            for (std::size_t i : which) {
+                const ParameterRuns& runs = parameters[i];
+                if (!runs.plan.usable) continue;
                 for (bool upper : {false, true}) {
                     if (upper ? runs.plan.at_upper : runs.plan.at_lower) continue;
                     ParameterSet moved = best;
-                    moved[v] = upper ? runs.plan.upper : runs.plan.lower;
+                    moved[free[i]] = upper ? runs.plan.upper : runs.plan.lower;
                     sets.push_back(moved);
-                    owner.emplace_back(parameters.size(), upper);
+                    owner.emplace_back(i, upper);
                 }
             }
-            parameters.push_back(runs);
-        }
-
+            if (base_failed || sets.empty()) return;
+            runner.run(sets, [&](std::size_t k, const SetOutcome& o) {
+                const Residuals r = weighted(o, weights);
+                ParameterRuns& runs = parameters[owner[k].first];
+                (owner[k].second ? runs.upper_residuals : runs.lower_residuals) = r.values;
+                (owner[k].second ? runs.upper_ok : runs.lower_ok) = r.ok;
+            });
+        };
+        std::vector<std::size_t> all(parameters.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
         std::printf(
             "\nHow well the data determine each parameter: %zu free parameters x %zu tests, %zu solver "
             "runs (2 per free parameter and test)\n",
-            free.size(), tests.size(), sets.size() * tests.size());
+            free.size(), tests.size(), 2 * free.size() * tests.size());
         std::fflush(stdout);
-        bool base_failed = false;
-        for (const TestResiduals& t : base) base_failed = base_failed || t.failed;
-        if (!base_failed && !sets.empty()) {
-            runner.run(sets, [&](std::size_t i, const SetOutcome& o) {
-                const Residuals r = weighted(o, weights);
-                ParameterRuns& runs = parameters[owner[i].first];
-                (owner[i].second ? runs.upper_residuals : runs.lower_residuals) = r.values;
-                (owner[i].second ? runs.upper_ok : runs.lower_ok) = r.ok;
-            });
-        }
+        run_steps(all);
+
         SetOutcome base_outcome;
         base_outcome.tests = base;
         const Residuals base_residuals = weighted(base_outcome, weights);
-        IdentifiabilityReport report = analyse_identifiability(
-            base_residuals.ok ? base_residuals.values : std::vector<double>(), series_of(base), parameters);
+        const std::vector<double> base_values =
+            base_residuals.ok ? base_residuals.values : std::vector<double>();
+        const std::vector<ResidualSeries> series = series_of(base);
+
+        // Differences that the solver's scatter dominates are made again with
+        // wider steps; the pair whose forward and backward differences agree
+        // better is kept.
+        const IdentifiabilityReport first_pass = analyse_identifiability(base_values, series, parameters);
+        std::vector<std::size_t> scattered;
+        std::vector<ParameterRuns> narrow = parameters;
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            if (!(first_pass.parameters[i].mismatch_percent > scatter_mismatch_percent)) continue;
+            const StepPlan wide =
+                plan_step(best[free[i]], parameters[i].min, parameters[i].max, widened_step_factor);
+            if (!(wide.upper - wide.lower > parameters[i].plan.upper - parameters[i].plan.lower)) continue;
+            parameters[i].plan = wide;
+            parameters[i].lower_residuals.clear();
+            parameters[i].upper_residuals.clear();
+            parameters[i].lower_ok = parameters[i].upper_ok = false;
+            scattered.push_back(i);
+        }
+        if (!scattered.empty() && !base_failed) {
+            std::printf(
+                "Forward and backward differences disagree by more than %s %% for %zu parameters (the "
+                "solver's scatter): %zu solver runs more with %sx wider steps\n",
+                shortest(scatter_mismatch_percent).c_str(), scattered.size(),
+                2 * scattered.size() * tests.size(), shortest(widened_step_factor).c_str());
+            std::fflush(stdout);
+            run_steps(scattered);
+            const IdentifiabilityReport second_pass =
+                analyse_identifiability(base_values, series, parameters);
+            for (std::size_t i : scattered) {
+                const double wide = second_pass.parameters[i].mismatch_percent;
+                if (!(wide >= 0.0) || wide >= first_pass.parameters[i].mismatch_percent)
+                    parameters[i] = narrow[i];
+            }
+        }
+        IdentifiabilityReport report = analyse_identifiability(base_values, series, parameters);
         if (base_failed)
             report.note = "the best candidate's simulation failed for a test: nothing can be determined";
 

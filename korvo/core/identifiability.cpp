@@ -100,14 +100,14 @@ double round_to_trial_input(double value) {
     return std::round(value / trial_input_resolution) * trial_input_resolution;
 }
 
-StepPlan plan_step(double value, double min, double max) {
+StepPlan plan_step(double value, double min, double max, double widen) {
     StepPlan plan;
     plan.value = round_to_trial_input(value);
     const double range = max - min;
     if (!(range > 0.0) || !std::isfinite(range) || !std::isfinite(value)) return plan;
     const double size = std::max(std::fabs(plan.value), smallest_value_size_share * range);
-    const double step =
-        std::max(std::min(step_share_of_range * range, step_share_of_value * size), smallest_step);
+    const double step = std::max(
+        std::min(widen * step_share_of_value * size, widen * step_share_of_range * range), smallest_step);
     // The trial values the solver will see, kept inside the range: the solver
     // accepts values outside it silently, and they are not the model searched.
     const double lowest = std::ceil(min / trial_input_resolution - 1e-9) * trial_input_resolution;

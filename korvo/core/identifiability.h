@@ -28,10 +28,17 @@ constexpr double trial_input_resolution = 0.001;
 // Smallest step: two units of the last written decimal, so a step never
 // vanishes in the trial input.
 constexpr double smallest_step = 2.0 * trial_input_resolution;
-// Steps are 1 % of the search range, capped at 2 % of the value's size
-// (a size of at least a tenth of the range, so a value of 0 still moves).
-constexpr double step_share_of_range = 0.01;
+// Steps are 2 % of the value's size (a size of at least a tenth of the
+// range, so a value of 0 still moves), but at most 5 % of the range.
 constexpr double step_share_of_value = 0.02;
+constexpr double step_share_of_range = 0.05;
+// After the peak the viscoplastic iterations leave differences of about
+// 1 kPa between runs of nearly equal parameters. Where forward and backward
+// differences disagree by more than this share, that scatter dominates: the
+// parameter is differenced again with steps this many times wider, and the
+// pair that agrees better is kept.
+constexpr double scatter_mismatch_percent = 25.0;
+constexpr double widened_step_factor = 5.0;
 constexpr double smallest_value_size_share = 0.1;
 // |r| at or above this: the pair cannot be told apart.
 constexpr double correlation_limit = 0.9;
@@ -51,7 +58,8 @@ struct StepPlan {
     bool at_lower = false, at_upper = false;
     bool usable = false; // false: no step that survives three decimals fits in the range
 };
-StepPlan plan_step(double value, double min, double max);
+// widen multiplies both shares (the retry of a scattered difference).
+StepPlan plan_step(double value, double min, double max, double widen = 1.0);
 
 enum class Verdict { determined, fair, poor, undetermined };
 const char* verdict_name(Verdict verdict);

@@ -165,17 +165,18 @@ TEST(Identifiability, StepsStayInsideTheRangeSurviveThreeDecimalsAndAreCappedByT
         double lower, upper;
         bool at_lower, at_upper;
     } cases[] = {
-        // 1 % of the range (0.6) below 2 % of the value (0.8).
-        {40.0, 20.0, 80.0, 39.4, 40.6, false, false},
-        // 2 % of the value (0.2) below 1 % of the range (0.6).
-        {10.0, 0.0, 60.0, 9.8, 10.2, false, false},
+        // 2 % of the value (0.8) below 5 % of the range (3).
+        {40.0, 20.0, 80.0, 39.2, 40.8, false, false},
+        // 5 % of a narrow range (0.075) below 2 % of the value (0.2).
+        {10.0, 9.0, 10.5, 9.925, 10.075, false, false},
         // A narrow range of nu: 1 % of it (0.0002) would vanish in three decimals.
         {0.3, 0.29, 0.31, 0.298, 0.302, false, false},
         // A cohesion of 0 at its lower bound: forward only, a tenth of the range sets the size.
         {0.0, 0.0, 50.0, 0.0, 0.1, true, false},
-        // Close to the upper bound: the forward step is cut at the bound.
-        {44.95, 28.0, 45.0, 44.78, 45.0, false, false},
-        {45.0, 28.0, 45.0, 44.83, 45.0, false, true},
+        // Close to the upper bound (5 % of the range, 0.85, below 2 % of the
+        // value): the forward step is cut at the bound.
+        {44.95, 28.0, 45.0, 44.1, 45.0, false, false},
+        {45.0, 28.0, 45.0, 44.15, 45.0, false, true},
     };
     for (const auto& c : cases) {
         const korvo::StepPlan plan = korvo::plan_step(c.value, c.min, c.max);
