@@ -1,5 +1,6 @@
 #include "identifiability_run.h"
 
+#include "file_names.h"
 #include "identifiability.h"
 #include "korvo_error.h"
 #include "number_text.h"
@@ -161,8 +162,8 @@ void print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner, const P
         tests.front().state->names.FullProbName + ".profile." + parameter_short_names[profiled] + ".txt";
     write_text(path, text);
     std::printf("  A flat profile means the data do not fix %s, whatever its local standard error says.\n"
-                "Profile written to %s\n",
-                parameter_short_names[profiled], path.c_str());
+                "Profile written to %s (beside the measured test)\n",
+                parameter_short_names[profiled], bare_name(path).c_str());
 }
 
 } // namespace
@@ -304,7 +305,7 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
         std::printf("%s", identifiability_table(report).c_str());
         const std::string path = first.names.FullProbName + ".identifiability.txt";
         write_text(path, identifiability_file_text(report));
-        std::printf("Identifiability table: %s\n", path.c_str());
+        std::printf("Identifiability table: %s (beside the measured test)\n", bare_name(path).c_str());
         std::fflush(stdout);
 
         if (!options.profile.empty()) {

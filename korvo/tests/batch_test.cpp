@@ -175,7 +175,9 @@ TEST_F(Batch, FailuresEndTheRunWithAMessageAndNonZeroCode) {
     LoopFolder folder(1);
     write_file(folder.dir / "GA/bad.GA", "x\nx\nx\nx\nNVariabs   18\n");
     const Case cases[] = {
-        {"missing experimental file", " --exp " + (folder.dir / "none.exp.txt"), "none.exp.txt: cannot open"},
+        // A second --exp/--fem pair makes a series; its missing measured file is named.
+        {"missing experimental file", " --exp " + (folder.dir / "none.exp.txt") + " --fem " + folder.fem(),
+         "none.exp.txt: cannot open"},
         {"malformed GA file", " --ga " + (folder.dir / "GA/bad.GA"), "bad.GA: line 85"},
         {"unknown option", " --frobnicate", "--frobnicate"},
         {"nothing to continue from", " --continue", "p.ERR: missing"},
