@@ -74,16 +74,15 @@ ParameterSet rounded(const ParameterSet& set) {
 // Brief re-fit of the free variables `moving` from `start` (damped
 // Gauss-Newton with forward differences, steps kept inside the ranges);
 // returns the best objective met and leaves the set in `start`.
-double refit(std::vector<SeriesTest>& tests, SeriesRunner& runner, ParameterSet& start,
-             const std::vector<std::size_t>& moving, const std::vector<std::pair<double, double>>& ranges,
-             const std::vector<double>& weights, const std::vector<double>& peaks) {
+double refit(SeriesRunner& runner, ParameterSet& start, const std::vector<std::size_t>& moving,
+             const std::vector<std::pair<double, double>>& ranges, const std::vector<double>& weights,
+             const std::vector<double>& peaks) {
     double best_objective = 0.0;
     Residuals best_residuals;
     runner.run({start}, [&](std::size_t, const SetOutcome& o) {
         best_objective = series_objective(o.tests, peaks);
         best_residuals = weighted(o, weights);
     });
-    (void)tests;
     double lambda = profile_damping;
     for (int iteration = 0; iteration < profile_iterations && best_residuals.ok && !moving.empty();
          ++iteration) {
@@ -153,7 +152,7 @@ void print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner, const P
         ParameterSet start = best;
         start[profiled] = round_to_trial_input(low + (high - low) * k / (profile_points - 1));
         start[profiled] = std::clamp(start[profiled], low, high);
-        const double objective = refit(tests, runner, start, moving, ranges, weights, peaks);
+        const double objective = refit(runner, start, moving, ranges, weights, peaks);
         std::printf("  %12s %12s\n", fixed(start[profiled], 3).c_str(), fixed(objective, 4).c_str());
         std::fflush(stdout);
         text += exponent(start[profiled], 0, 6) + " " + exponent(objective, 0, 6) + "\n";
