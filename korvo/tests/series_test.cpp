@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,37 @@ TEST(SeriesBatch, MismatchedPairsAndSharedNamesAreRefused) {
 TEST(SeriesBatch, PictureOfEachTestIsNamedAfterIt) {
     EXPECT_EQ(korvo::picture_of_test("/w/fit.png", "s50"), "/w/fit.s50.png");
     EXPECT_EQ(korvo::picture_of_test("/w/fit", "s50"), "/w/fit.s50.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SeriesBatch, ProfileRefitsTheOthersAndPeaksAtTheMeasuredCurve) {
+    // The stand-in's curve q = A e1 / (B + e1) with A from E and B from nu;
+    // the measurement is A = 100, B = 1. With nu re-fitted at each E, the
+    // profile of E is best at E = 100, the middle of its range 50 .. 150.
+    TempDir scratch;
+    korvo_test::LoopFolder folder(1);
+    write_file(folder.dir / "GA/p.best.txt",
+               "generation objective values\n1 1.0 2.0 80.0 1.5 0.0 25.0 5.0 0.5 1.5 "
+               "36.0 0.5 1.5 10.0 6.0 30.0 6.0 2.0 0.3 3.0\n");
+    const ProgramRun run = korvo_run("--batch --exp " + folder.exp() + " --fem " + folder.fem() + " --ga " +
+                                         folder.ga() + " --best --profile E --jobs 2",
+                                     scratch);
+    ASSERT_EQ(run.code, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Profile of E: 5 values"), std::string::npos) << run.out;
+    std::istringstream lines(read_file(folder.dir / "t.exp.txt.profile.E.txt"));
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "value objective");
+    std::vector<std::pair<double, double>> points;
+    for (double value, objective; lines >> value >> objective;) points.emplace_back(value, objective);
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_DOUBLE_EQ(points.front().first, 50.0);
+    EXPECT_DOUBLE_EQ(points[2].first, 100.0);
+    EXPECT_DOUBLE_EQ(points.back().first, 150.0);
+    for (std::size_t k : {0u, 1u, 3u, 4u}) EXPECT_GT(points[2].second, points[k].second) << points[k].first;
 }
 
 } // namespace
