@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 usage() {
   cat <<'EOF'
-usage: ./run.sh [drained | undrained]
+usage: ./run.sh [drained | undrained | series]
        ./run.sh --help
 
 Installs what the build needs (scripts/setup.sh), builds korvo, dorn and kestrin
@@ -17,6 +17,9 @@ synthetic triaxial test:
   undrained   examples/undrained: the same specimen with pore-fluid stiffness,
               effective-stress analysis (deviator, pore pressure and effective
               stress ratio are fitted)
+  series      examples/series: three drained tests of one material at 50,
+              100 and 200 kPa confining stress, identified jointly, with the
+              table of how well each parameter is determined (a few minutes)
 
 The example is copied to a fresh folder work/<example>-<date>-<time>/ (the
 repository's example is never changed). There korvo runs the identification
@@ -34,6 +37,7 @@ example=drained
 case "${1:-}" in
   "" | drained) ;;
   undrained) example=undrained ;;
+  series) example=series ;;
   -h | --help)
     usage
     exit 0
@@ -54,6 +58,10 @@ cmake --build build -j"$(nproc)" --target korvo dorn kestrin
 
 source scripts/example_lib.sh
 bin=$PWD/build/bin
+if [ "$example" = series ]; then
+  source scripts/run_series.sh
+  exit 0
+fi
 source_dir=examples/$example
 analysis=()
 analysis_name="total-stress analysis"

@@ -2,7 +2,9 @@
 
 #include "korvo.h"
 #include "number_text.h"
+#include "parameter_names.h"
 #include "posix_platform.h"
+#include "series_batch.h"
 #include "volumetric_strain.h"
 
 #include <charconv>
@@ -23,30 +25,12 @@ PlotWriter plot_writer = nullptr;
 // The engine counts an objective up to this value as a failed evaluation.
 constexpr double failure_threshold = 0.01;
 
-// Names of the 18 values of the solver's material line, in order.
-constexpr const char* parameter_names[material_values] = {
-    "rho (density)",
-    "E (Young's modulus)",
-    "nu (Poisson's ratio)",
-    "Kw (pore-fluid stiffness)",
-    "phi0 (initial friction angle)",
-    "c0 (initial cohesion)",
-    "kf1 (friction: end of hardening, %)",
-    "kf2 (friction: end of peak, %)",
-    "phip (peak friction angle)",
-    "kc1 (cohesion: end of hardening, %)",
-    "kc2 (cohesion: end of peak, %)",
-    "cp (peak cohesion)",
-    "kf3 (friction: start of residual, %)",
-    "phir (residual friction angle)",
-    "kc3 (cohesion: start of residual, %)",
-    "cr (residual cohesion)",
-    "psif (dilatancy factor)",
-    "psir (residual dilatancy angle)",
-};
-
 struct BatchArguments {
     std::string exp, fem, ga, plot;
+    // Every --exp and --fem in order: several pairs make a series of tests.
+    std::vector<std::string> exps, fems;
+    std::string profile; // --profile NAME
+    bool identifiability = true;
     bool effective = false, resume = false, best = false, help = false;
     bool volumetric = false;
     long long seed = -1;
@@ -67,7 +51,10 @@ int available_cores() {
 int usage() {
     std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
                "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
-               "             [--jobs N] [--plot FILE.png] [--volumetric]\n"
+               "             [--jobs N] [--plot FILE.png] [--volumetric] [--profile NAME]\n"
+               "             [--no-identifiability]\n"
+               "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
+               "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
                "  --volumetric  drained test: also score the volumetric strain [%, compression\n"
                "                positive] of column 4 of the measured file\n",
                stderr);
@@ -92,11 +79,24 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
             a.resume = true;
         } else if (word == "--best") {
             a.best = true;
-        } else if ((word == "--exp" || word == "--fem" || word == "--ga" || word == "--plot") && has_value) {
-            std::string& target = word == "--exp"   ? a.exp
-                                  : word == "--fem" ? a.fem
-                                  : word == "--ga"  ? a.ga
-                                                    : a.plot;
+        } else if (word == "--no-identifiability") {
+            a.identifiability = false;
+        } else if ((word == "--exp" || word == "--fem") && has_value) {
+            (word == "--exp" ? a.exps : a.fems).push_back(value());
+            (word == "--exp" ? a.exp : a.fem) = word == "--exp" ? a.exps.front() : a.fems.front();
+        } else if (word == "--profile" && has_value) {
+            a.profile = value();
+            bool known = false;
+            for (const char* name : parameter_short_names) known = known || a.profile == name;
+            if (!known) {
+                std::fprintf(stderr,
+                             "korvo: --profile needs a parameter name (rho E nu Kw phi0 c0 kf1 kf2 phip "
+                             "kc1 kc2 cp kf3 phir kc3 cr psif psir), not \"%s\"\n",
+                             a.profile.c_str());
+                return false;
+            }
+        } else if ((word == "--ga" || word == "--plot") && has_value) {
+            std::string& target = word == "--ga" ? a.ga : a.plot;
             target = value();
         } else if (word == "--seed" && has_value) {
             const std::string text = value();
@@ -136,6 +136,10 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
     }
     if (a.volumetric && a.effective) {
         std::fputs("korvo: --volumetric scores a drained test; it excludes --effective\n", stderr);
+        return false;
+    }
+    if (a.exps.size() != a.fems.size()) {
+        std::fputs("korvo: every --exp needs its --fem (the i-th --fem belongs to the i-th --exp)\n", stderr);
         return false;
     }
     if (a.resume && a.best) {
@@ -255,6 +259,21 @@ int run_batch(int argc, char** argv) {
         return 0;
     }
 
+    SeriesBatchOptions series;
+    series.experimental_paths = args.exps;
+    series.solver_paths = args.fems;
+    series.ga_path = args.ga;
+    series.plot_path = args.plot;
+    series.profile = args.profile;
+    series.effective = args.effective;
+    series.resume = args.resume;
+    series.best = args.best;
+    series.identifiability = args.identifiability;
+    series.seed = args.seed;
+    series.timeout_seconds = args.timeout;
+    series.jobs = args.jobs > 0 ? args.jobs : available_cores();
+    if (args.exps.size() > 1) return run_series_batch(series, plot_writer);
+
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
     BatchEvents events(clock, isatty(STDOUT_FILENO) != 0);
@@ -342,6 +361,11 @@ int run_batch(int argc, char** argv) {
             return 1;
         }
     }
+    // How well the data determine each free parameter, around the best
+    // candidate (the engine's best record).
+    if (code == 0 && args.identifiability &&
+        (args.best ? events.last_.objective > failure_threshold : korvo.best_objective() > 0.0))
+        run_identifiability_after(series);
     return code;
 }
 

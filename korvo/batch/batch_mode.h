@@ -9,6 +9,12 @@
 // core). Objectives, statistics and the files left in FEM/ are those of a
 // one-at-a-time run.
 //
+// Repeated --exp/--fem pairs identify a series of tests jointly
+// (series_batch.h). After an identification and after --best the
+// identifiability of the free parameters is analysed around the engine's best
+// candidate (identifiability_run.h; --no-identifiability leaves it out,
+// --profile NAME adds a profile of one parameter).
+//
 // Runs the same handlers as the window, driven by the children's exits
 // instead of timer ticks, prints progress (a bar on a terminal, plain lines
 // otherwise) and at the end the best objective and its 18 parameters.

@@ -66,4 +66,23 @@ std::string first_error_line(const std::string& log_path, const std::string& pro
     return std::string();
 }
 
+std::string describe_solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
+                                    const std::string& missing) {
+    std::string text = candidate + ": the solver ";
+    if (exit_code != 0) {
+        text += "ended with exit status " + std::to_string(exit_code);
+        // The solver's own codes are small negative numbers: -3 arrives as 253.
+        if (exit_code > 128 && exit_code < 256) text += " (" + std::to_string(exit_code - 256) + ")";
+        if (exit_code == solver_exit_non_finite) text += ", a stage ended on a non-finite solution";
+    } else {
+        text += "ended without writing " + missing;
+    }
+    const std::string said = first_error_line(log_path, "kestrin");
+    if (!said.empty()) text += ": \"" + said + "\"";
+    // A job folder's log is handed over to FEM/ (where the last run's
+    // stays) and the folder emptied: only FEM/'s own log is worth naming.
+    if (log_path.find("/.jobs/") != std::string::npos) return text + "; the candidate scored 0";
+    return text + "; the candidate scored 0 (its output: " + log_path + ")";
+}
+
 } // namespace korvo

@@ -24,4 +24,13 @@ std::string solver_log_name(const std::string& fem_dir, const std::string& fem_n
 // is added after " - ". Empty when the log is missing or holds no such line.
 std::string first_error_line(const std::string& log_path, const std::string& program);
 
+// The solver's exit code for a stage that ended on a non-finite solution.
+constexpr int solver_exit_non_finite = 3;
+
+// Why a solver run of `candidate` scored 0: its exit status (the solver's
+// negative codes as such), or the output it did not write, and its own first
+// error line from the log.
+std::string describe_solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
+                                    const std::string& missing);
+
 } // namespace korvo

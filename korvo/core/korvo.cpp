@@ -29,7 +29,6 @@ constexpr double failure_threshold = 0.01;
 // are not the same specimen.
 constexpr double specimen_size_tolerance = 0.005;
 // The solver's exit code for a stage that ended on a non-finite solution.
-constexpr int solver_exit_non_finite = 3;
 
 bool file_exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
@@ -700,21 +699,7 @@ void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& ou
 
 std::string Korvo::solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
                                   const std::string& missing) const {
-    std::string text = candidate + ": the solver ";
-    if (exit_code != 0) {
-        text += "ended with exit status " + std::to_string(exit_code);
-        // The solver's own codes are small negative numbers: -3 arrives as 253.
-        if (exit_code > 128 && exit_code < 256) text += " (" + std::to_string(exit_code - 256) + ")";
-        if (exit_code == solver_exit_non_finite) text += ", a stage ended on a non-finite solution";
-    } else {
-        text += "ended without writing " + missing;
-    }
-    const std::string said = first_error_line(log_path, "kestrin");
-    if (!said.empty()) text += ": \"" + said + "\"";
-    // A job folder's log is handed over to FEM/ (where the last run's
-    // stays) and the folder emptied: only FEM/'s own log is worth naming.
-    if (log_path.find("/.jobs/") != std::string::npos) return text + "; the candidate scored 0";
-    return text + "; the candidate scored 0 (its output: " + log_path + ")";
+    return describe_solver_failure(candidate, exit_code, log_path, missing);
 }
 
 void Korvo::begin_identification() {

@@ -186,7 +186,9 @@ TEST_F(Batch, FailuresEndTheRunWithAMessageAndNonZeroCode) {
     LoopFolder folder(1);
     write_file(folder.dir / "GA/bad.GA", "x\nx\nx\nx\nNVariabs   18\n");
     const Case cases[] = {
-        {"missing experimental file", " --exp " + (folder.dir / "none.exp.txt"), "none.exp.txt: cannot open"},
+        // A second --exp/--fem pair makes a series; its missing measured file is named.
+        {"missing experimental file", " --exp " + (folder.dir / "none.exp.txt") + " --fem " + folder.fem(),
+         "none.exp.txt: cannot open"},
         {"malformed GA file", " --ga " + (folder.dir / "GA/bad.GA"), "bad.GA: line 85"},
         {"unknown option", " --frobnicate", "--frobnicate"},
         {"nothing to continue from", " --continue", "p.ERR: missing"},
@@ -230,7 +232,11 @@ std::string printed_best(const std::string& out) {
     std::size_t at = out.find("Best objective: ");
     if (at == std::string::npos) return std::string();
     at = out.find('\n', at) + 1;
-    const std::size_t end = out.find("Best-fit table", at);
+    // The parameter block ends at the best-fit table's line or at the blank
+    // line before the identifiability table.
+    std::size_t end = out.find("Best-fit table", at);
+    const std::size_t blank = out.find("\n\n", at);
+    if (blank != std::string::npos && blank + 1 < end) end = blank + 1;
     return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
@@ -275,7 +281,8 @@ TEST_F(Batch, ExitCodesTellWhatHappened) {
     const Case cases[] = {
         {"identification done", files(folder), "", 0, ""},
         {"best run done", files(folder) + " --best", "", 0, ""},
-        {"unreadable measured file", files(folder) + " --exp " + (folder.dir / "none.exp.txt"), "", 1,
+        {"unreadable measured file",
+         "--batch --exp " + (folder.dir / "none.exp.txt") + " --fem " + folder.fem() + " --ga " + folder.ga(), "", 1,
          "none.exp.txt: cannot open"},
         {"17 variables", files(folder) + " --ga " + (folder.dir / "GA/v17.GA"), "", 1,
          "v17.GA: line 5: Incorrect number of variables! The file has 17;"},

@@ -129,9 +129,17 @@ void draw_legend(QPainter& painter, int top, int width) {
 // named in the environment may be unreachable, and none is needed.
 std::unique_ptr<QGuiApplication> ensure_gui_application() {
     if (QCoreApplication::instance() != nullptr) return nullptr;
-    static int argc = 3;
+    // Qt takes the options it understands out of argv, so the vector is
+    // made afresh for every application object (a series draws one picture
+    // per test, each with an application of its own).
+    static int argc;
     static char name[] = "korvo", option[] = "-platform", platform[] = "offscreen";
-    static char* argv[] = {name, option, platform, nullptr};
+    static char* argv[4];
+    argc = 3;
+    argv[0] = name;
+    argv[1] = option;
+    argv[2] = platform;
+    argv[3] = nullptr;
     auto application = std::make_unique<QGuiApplication>(argc, argv);
     // Qt applies the user's locale to the C library; numbers stay in the C format.
     std::setlocale(LC_NUMERIC, "C");

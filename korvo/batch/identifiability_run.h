@@ -1,0 +1,36 @@
+// The identifiability analysis as the batch mode runs it: around the best
+// candidate, every free parameter is moved down and up inside its search
+// range and simulated for every test (2 solver runs per free parameter and
+// test), the table of standard errors and verdicts is printed and written to
+// NAME.exp.txt.identifiability.txt beside the first measured test. With a
+// profile, one named parameter is set to 5 values across its search range and
+// the other free parameters are re-fitted briefly at each (a few damped
+// Gauss-Newton steps), which shows what the local figures cannot: whether the
+// fit really worsens away from the best value.
+#pragma once
+
+#include "series_runs.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvo {
+
+// The search range (min, max) of every variable of the GA parameter file, in
+// the solver's column order. Raises KorvoError naming the file and line.
+std::vector<std::pair<double, double>> read_search_ranges(const std::string& ga_path);
+
+struct IdentifiabilityOptions {
+    std::string profile; // short name of the parameter to profile; empty: none
+};
+
+// Runs the analysis around `best` (18 values) and prints and writes its
+// results. `base` holds each test's residuals of the best candidate when its
+// runs are already made (after --best), otherwise it is run here. Returns
+// false (after a message) when the analysis could not be made; the
+// identification itself stands.
+bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner, const ParameterSet& best,
+                            const std::vector<TestResiduals>* base, const IdentifiabilityOptions& options);
+
+} // namespace korvo

@@ -1,0 +1,152 @@
+// How well the measured curves determine each free parameter: a local
+// sensitivity analysis around the best candidate.
+//
+// The residuals are the weighted differences between simulated and measured
+// values at every paired point of every test (weighted as in the objective).
+// Around the best candidate each free parameter is moved down and up inside
+// its search range, the residuals of those runs give the Jacobian J by
+// central differences, and the covariance of the estimate is s^2 (J'J)^-1
+// with s^2 = r'r / (m - rank). Residuals along a measured curve are strongly
+// correlated from one point to the next, which makes plain standard errors
+// several times too small; they are inflated by sqrt((1 + rho) / (1 - rho))
+// with rho the lag-1 autocorrelation of the residuals along the curves.
+// Standard errors are expressed as a percentage of the search range, since a
+// value may well be 0 (a cohesion).
+//
+// Everything here is plain arithmetic on given residuals: the solver runs
+// that produce them are made by the caller.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+// The trial input writes every parameter with three decimals ("%12.3f").
+constexpr double trial_input_resolution = 0.001;
+// Smallest step: two units of the last written decimal, so a step never
+// vanishes in the trial input.
+constexpr double smallest_step = 2.0 * trial_input_resolution;
+// Steps are 2 % of the value's size (a size of at least a tenth of the
+// range, so a value of 0 still moves), but at most 5 % of the range.
+constexpr double step_share_of_value = 0.02;
+constexpr double step_share_of_range = 0.05;
+// After the peak the viscoplastic iterations leave differences of about
+// 1 kPa between runs of nearly equal parameters. Where forward and backward
+// differences disagree by more than this share, that scatter dominates: the
+// parameter is differenced again with steps this many times wider, and the
+// pair that agrees better is kept.
+constexpr double scatter_mismatch_percent = 25.0;
+constexpr double widened_step_factor = 5.0;
+constexpr double smallest_value_size_share = 0.1;
+// |r| at or above this: the pair cannot be told apart.
+constexpr double correlation_limit = 0.9;
+// A value this close to a bound (share of the range) is flagged.
+constexpr double bound_share = 0.005;
+
+// The value as the trial input writes it.
+double round_to_trial_input(double value);
+
+// The two trial values of a parameter's central difference. Both lie inside
+// the search range; at a bound one side collapses onto the value itself and
+// the difference becomes one-sided.
+struct StepPlan {
+    double value = 0.0; // the base value, rounded as the trial input writes it
+    double lower = 0.0; // backward run's value (== value when at_lower)
+    double upper = 0.0; // forward run's value (== value when at_upper)
+    bool at_lower = false, at_upper = false;
+    bool usable = false; // false: no step that survives three decimals fits in the range
+};
+// widen multiplies both shares (the retry of a scattered difference).
+StepPlan plan_step(double value, double min, double max, double widen = 1.0);
+
+enum class Verdict { determined, fair, poor, undetermined };
+const char* verdict_name(Verdict verdict);
+// Inflated standard error as % of the search range: <= 2 determined,
+// <= 10 fair, <= 25 poor, above (or not finite) undetermined.
+Verdict verdict_for(double percent_of_range);
+
+// The residuals of one measured quantity along one curve:
+// r[start], r[start + stride], ... (count values).
+struct ResidualSeries {
+    std::size_t start = 0, count = 0, stride = 1;
+};
+// Lag-1 autocorrelation pooled over the series: sum r_i r_(i+1) / sum r_i^2
+// (0 when there is nothing to correlate).
+double lag1_autocorrelation(const std::vector<double>& residuals, const std::vector<ResidualSeries>& series);
+// sqrt((1 + rho) / (1 - rho)) with rho limited to [0, 0.99]: negative
+// correlation is not taken as a reason to shrink the errors.
+double autocorrelation_inflation(double rho);
+
+// s^2 (J'J)^-1 for J of m rows and p columns (row-major). Columns without
+// influence and directions in which J'J is singular are not estimable: their
+// rows of the covariance are left 0 and estimable[i] is false.
+struct Covariance {
+    std::vector<double> matrix;                       // p x p, row-major
+    std::vector<bool> estimable;                      // per column
+    std::vector<std::vector<double>> null_directions; // unit vectors (p values) J cannot see
+    int rank = 0;
+};
+Covariance least_squares_covariance(const std::vector<double>& jacobian, std::size_t rows,
+                                    std::size_t columns, double residual_variance);
+
+// The step d that minimises |r + J d|^2 + lambda * sum_i (J'J)_ii d_i^2
+// (Levenberg-Marquardt damping; lambda = 0 is the Gauss-Newton step). False
+// when the damped normal matrix is not positive definite.
+bool damped_gauss_newton_step(const std::vector<double>& jacobian, std::size_t rows, std::size_t columns,
+                              const std::vector<double>& residuals, double lambda, std::vector<double>& step);
+
+// One free parameter: its search range, its step plan and the residuals of
+// the backward and forward runs (empty or ok false: the run failed).
+struct ParameterRuns {
+    std::string name;
+    double min = 0.0, max = 0.0;
+    StepPlan plan;
+    std::vector<double> lower_residuals, upper_residuals;
+    bool lower_ok = false, upper_ok = false;
+};
+
+struct ParameterFinding {
+    std::string name;
+    double value = 0.0;
+    double std_error = 0.0;        // inflated, in the parameter's unit (infinite: none)
+    double percent_of_range = 0.0; // infinite when there is no finite standard error
+    Verdict verdict = Verdict::undetermined;
+    bool at_bound = false;
+    double mismatch_percent = -1.0; // forward against backward difference; < 0: not available
+    std::string note;               // why a parameter is undetermined, if not by its error
+};
+
+struct CorrelatedPair {
+    std::size_t first = 0, second = 0; // indices into the findings
+    double r = 0.0;
+};
+
+struct IdentifiabilityReport {
+    std::vector<ParameterFinding> parameters;
+    std::vector<CorrelatedPair> correlated; // |r| >= correlation_limit
+    double autocorrelation = 0.0;
+    double inflation = 1.0;
+    std::size_t residual_count = 0;
+    std::string note; // why nothing could be determined, if so
+};
+
+// The whole analysis from the base residuals (their series along the curves)
+// and every free parameter's runs. Never yields NaN: what cannot be computed
+// is undetermined with a note.
+IdentifiabilityReport analyse_identifiability(const std::vector<double>& base_residuals,
+                                              const std::vector<ResidualSeries>& series,
+                                              const std::vector<ParameterRuns>& parameters);
+
+// The file beside the first measured test: a header line, per free parameter
+// "name value std_error_percent_of_range verdict", per pair with |r| >= 0.9
+// "correlated name1 name2 r". Reals "%E" with a three-digit exponent; a
+// standard error that does not exist is written "inf".
+std::string identifiability_file_text(const IdentifiabilityReport& report);
+
+// The table printed at the end: value, inflated standard error, % of range,
+// verdict, bound flag and difference mismatch, then the correlated pairs.
+std::string identifiability_table(const IdentifiabilityReport& report);
+
+} // namespace korvo

@@ -1,0 +1,241 @@
+// Several tests of one material in one identification: the objective of a
+// series, and the batch mode run with repeated --exp/--fem pairs (real engine,
+// stand-in solver).
+#include "loop_fixture.h"
+#include "series_batch.h"
+#include "test_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using korvo_test::exists;
+using korvo_test::read_file;
+using korvo_test::TempDir;
+using korvo_test::write_file;
+
+// A state with `rows` measured rows and `rows` simulated ones that differ by
+// the given deviator and ratio offsets (growing along the curve).
+std::unique_ptr<korvo::KorvoState> state_with_offsets(int rows, double deviator, double ratio,
+                                                      bool effective) {
+    auto s = std::make_unique<korvo::KorvoState>();
+    s->maxData = rows;
+    s->maxResults = rows;
+    s->ITRmax = 100;
+    s->ITR = 3;
+    s->EffectiveAnalysis = effective;
+    for (int i = 1; i <= rows; ++i) {
+        auto& d = s->Data[static_cast<std::size_t>(i)];
+        auto& r = s->Results[static_cast<std::size_t>(i)];
+        d[5] = 0.5 * i;
+        d[15] = 100.0 * i / (1.0 + i) + 0.37 * i;
+        d[13] = 1.0 + d[15] / 100.0;
+        d[3] = 0.1 * d[15];
+        d[14] = 1.1 + d[15] / 90.0;
+        r[7] = d[5];
+        r[8] = d[15] + deviator * std::sqrt(static_cast<double>(i));
+        r[9] = d[13] + ratio * i;
+        r[6] = d[3] - 0.3 * deviator;
+        r[10] = d[14] + ratio / i;
+    }
+    return s;
+}
+
+struct ProgramRun {
+    int code;
+    std::string out, err;
+};
+
+ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch) {
+    const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+    const std::string command =
+        std::string(KORVO_BIN) + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}
+
+TEST(SeriesObjective, OneTestKeepsTheSingleTestObjectiveToTheLastBit) {
+    for (bool effective : {false, true}) {
+        for (double offset : {0.0, 0.3, 3.0, 41.7}) {
+            const auto s = state_with_offsets(37, offset, offset / 70.0, effective);
+            const korvo::ObjectiveResult single = korvo::compute_objective(*s);
+            const korvo::TestResiduals test = korvo::test_residuals(*s);
+            const double series = korvo::series_objective({test}, {korvo::peak_deviator(*s)});
+            EXPECT_EQ(series, single.objective)
+                << "offset " << offset << (effective ? " effective" : " total");
+            EXPECT_EQ(test.residuals.size(), static_cast<std::size_t>(37 * (effective ? 3 : 2)));
+        }
+    }
+}
+
+TEST(SeriesObjective, TheWorkedCasesOfOneTest) {
+    // Two rows, deviator differences 3 and 4, ratio differences 0: sqrt(25) / (2 x 2) = 1.25 -> 0.8;
+    // effective analysis: sqrt(25) / (3 x 2) -> 1.2.
+    for (bool effective : {false, true}) {
+        auto s = state_with_offsets(2, 0.0, 0.0, effective);
+        s->Results[1][8] = s->Data[1][15] + 3.0;
+        s->Results[2][8] = s->Data[2][15] + 4.0;
+        const korvo::TestResiduals test = korvo::test_residuals(*s);
+        EXPECT_DOUBLE_EQ(test.raw, effective ? 5.0 / 6.0 : 1.25);
+        EXPECT_DOUBLE_EQ(korvo::series_objective({test}, {100.0}), effective ? 1.2 : 0.8);
+    }
+}
+
+TEST(SeriesObjective, TestsAreWeightedByTheirPeakDeviator) {
+    korvo::TestResiduals low, high, failed;
+    low.failed = high.failed = false;
+    low.raw = 1.0;  // peak 100
+    high.raw = 4.0; // peak 400: the same relative fit
+    // mean raw/q = 0.01, q_mean = 250: 1 / 2.5.
+    EXPECT_DOUBLE_EQ(korvo::series_objective({low, high}, {100.0, 400.0}), 0.4);
+    // Unweighted the high test would dominate; here both count alike:
+    // doubling either error alone costs the same.
+    korvo::TestResiduals low2 = low, high2 = high;
+    low2.raw = 2.0;
+    high2.raw = 8.0;
+    EXPECT_DOUBLE_EQ(korvo::series_objective({low2, high}, {100.0, 400.0}),
+                     korvo::series_objective({low, high2}, {100.0, 400.0}));
+    // A failed run of any test fails the candidate.
+    EXPECT_EQ(korvo::series_objective({low, failed}, {100.0, 400.0}), 0.0);
+    // Perfect fits.
+    low.raw = high.raw = 0.0;
+    EXPECT_EQ(korvo::series_objective({low, high}, {100.0, 400.0}), 1.0);
+    // Residual weights: q_mean / (q_t k n_t).
+    low.quantities = high.quantities = 2;
+    low.simulated_rows = 10;
+    high.simulated_rows = 20;
+    const auto w = korvo::residual_weights({low, high}, {100.0, 400.0});
+    EXPECT_DOUBLE_EQ(w[0], 250.0 / (100.0 * 2 * 10));
+    EXPECT_DOUBLE_EQ(w[1], 250.0 / (400.0 * 2 * 20));
+}
+
+// A working folder with two tests, t (FEM/tx.INP) and u (FEM/ux.INP), of the
+// stand-in's curve; the second test's solver input may take a lower iteration
+// limit (the stand-in reports 3 iterations).
+struct SeriesFolder : korvo_test::LoopFolder {
+    explicit SeriesFolder(int generations, int second_limit = 300) : LoopFolder(generations) {
+        write_file(dir / "u.exp.txt", korvo_test::measured_test());
+        std::string input = korvo_test::solver_input();
+        const std::string limit = " 300 1.0\n";
+        input.replace(input.find(limit), limit.size(), " " + std::to_string(second_limit) + " 1.0\n");
+        write_file(dir / "FEM/ux.INP", input);
+    }
+    std::string arguments() const {
+        return "--batch --exp " + exp() + " --fem " + fem() + " --exp " + (dir / "u.exp.txt") + " --fem " +
+               (dir / "FEM/ux.INP") + " --ga " + ga();
+    }
+};
+
+TEST(SeriesBatch, EveryCandidateRunsForEveryTestReproduciblyForAnyNumberOfJobs) {
+    TempDir scratch;
+    SeriesFolder one(2), two(2);
+    const ProgramRun a = korvo_run(one.arguments() + " --seed 5 --jobs 1", scratch);
+    ASSERT_EQ(a.code, 0) << a.err << a.out;
+    const ProgramRun b = korvo_run(two.arguments() + " --seed 5 --jobs 3", scratch);
+    ASSERT_EQ(b.code, 0) << b.err << b.out;
+    for (const char* file : {"GA/p.DAT", "GA/p.best.txt", "GA/p.statistics.txt", "GA/p.PHT"})
+        EXPECT_EQ(read_file(one.dir / file), read_file(two.dir / file)) << file;
+    EXPECT_NE(a.out.find("x 2 tests"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find(" tests tx "), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find(" ux "), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("Done!"), std::string::npos);
+    // The templates are not written over by the runs.
+    EXPECT_EQ(read_file(one.fem()), korvo_test::solver_input());
+    EXPECT_FALSE(exists(one.dir / "FEM/.jobs"));
+    // Identical tests: the series objective is each test's own objective.
+    const std::string dat = read_file(one.dir / "GA/p.DAT");
+    EXPECT_FALSE(dat.empty());
+    // The analysis of the two varied parameters, beside the first test.
+    const std::string table = read_file(one.dir / "t.exp.txt.identifiability.txt");
+    EXPECT_EQ(table.substr(0, table.find('\n')), "name value std_error_percent_of_range verdict");
+    EXPECT_NE(table.find("\nE "), std::string::npos) << table;
+    EXPECT_NE(table.find("\nnu "), std::string::npos) << table;
+    EXPECT_EQ(table.find("\nrho "), std::string::npos) << table; // fixed variables are left out
+    EXPECT_NE(a.out.find("x 2 tests, "), std::string::npos) << a.out;
+
+    // --best writes every test's best-fit table.
+    const ProgramRun best = korvo_run(one.arguments() + " --best --no-identifiability", scratch);
+    ASSERT_EQ(best.code, 0) << best.err;
+    EXPECT_TRUE(exists(one.dir / "t.exp.txt.best.txt"));
+    EXPECT_TRUE(exists(one.dir / "u.exp.txt.best.txt"));
+    EXPECT_NE(best.out.find("Test ux: objective"), std::string::npos) << best.out;
+
+    // --continue evaluates the last list again and ends.
+    const ProgramRun resumed = korvo_run(one.arguments() + " --continue --no-identifiability", scratch);
+    ASSERT_EQ(resumed.code, 0) << resumed.err;
+    EXPECT_NE(resumed.out.find("Done!"), std::string::npos) << resumed.out;
+}
+
+TEST(SeriesBatch, OneTestFailingScoresEveryCandidateZero) {
+    TempDir scratch;
+    SeriesFolder folder(1, 2); // the second test's iteration limit 2 < 3 reported
+    const ProgramRun run = korvo_run(folder.arguments() + " --seed 3", scratch);
+    EXPECT_EQ(run.code, 4) << run.out << run.err;
+    std::istringstream lines(read_file(folder.dir / "GA/p.DAT"));
+    int count = 0;
+    for (double objective; lines >> objective; ++count) EXPECT_EQ(objective, 0.0);
+    EXPECT_GT(count, 0);
+}
+
+TEST(SeriesBatch, MismatchedPairsAndSharedNamesAreRefused) {
+    TempDir scratch;
+    SeriesFolder folder(1);
+    const ProgramRun unpaired =
+        korvo_run("--batch --exp " + folder.exp() + " --exp " + (folder.dir / "u.exp.txt") + " --fem " +
+                      folder.fem() + " --ga " + folder.ga(),
+                  scratch);
+    EXPECT_EQ(unpaired.code, 2);
+    EXPECT_NE(unpaired.err.find("every --exp needs its --fem"), std::string::npos) << unpaired.err;
+    const ProgramRun twice =
+        korvo_run("--batch --exp " + folder.exp() + " --fem " + folder.fem() + " --exp " +
+                      (folder.dir / "u.exp.txt") + " --fem " + folder.fem() + " --ga " + folder.ga(),
+                  scratch);
+    EXPECT_EQ(twice.code, 1);
+    EXPECT_NE(twice.err.find("each test needs a name of its own"), std::string::npos) << twice.err;
+    const ProgramRun profile = korvo_run(folder.arguments() + " --profile phi", scratch);
+    EXPECT_EQ(profile.code, 2);
+}
+
+TEST(SeriesBatch, PictureOfEachTestIsNamedAfterIt) {
+    EXPECT_EQ(korvo::picture_of_test("/w/fit.png", "s50"), "/w/fit.s50.png");
+    EXPECT_EQ(korvo::picture_of_test("/w/fit", "s50"), "/w/fit.s50.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SeriesBatch, ProfileRefitsTheOthersAndPeaksAtTheMeasuredCurve) {
+    // The stand-in's curve q = A e1 / (B + e1) with A from E and B from nu;
+    // the measurement is A = 100, B = 1. With nu re-fitted at each E, the
+    // profile of E is best at E = 100, the middle of its range 50 .. 150.
+    TempDir scratch;
+    korvo_test::LoopFolder folder(1);
+    write_file(folder.dir / "GA/p.best.txt",
+               "generation objective values\n1 1.0 2.0 80.0 1.5 0.0 25.0 5.0 0.5 1.5 "
+               "36.0 0.5 1.5 10.0 6.0 30.0 6.0 2.0 0.3 3.0\n");
+    const ProgramRun run = korvo_run("--batch --exp " + folder.exp() + " --fem " + folder.fem() + " --ga " +
+                                         folder.ga() + " --best --profile E --jobs 2",
+                                     scratch);
+    ASSERT_EQ(run.code, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Profile of E: 5 values"), std::string::npos) << run.out;
+    std::istringstream lines(read_file(folder.dir / "t.exp.txt.profile.E.txt"));
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "value objective");
+    std::vector<std::pair<double, double>> points;
+    for (double value, objective; lines >> value >> objective;) points.emplace_back(value, objective);
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_DOUBLE_EQ(points.front().first, 50.0);
+    EXPECT_DOUBLE_EQ(points[2].first, 100.0);
+    EXPECT_DOUBLE_EQ(points.back().first, 150.0);
+    for (std::size_t k : {0u, 1u, 3u, 4u}) EXPECT_GT(points[2].second, points[k].second) << points[k].first;
+}
+
+} // namespace
