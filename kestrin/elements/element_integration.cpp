@@ -1,5 +1,6 @@
 #include "elements/element_integration.h"
 
+#include "material/effective_stress.h"
 #include "material/material_matrix.h"
 #include "material/strength_laws.h"
 #include "material/stress_integration.h"
@@ -12,8 +13,12 @@ namespace kestrin {
 mat4 stiffness_material_matrix(int e, int g) {
     const element_record& el = model.elements[e];
     const int mode = model.settings.DEPuse == 1 ? el.gp_plastic[g] : 0;
+    vec4 sig = load4(el.gp_stress[g]);
+    // The skeleton's tangent is taken at the effective stress.
+    if (has_pore_fluid(el.mat))
+        sig = without_pore_part(sig, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
     material_tangent t;
-    material_matrix(mode, load4(el.gp_stress[g]), el.gp_hardening[g], el.mat, t);
+    material_matrix(mode, sig, el.gp_hardening[g], el.mat, t);
     return t.Dep;
 }
 
@@ -68,18 +73,24 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
                         double z_g) {
     element_record& el = model.elements[e];
     const vec4 sig0 = load4(el.gp_stress[g]);
+    // Pore-fluid stiffness and the volumetric strain since the start of the
+    // run: the stored stresses are total, the skeleton yields on sigma - Kw eps_v m.
+    const double Kw = el.mat[mat_Kw];
+    const double eps_v_committed = volumetric_strain(load4(el.gp_strain[g]));
     double F;
     if (vp == 0) {
+        const double eps_v = eps_v_committed + volumetric_strain(load4(el.gp_dstrain[g]));
         const stress_result r =
-            stress_update(deps, sig0, load4(el.gp_dstress[g]), el.gp_hardening[g], el.mat);
+            stress_update(deps, sig0, load4(el.gp_dstress[g]), el.gp_hardening[g], el.mat, eps_v);
         store4(load4(el.gp_dstrain[g]) + deps, el.gp_dstrain[g]);
         store4(load4(el.gp_dstress[g]) + r.dsig_out, el.gp_dstress[g]);
         el.gp_hardening[g] = r.kappa;
-        F = yield_value(sig0 + load4(el.gp_dstress[g]), friction_angle(r.kappa, el.mat),
-                        cohesion(r.kappa, el.mat));
+        vec4 sig = sig0 + load4(el.gp_dstress[g]);
+        if (has_pore_fluid(el.mat)) sig = without_pore_part(sig, Kw * (eps_v + volumetric_strain(deps)));
+        F = yield_value(sig, friction_angle(r.kappa, el.mat), cohesion(r.kappa, el.mat));
     } else {
-        const vp_point_result r =
-            vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g], el.mat);
+        const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],
+                                                   el.mat, eps_v_committed);
         store4(deps, el.gp_dstrain[g]);
         store4(r.dsig_out, el.gp_dstress[g]);
         store4(r.flow_vector, el.gp_flow[g]);

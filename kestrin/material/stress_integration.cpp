@@ -1,5 +1,6 @@
 #include "material/stress_integration.h"
 
+#include "material/effective_stress.h"
 #include "material/elastic_matrix.h"
 #include "material/strength_laws.h"
 #include "material/yield_function.h"
@@ -131,33 +132,50 @@ double integrate_substeps(const vec4& sig_s, const vec4& deps, double kappa_s, c
     return kappa;
 }
 
-stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
-                            const material_record& mat) {
+namespace {
+
+// Elastic trial from the current stress sig_c, and the plastic part of the
+// increment when the trial leaves the yield surface; the final stress goes
+// into sig_out, the new hardening parameter is returned.
+double integrate_from(const vec4& sig_c, const vec4& deps, double kappa, const material_record& mat,
+                      vec4& sig_out) {
     const mat4 De = elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
     const vec4 dsig_e = De * deps;
-    const vec4 sig_c = sig0 + dsig;
     const vec4 sig_t = sig_c + dsig_e;
-
-    stress_result out;
-    out.sig_out = sig_t;
-    out.kappa = kappa;
+    sig_out = sig_t;
 
     const double phi = friction_angle(kappa, mat);
     const double c = cohesion(kappa, mat);
     const double Ft = yield_value(sig_t, phi, c);
-    if (!(Ft <= model.settings.CritLimit)) {
-        // Loading test: the yield gradient at the trial stress dotted with the trial stress.
-        material_tangent t;
-        material_matrix(1, sig_t, kappa, mat, t);
-        const double s = dot(t.dF_dsig, sig_t);
-        const double Fc = yield_value(sig_c, phi, c);
-        if (Fc < 0.0 || s < 0.0) {
-            const double alpha = find_alfa(sig_c, dsig_e, phi, c);
-            out.kappa =
-                integrate_substeps(sig_c + alpha * dsig_e, (1.0 - alpha) * deps, kappa, mat, out.sig_out);
-        } else {
-            out.kappa = integrate_substeps(sig_c, deps, kappa, mat, out.sig_out);
-        }
+    if (Ft <= model.settings.CritLimit) return kappa;
+    // Loading test: the yield gradient at the trial stress dotted with the trial stress.
+    material_tangent t;
+    material_matrix(1, sig_t, kappa, mat, t);
+    const double s = dot(t.dF_dsig, sig_t);
+    const double Fc = yield_value(sig_c, phi, c);
+    if (Fc < 0.0 || s < 0.0) {
+        const double alpha = find_alfa(sig_c, dsig_e, phi, c);
+        return integrate_substeps(sig_c + alpha * dsig_e, (1.0 - alpha) * deps, kappa, mat, sig_out);
+    }
+    return integrate_substeps(sig_c, deps, kappa, mat, sig_out);
+}
+
+} // namespace
+
+stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
+                            const material_record& mat, double eps_v) {
+    stress_result out;
+    if (!has_pore_fluid(mat)) {
+        out.kappa = integrate_from(sig0 + dsig, deps, kappa, mat, out.sig_out);
+    } else {
+        // The skeleton integrates the effective stress; the pore fluid follows
+        // the volumetric strain elastically.
+        const double Kw = mat[mat_Kw];
+        const double u_c = Kw * eps_v;
+        vec4 sig_eff;
+        out.kappa =
+            integrate_from(without_pore_part(sig0 + dsig, u_c), deps, kappa, skeleton_of(mat), sig_eff);
+        out.sig_out = with_pore_part(sig_eff, u_c + Kw * volumetric_strain(deps));
     }
     out.dsig_out = out.sig_out - sig0 - dsig;
     return out;

@@ -32,8 +32,15 @@ struct stress_result {
 
 // Strain increment deps applied at the current stress sig0 + dsig (committed
 // stress plus the step's earlier increments) with hardening parameter kappa.
+//
+// With a pore-fluid term (Kw != 0) the stresses are total and eps_v is the
+// volumetric strain of the point at the current state (since the start of
+// the run, before deps): the skeleton integrates the effective stress
+// sigma_c - Kw eps_v m (elastic trial, intersection, substeps and drift
+// correction with Kw = 0), and the result is sigma'_out + Kw (eps_v +
+// deps_v) m. With Kw = 0, eps_v is not read.
 stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
-                            const material_record& mat);
+                            const material_record& mat, double eps_v = 0.0);
 
 // Elastic fraction of the stress increment dsig_e from sig_c at which the
 // yield function (fixed phi, c) reaches the surface: secant iteration from
