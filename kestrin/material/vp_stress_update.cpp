@@ -44,6 +44,14 @@ vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4&
         const double stiffness = t.hardening_modulus + t.plastic_denominator;
         if (stiffness > 0.0 && 1.0 / stiffness < dt) dt = 1.0 / stiffness;
     }
+    // The fluid locks the volume of an undrained point, so it relaxes like a
+    // constrained one: F shrinks by the factor 1 - dt a^T De' b per pseudo-time
+    // step. The limit above assumes the yield function scaled as p sin(phi) +
+    // J m(theta) - c cos(phi); ours is that over m(theta) (about 0.72 at the
+    // compression corner), and a larger step overshoots to well inside the
+    // surface, where the point stays and its strength comes out low.
+    if (undrained && t.plastic_denominator > 0.0 && 1.0 / t.plastic_denominator < dt)
+        dt = 1.0 / t.plastic_denominator;
     if (dt < model.Dt) model.Dt = dt;
     return out;
 }

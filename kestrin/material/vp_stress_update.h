@@ -23,7 +23,9 @@ struct vp_point_result {
 // stress sig0 - Kw eps_v0 m + De' (deps - eps_vp) (De' with Kw = 0) gives F
 // and the flow direction, and the returned increment is De' (deps - eps_vp)
 // + Kw deps_v m: the fluid follows the total strain and is never relaxed.
-// With Kw = 0, eps_v0 is not read.
+// At such a point Dt is also held to 1 / (a^T De' b), the step that takes a
+// volume-locked point exactly back to its surface. With Kw = 0, eps_v0 is
+// not read.
 // At a point with F >= 0 lowers model.Dt to the smaller of the explicit
 // stability limit 4(1 + nu)(1 - 2 nu) / ((1 - 2 nu + sin^2 phi) E) and, with
 // VpStepOpt = 0, 1 / (A + d0). A non-positive A + d0 (softening as stiff as
