@@ -168,3 +168,48 @@ INSTANTIATE_TEST_SUITE_P(Stiffness, UndrainedNewtonRaphson,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+struct stiff_fluid_case {
+    const char* name;
+    double Kw, psi_deg;
+};
+
+class UndrainedViscoplasticStep : public ::testing::TestWithParam<stiff_fluid_case> {
+  protected:
+    // Effective state at the end of a 2 % test run in `steps` load steps.
+    effective_state run_in_steps(int steps, fs::path& dir) {
+        setup s = undrained_setup(GetParam().Kw, GetParam().psi_deg);
+        s.dLoad = 1.0 / steps;
+        s.top_displacement_per_step = -final_strain * height / steps;
+        const run_result r = run(s, dir);
+        EXPECT_EQ(r.exit_code, 0) << r.console;
+        EXPECT_EQ(r.console.find("Numerical instability"), std::string::npos) << r.console;
+        const std::vector<std::vector<double>> rows = read_triax(dir / "sample.triax.txt");
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(steps + 1)) << "ran to the end";
+        for (const auto& row : rows)
+            for (double v : row) EXPECT_TRUE(std::isfinite(v));
+        return rows.empty() ? effective_state{NAN, NAN, NAN} : row_average(rows.back(), 0.0);
+    }
+};
+
+// A realistic fluid stiffness with a dilatant skeleton: the run stays finite
+// and its end state converges as the load steps are refined, on the envelope.
+TEST_P(UndrainedViscoplasticStep, StiffFluidRunsToTheEndAndConvergesWithTheSteps) {
+    fs::path coarse_dir, fine_dir;
+    const effective_state coarse = run_in_steps(50, coarse_dir);
+    const effective_state fine = run_in_steps(100, fine_dir);
+    EXPECT_NEAR(coarse.q, fine.q, 0.01 * fine.q);
+    EXPECT_NEAR(coarse.excess_pore_pressure, fine.excess_pore_pressure, 0.01 * fine.q);
+    const double M = slope_M(30.0);
+    EXPECT_NEAR(fine.q / fine.p_eff, M, 0.01 * M);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fluid, UndrainedViscoplasticStep,
+                         ::testing::Values(stiff_fluid_case{"Kw1e6Psi10", 1.0e6, 10.0},
+                                           stiff_fluid_case{"Kw5e6Psi10", 5.0e6, 10.0},
+                                           stiff_fluid_case{"Kw1e7Psi15", 1.0e7, 15.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
