@@ -8,15 +8,30 @@
 #include "material/yield_function.h"
 #include "model/model_store.h"
 
+#include <cmath>
+
 namespace kestrin {
 
 mat4 stiffness_material_matrix(int e, int g) {
     const element_record& el = model.elements[e];
-    const int mode = model.settings.DEPuse == 1 ? el.gp_plastic[g] : 0;
-    vec4 sig = load4(el.gp_stress[g]);
+    // A point on its surface within the integration's tolerance (where the
+    // drift correction leaves it, |F| < CritLimit) takes the elasto-plastic
+    // tangent even where its kind flags only F >= 0 as yielded: an elastic
+    // tangent there overshoots the surface, and the point flips between the
+    // two tangents from one iteration to the next.
+    const bool on_surface = std::fabs(el.gp_yield_value[g]) < model.settings.CritLimit;
+    const int mode = model.settings.DEPuse == 1 && (el.gp_plastic[g] == 1 || on_surface) ? 1 : 0;
+    // The tangent belongs to the state the iteration starts from: the
+    // committed stress plus the step's increment so far. At the committed
+    // stress alone a point that yields within the step would be given the
+    // tangent of a surface it has already left.
+    vec4 sig = load4(el.gp_stress[g]) + load4(el.gp_dstress[g]);
     // The skeleton's tangent is taken at the effective stress.
-    if (has_pore_fluid(el.mat))
-        sig = without_pore_part(sig, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
+    if (has_pore_fluid(el.mat)) {
+        const double eps_v =
+            volumetric_strain(load4(el.gp_strain[g])) + volumetric_strain(load4(el.gp_dstrain[g]));
+        sig = without_pore_part(sig, el.mat[mat_Kw] * eps_v);
+    }
     material_tangent t;
     material_matrix(mode, sig, el.gp_hardening[g], el.mat, t);
     return t.Dep;
