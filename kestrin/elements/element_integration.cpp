@@ -34,6 +34,16 @@ mat4 stiffness_material_matrix(int e, int g) {
     }
     material_tangent t;
     material_matrix(mode, sig, el.gp_hardening[g], el.mat, t);
+    // The hardening modulus enters the tangent as it enters the stress
+    // integration: De - De b (De a)^T / (A + d0). While A + d0 stays positive;
+    // beyond (softening as steep as the elastic response) the perfectly
+    // plastic form is kept.
+    const double d0 = t.plastic_denominator, d = t.hardening_modulus + d0;
+    if (mode == 1 && d0 != 0.0 && d > 0.0) {
+        const double change = 1.0 / d0 - 1.0 / d;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) t.Dep.a[i][j] += t.De_b[i] * t.De_a[j] * change;
+    }
     return t.Dep;
 }
 
@@ -94,14 +104,20 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
     const double eps_v_committed = volumetric_strain(load4(el.gp_strain[g]));
     double F;
     if (vp == 0) {
-        const double eps_v = eps_v_committed + volumetric_strain(load4(el.gp_dstrain[g]));
-        const stress_result r =
-            stress_update(deps, sig0, load4(el.gp_dstress[g]), el.gp_hardening[g], el.mat, eps_v);
-        store4(load4(el.gp_dstrain[g]) + deps, el.gp_dstrain[g]);
-        store4(load4(el.gp_dstress[g]) + r.dsig_out, el.gp_dstress[g]);
+        // The step's whole strain increment so far is integrated from the
+        // state at the start of the step, so the plastic flow and hardening
+        // follow the step's strain path and not the iterations' overshoots and
+        // returns: an iteration that overshoots the surface and the next one
+        // that comes back would otherwise both leave their hardening behind.
+        const vec4 deps_step = load4(el.gp_dstrain[g]) + deps;
+        const stress_result r = stress_update(deps_step, sig0, vec4{{0.0, 0.0, 0.0, 0.0}},
+                                              el.gp_hardening_start[g], el.mat, eps_v_committed);
+        store4(deps_step, el.gp_dstrain[g]);
+        store4(r.dsig_out, el.gp_dstress[g]);
         el.gp_hardening[g] = r.kappa;
         vec4 sig = sig0 + load4(el.gp_dstress[g]);
-        if (has_pore_fluid(el.mat)) sig = without_pore_part(sig, Kw * (eps_v + volumetric_strain(deps)));
+        if (has_pore_fluid(el.mat))
+            sig = without_pore_part(sig, Kw * (eps_v_committed + volumetric_strain(deps_step)));
         F = yield_value(sig, friction_angle(r.kappa, el.mat), cohesion(r.kappa, el.mat));
     } else {
         const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],

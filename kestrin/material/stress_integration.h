@@ -58,6 +58,14 @@ double integrate_substeps(const vec4& sig_s, const vec4& deps, double kappa_s, c
 // needed), or returns drift_failed and leaves sig_out alone.
 double drift_correction(const vec4& sig, double kappa, const material_record& mat, vec4& sig_out);
 
+// Stress increment De (deps - dlambda b) of a strain increment at a point on
+// the yield surface that flows by dlambda (from plastic_multiplier, so that
+// the hardening modulus enters). The increment stays on the surface as it
+// hardens or softens with kappa + dlambda; the perfectly plastic Dep deps
+// would keep it on the surface of the old kappa, leaving a hardening point
+// inside its grown surface and its mobilised strength behind its kappa.
+vec4 plastic_stress_increment(const material_tangent& tangent, const vec4& deps, double dlambda);
+
 // Plastic multiplier a^T De deps / (A + b^T De a) of a strain increment at a
 // point on the yield surface, from the values of the last material_matrix
 // call. A zero denominator (softening that cancels the elastic stiffness)
