@@ -24,11 +24,19 @@ double load_per_increment(double dLoad) {
     return 1.0 / (1.0 / dLoad);
 }
 
+// Set when a stage ended on a non-finite solution; the run goes on as before
+// (the coordinator reads what it wrote) and exits with exit_non_finite.
+bool stage_ended_non_finite = false;
+
+void run_stage() {
+    if (solve_stage() == stage_non_finite) stage_ended_non_finite = true;
+}
+
 void one_stage() {
     std::printf("\nOne-stage calculation process.\n");
     const double c = load_per_increment(model.settings.dLoad);
     for (int i = 0; i < dofs(); ++i) model.f_step[i] = c * model.f_tot[i];
-    solve_stage();
+    run_stage();
 }
 
 // A second-stage file that cannot be opened only warns: the stage runs
@@ -55,7 +63,7 @@ int two_stage() {
     std::printf("First stage.\n");
     for (int i = 0; i < dofs(); ++i) model.f_step[i] = model.f_tot[i];
     s.dLoad = s.LoadEnd;
-    solve_stage();
+    run_stage();
 
     // The first stage's stresses and strains are the initial state of the
     // second; its final forces are kept in f_tot while the loads are read.
@@ -81,13 +89,14 @@ int two_stage() {
         model.f_act[i] = model.f_tot[i];
         model.f_step[i] = c * load;
     }
-    solve_stage();
+    run_stage();
     return exit_ok;
 }
 
 } // namespace
 
 int run_calculation() {
+    stage_ended_non_finite = false;
     model.increment_no = 0;
     for (int i = 0; i < dofs(); ++i) {
         model.f_tot[i] = model.f_act[i]; // nodal self weight from the mesh
@@ -105,6 +114,11 @@ int run_calculation() {
     }
     if (code != exit_ok) return code;
     write_gp_stresses(files.sig);
+    if (stage_ended_non_finite) {
+        std::printf("Error! A calculation stage ended on a non-finite solution (exit code %d).\n",
+                    exit_non_finite);
+        return exit_non_finite;
+    }
     return exit_ok;
 }
 
