@@ -19,10 +19,14 @@ int dofs() {
     return model.dof_count < 0 ? 0 : (model.dof_count > max_dofs ? max_dofs : model.dof_count);
 }
 
+// Set when a stage ended on a non-finite solution; the run goes on as before
+// (the coordinator reads what it wrote) and exits with exit_non_finite.
+bool stage_ended_non_finite = false;
+
 // One stage; what a lean run held back (the control count, the open
 // triaxial table and monitor file) reaches its files at the stage's end.
 void run_stage() {
-    solve_stage();
+    if (solve_stage() == stage_non_finite) stage_ended_non_finite = true;
     write_noted_control();
     close_kept_files();
 }
@@ -97,6 +101,7 @@ int two_stage() {
 } // namespace
 
 int run_calculation() {
+    stage_ended_non_finite = false;
     model.increment_no = 0;
     for (int i = 0; i < dofs(); ++i) {
         model.f_tot[i] = model.f_act[i]; // nodal self weight from the mesh
@@ -114,6 +119,11 @@ int run_calculation() {
     }
     if (code != exit_ok) return code;
     if (!model.lean_output) write_gp_stresses(files.sig);
+    if (stage_ended_non_finite) {
+        std::printf("Error! A calculation stage ended on a non-finite solution (exit code %d).\n",
+                    exit_non_finite);
+        return exit_non_finite;
+    }
     return exit_ok;
 }
 

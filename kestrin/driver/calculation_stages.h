@@ -5,8 +5,10 @@
 
 namespace kestrin {
 
-// Runs the stage(s) and returns an exit code: exit_ok, or exit_stage_files
-// when a second-stage file turned out unusable between the stages.
+// Runs the stage(s) and returns an exit code: exit_ok, exit_stage_files
+// when a second-stage file turned out unusable between the stages, or
+// exit_non_finite when a stage ended on a non-finite solution (after every
+// output the run writes, with a closing console line).
 int run_calculation();
 
 } // namespace kestrin

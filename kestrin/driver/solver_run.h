@@ -11,6 +11,7 @@ enum exit_code : int {
     exit_mesh = -3,        // ".MSH.INP" rejected
     exit_stage_files = -4, // ".LOAD.INP" or ".DISP.INP" rejected
     exit_base_name = -5,   // base name too long for the derived file names
+    exit_non_finite = 3,   // a calculation stage ended on a non-finite solution (after its outputs)
 };
 
 // A candidate's run: only the files that the coordinator reads (the

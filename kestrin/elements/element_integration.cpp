@@ -1,5 +1,6 @@
 #include "elements/element_integration.h"
 
+#include "material/effective_stress.h"
 #include "material/material_matrix.h"
 #include "material/strength_laws.h"
 #include "material/stress_integration.h"
@@ -7,13 +8,42 @@
 #include "material/yield_function.h"
 #include "model/model_store.h"
 
+#include <cmath>
+
 namespace kestrin {
 
 mat4 stiffness_material_matrix(int e, int g) {
     const element_record& el = model.elements[e];
-    const int mode = model.settings.DEPuse == 1 ? el.gp_plastic[g] : 0;
+    // A point on its surface within the integration's tolerance (where the
+    // drift correction leaves it, |F| < CritLimit) takes the elasto-plastic
+    // tangent even where its kind flags only F >= 0 as yielded: an elastic
+    // tangent there overshoots the surface, and the point flips between the
+    // two tangents from one iteration to the next.
+    const bool on_surface = std::fabs(el.gp_yield_value[g]) < model.settings.CritLimit;
+    const int mode = model.settings.DEPuse == 1 && (el.gp_plastic[g] == 1 || on_surface) ? 1 : 0;
+    // The tangent belongs to the state the iteration starts from: the
+    // committed stress plus the step's increment so far. At the committed
+    // stress alone a point that yields within the step would be given the
+    // tangent of a surface it has already left.
+    vec4 sig = load4(el.gp_stress[g]) + load4(el.gp_dstress[g]);
+    // The skeleton's tangent is taken at the effective stress.
+    if (has_pore_fluid(el.mat)) {
+        const double eps_v =
+            volumetric_strain(load4(el.gp_strain[g])) + volumetric_strain(load4(el.gp_dstrain[g]));
+        sig = without_pore_part(sig, el.mat[mat_Kw] * eps_v);
+    }
     material_tangent t;
-    material_matrix(mode, load4(el.gp_stress[g]), el.gp_hardening[g], el.mat, t);
+    material_matrix(mode, sig, el.gp_hardening[g], el.mat, t);
+    // The hardening modulus enters the tangent as it enters the stress
+    // integration: De - De b (De a)^T / (A + d0). While A + d0 stays positive;
+    // beyond (softening as steep as the elastic response) the perfectly
+    // plastic form is kept.
+    const double d0 = t.plastic_denominator, d = t.hardening_modulus + d0;
+    if (mode == 1 && d0 != 0.0 && d > 0.0) {
+        const double change = 1.0 / d0 - 1.0 / d;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) t.Dep.a[i][j] += t.De_b[i] * t.De_a[j] * change;
+    }
     return t.Dep;
 }
 
@@ -68,18 +98,30 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
                         double z_g) {
     element_record& el = model.elements[e];
     const vec4 sig0 = load4(el.gp_stress[g]);
+    // Pore-fluid stiffness and the volumetric strain since the start of the
+    // run: the stored stresses are total, the skeleton yields on sigma - Kw eps_v m.
+    const double Kw = el.mat[mat_Kw];
+    const double eps_v_committed = volumetric_strain(load4(el.gp_strain[g]));
     double F;
     if (vp == 0) {
-        const stress_result r =
-            stress_update(deps, sig0, load4(el.gp_dstress[g]), el.gp_hardening[g], el.mat);
-        store4(load4(el.gp_dstrain[g]) + deps, el.gp_dstrain[g]);
-        store4(load4(el.gp_dstress[g]) + r.dsig_out, el.gp_dstress[g]);
+        // The step's whole strain increment so far is integrated from the
+        // state at the start of the step, so the plastic flow and hardening
+        // follow the step's strain path and not the iterations' overshoots and
+        // returns: an iteration that overshoots the surface and the next one
+        // that comes back would otherwise both leave their hardening behind.
+        const vec4 deps_step = load4(el.gp_dstrain[g]) + deps;
+        const stress_result r = stress_update(deps_step, sig0, vec4{{0.0, 0.0, 0.0, 0.0}},
+                                              el.gp_hardening_start[g], el.mat, eps_v_committed);
+        store4(deps_step, el.gp_dstrain[g]);
+        store4(r.dsig_out, el.gp_dstress[g]);
         el.gp_hardening[g] = r.kappa;
-        F = yield_value(sig0 + load4(el.gp_dstress[g]), friction_angle(r.kappa, el.mat),
-                        cohesion(r.kappa, el.mat));
+        vec4 sig = sig0 + load4(el.gp_dstress[g]);
+        if (has_pore_fluid(el.mat))
+            sig = without_pore_part(sig, Kw * (eps_v_committed + volumetric_strain(deps_step)));
+        F = yield_value(sig, friction_angle(r.kappa, el.mat), cohesion(r.kappa, el.mat));
     } else {
-        const vp_point_result r =
-            vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g], el.mat);
+        const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],
+                                                   el.mat, eps_v_committed);
         store4(deps, el.gp_dstrain[g]);
         store4(r.dsig_out, el.gp_dstress[g]);
         store4(r.flow_vector, el.gp_flow[g]);

@@ -21,7 +21,8 @@ enum class yield_flag_rule {
 };
 
 // Material matrix of point g for the element stiffness: elasto-plastic only
-// with DEPuse = 1 at a yielded point, always at the committed stress.
+// with DEPuse = 1 at a yielded point, at the current stress (committed stress
+// plus the step's increment so far; effective with a pore-fluid term).
 mat4 stiffness_material_matrix(int e, int g);
 
 // Ke (2n x 2n, row stride 2n) += factor * B^T D B.

@@ -39,7 +39,9 @@ void element_stress(int e, int vp, const kind_description& k) {
 
 void element_visco(int e, int points) {
     const material_record& m = model.elements[e].mat;
-    const mat4 De = elastic_matrix(m[mat_E], m[mat_nu], m[mat_Kw]);
+    // The relaxation stress is the skeleton's: the pore fluid is not relaxed,
+    // it follows the total strain of the next solution.
+    const mat4 De = elastic_matrix(m[mat_E], m[mat_nu], 0.0);
     for (int g = 0; g < points; ++g) visco_update_point(e, g, De);
 }
 

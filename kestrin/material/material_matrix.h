@@ -23,6 +23,12 @@ struct material_tangent {
 // A is returned separately and enters the plastic multiplier only). Any
 // other mode: Dep = De, and only De and Dep of `out` are written.
 //
+// With a pore-fluid term (Kw != 0) sig is the effective stress and only the
+// skeleton flows: De_a, De_b and d0 are formed with the skeleton's elastic
+// matrix De' (Kw = 0), and Dep = De' - De'b (De'a)^T / d0 + Kw m m^T, so the
+// fluid keeps its volumetric stiffness at a yielded point. De is the whole
+// elastic matrix, fluid term included.
+//
 // A zero plastic denominator (b orthogonal to De a, e.g. a point on the
 // hydrostatic axis with zero dilatancy) leaves no plastic direction: Dep is
 // then De, so the point behaves elastically instead of dividing by zero.

@@ -1,6 +1,8 @@
 #include "material/stress_integration.h"
 
+#include "material/effective_stress.h"
 #include "material/elastic_matrix.h"
+#include "material/invariants.h"
 #include "material/strength_laws.h"
 #include "material/yield_function.h"
 
@@ -13,6 +15,10 @@ namespace {
 
 constexpr int max_secant_passes = 31;
 
+// A substep starts at the apex when its deviatoric stress is below this share
+// of the deviatoric part of its elastic stress increment.
+constexpr double apex_share = 1e-6;
+
 double norm4(const vec4& x) {
     return std::sqrt(dot(x, x));
 }
@@ -22,6 +28,10 @@ double yield_at(const vec4& sig, double kappa, const material_record& mat) {
 }
 
 } // namespace
+
+vec4 plastic_stress_increment(const material_tangent& t, const vec4& deps, double dlambda) {
+    return t.De * deps - dlambda * t.De_b;
+}
 
 double plastic_multiplier(const material_tangent& t, const vec4& deps) {
     const double denominator = t.hardening_modulus + t.plastic_denominator;
@@ -88,24 +98,34 @@ double integrate_substeps(const vec4& sig_s, const vec4& deps, double kappa_s, c
     vec4 sig = sig_s;
     double kappa = kappa_s;
     material_tangent t;
+    const mat4 De = elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
 
     while (level < max_refinement_levels && !converged) {
         sig = sig_s;
         kappa = kappa_s;
         const vec4 d = (1.0 / static_cast<double>(n)) * deps;
+        const vec4 dsig_e = De * d;
         for (long long step = 0; step < n; ++step) {
-            material_matrix(1, sig, kappa, mat, t);
-            const vec4 ds1 = t.Dep * d;
+            // At the apex of the cone (a cohesionless point loaded from zero
+            // stress) the deviatoric direction is undefined: the gradient of J
+            // is zero there, the flow is purely volumetric and the plastic
+            // denominator vanishes, so the multiplier would be huge and of
+            // either sign. The stress leaves the apex along the elastic
+            // predictor, so the first stage takes the gradients in that
+            // direction; the multiplier is then F(predictor) / (A + d0) >= 0.
+            const bool at_apex = std::sqrt(j2_invariant(sig)) <= apex_share * std::sqrt(j2_invariant(dsig_e));
+            material_matrix(1, at_apex ? sig + dsig_e : sig, kappa, mat, t);
             const double l1 = plastic_multiplier(t, d);
+            const vec4 ds1 = plastic_stress_increment(t, d, l1);
             material_matrix(1, sig + 0.5 * ds1, kappa + 0.5 * l1, mat, t);
-            const vec4 ds2 = t.Dep * d;
             const double l2 = plastic_multiplier(t, d);
+            const vec4 ds2 = plastic_stress_increment(t, d, l2);
             material_matrix(1, sig + 0.5 * ds2, kappa + 0.5 * l2, mat, t);
-            const vec4 ds3 = t.Dep * d;
             const double l3 = plastic_multiplier(t, d);
+            const vec4 ds3 = plastic_stress_increment(t, d, l3);
             material_matrix(1, sig + ds3, kappa + l3, mat, t);
-            const vec4 ds4 = t.Dep * d;
             const double l4 = plastic_multiplier(t, d);
+            const vec4 ds4 = plastic_stress_increment(t, d, l4);
 
             sig = sig + (1.0 / 6.0) * (ds1 + 2.0 * ds2 + 2.0 * ds3 + ds4);
             kappa += (l1 + 2.0 * l2 + 2.0 * l3 + l4) / 6.0;
@@ -131,33 +151,50 @@ double integrate_substeps(const vec4& sig_s, const vec4& deps, double kappa_s, c
     return kappa;
 }
 
-stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
-                            const material_record& mat) {
+namespace {
+
+// Elastic trial from the current stress sig_c, and the plastic part of the
+// increment when the trial leaves the yield surface; the final stress goes
+// into sig_out, the new hardening parameter is returned.
+double integrate_from(const vec4& sig_c, const vec4& deps, double kappa, const material_record& mat,
+                      vec4& sig_out) {
     const mat4 De = elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
     const vec4 dsig_e = De * deps;
-    const vec4 sig_c = sig0 + dsig;
     const vec4 sig_t = sig_c + dsig_e;
-
-    stress_result out;
-    out.sig_out = sig_t;
-    out.kappa = kappa;
+    sig_out = sig_t;
 
     const double phi = friction_angle(kappa, mat);
     const double c = cohesion(kappa, mat);
     const double Ft = yield_value(sig_t, phi, c);
-    if (!(Ft <= model.settings.CritLimit)) {
-        // Loading test: the yield gradient at the trial stress dotted with the trial stress.
-        material_tangent t;
-        material_matrix(1, sig_t, kappa, mat, t);
-        const double s = dot(t.dF_dsig, sig_t);
-        const double Fc = yield_value(sig_c, phi, c);
-        if (Fc < 0.0 || s < 0.0) {
-            const double alpha = find_alfa(sig_c, dsig_e, phi, c);
-            out.kappa =
-                integrate_substeps(sig_c + alpha * dsig_e, (1.0 - alpha) * deps, kappa, mat, out.sig_out);
-        } else {
-            out.kappa = integrate_substeps(sig_c, deps, kappa, mat, out.sig_out);
-        }
+    if (Ft <= model.settings.CritLimit) return kappa;
+    // Loading test: the yield gradient at the trial stress dotted with the trial stress.
+    material_tangent t;
+    material_matrix(1, sig_t, kappa, mat, t);
+    const double s = dot(t.dF_dsig, sig_t);
+    const double Fc = yield_value(sig_c, phi, c);
+    if (Fc < 0.0 || s < 0.0) {
+        const double alpha = find_alfa(sig_c, dsig_e, phi, c);
+        return integrate_substeps(sig_c + alpha * dsig_e, (1.0 - alpha) * deps, kappa, mat, sig_out);
+    }
+    return integrate_substeps(sig_c, deps, kappa, mat, sig_out);
+}
+
+} // namespace
+
+stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
+                            const material_record& mat, double eps_v) {
+    stress_result out;
+    if (!has_pore_fluid(mat)) {
+        out.kappa = integrate_from(sig0 + dsig, deps, kappa, mat, out.sig_out);
+    } else {
+        // The skeleton integrates the effective stress; the pore fluid follows
+        // the volumetric strain elastically.
+        const double Kw = mat[mat_Kw];
+        const double u_c = Kw * eps_v;
+        vec4 sig_eff;
+        out.kappa =
+            integrate_from(without_pore_part(sig0 + dsig, u_c), deps, kappa, skeleton_of(mat), sig_eff);
+        out.sig_out = with_pore_part(sig_eff, u_c + Kw * volumetric_strain(deps));
     }
     out.dsig_out = out.sig_out - sig0 - dsig;
     return out;

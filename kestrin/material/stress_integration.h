@@ -32,8 +32,15 @@ struct stress_result {
 
 // Strain increment deps applied at the current stress sig0 + dsig (committed
 // stress plus the step's earlier increments) with hardening parameter kappa.
+//
+// With a pore-fluid term (Kw != 0) the stresses are total and eps_v is the
+// volumetric strain of the point at the current state (since the start of
+// the run, before deps): the skeleton integrates the effective stress
+// sigma_c - Kw eps_v m (elastic trial, intersection, substeps and drift
+// correction with Kw = 0), and the result is sigma'_out + Kw (eps_v +
+// deps_v) m. With Kw = 0, eps_v is not read.
 stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
-                            const material_record& mat);
+                            const material_record& mat, double eps_v = 0.0);
 
 // Elastic fraction of the stress increment dsig_e from sig_c at which the
 // yield function (fixed phi, c) reaches the surface: secant iteration from
@@ -50,6 +57,14 @@ double integrate_substeps(const vec4& sig_s, const vec4& deps, double kappa_s, c
 // Returns the corrected kappa and sets sig_out (also when no correction is
 // needed), or returns drift_failed and leaves sig_out alone.
 double drift_correction(const vec4& sig, double kappa, const material_record& mat, vec4& sig_out);
+
+// Stress increment De (deps - dlambda b) of a strain increment at a point on
+// the yield surface that flows by dlambda (from plastic_multiplier, so that
+// the hardening modulus enters). The increment stays on the surface as it
+// hardens or softens with kappa + dlambda; the perfectly plastic Dep deps
+// would keep it on the surface of the old kappa, leaving a hardening point
+// inside its grown surface and its mobilised strength behind its kappa.
+vec4 plastic_stress_increment(const material_tangent& tangent, const vec4& deps, double dlambda);
 
 // Plastic multiplier a^T De deps / (A + b^T De a) of a strain increment at a
 // point on the yield surface, from the values of the last material_matrix

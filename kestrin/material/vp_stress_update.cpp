@@ -1,5 +1,6 @@
 #include "material/vp_stress_update.h"
 
+#include "material/effective_stress.h"
 #include "material/elastic_matrix.h"
 #include "material/material_matrix.h"
 #include "material/strength_laws.h"
@@ -10,21 +11,28 @@
 namespace kestrin {
 
 vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4& eps_vp, double kappa,
-                                 const material_record& mat) {
+                                 const material_record& mat, double eps_v0) {
     const double E = mat[mat_E];
     const double nu = mat[mat_nu];
-    const mat4 De = elastic_matrix(E, nu, mat[mat_Kw]);
+    const bool undrained = has_pore_fluid(mat);
+    // The skeleton's stress change; the pore fluid takes Kw deps_v on top.
+    const mat4 De = elastic_matrix(E, nu, undrained ? 0.0 : mat[mat_Kw]);
 
     vp_point_result out;
     out.dsig_out = De * (deps - eps_vp);
-    const vec4 sig = sig0 + out.dsig_out;
+    vec4 sig = sig0 + out.dsig_out;
+    if (undrained) {
+        const double Kw = mat[mat_Kw];
+        sig = without_pore_part(sig0, Kw * eps_v0) + out.dsig_out;
+        out.dsig_out = with_pore_part(out.dsig_out, Kw * volumetric_strain(deps));
+    }
     const double phi = friction_angle(kappa, mat);
     out.F = yield_value(sig, phi, cohesion(kappa, mat));
     out.flow_vector = {{0.0, 0.0, 0.0, 0.0}};
     if (out.F < 0.0) return out;
 
     material_tangent t;
-    material_matrix(1, sig, kappa, mat, t);
+    material_matrix(1, sig, kappa, undrained ? skeleton_of(mat) : mat, t);
     out.flow_vector = t.flow_vector;
 
     const double sin_phi = std::sin(deg_to_rad(phi));
@@ -36,6 +44,14 @@ vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4&
         const double stiffness = t.hardening_modulus + t.plastic_denominator;
         if (stiffness > 0.0 && 1.0 / stiffness < dt) dt = 1.0 / stiffness;
     }
+    // The fluid locks the volume of an undrained point, so it relaxes like a
+    // constrained one: F shrinks by the factor 1 - dt a^T De' b per pseudo-time
+    // step. The limit above assumes the yield function scaled as p sin(phi) +
+    // J m(theta) - c cos(phi); ours is that over m(theta) (about 0.72 at the
+    // compression corner), and a larger step overshoots to well inside the
+    // surface, where the point stays and its strength comes out low.
+    if (undrained && t.plastic_denominator > 0.0 && 1.0 / t.plastic_denominator < dt)
+        dt = 1.0 / t.plastic_denominator;
     if (dt < model.Dt) model.Dt = dt;
     return out;
 }

@@ -17,12 +17,21 @@ struct vp_point_result {
 
 // deps: the strain increment of the step; sig0: committed stress; eps_vp:
 // the point's viscoplastic strain of the step; kappa: hardening parameter.
+//
+// With a pore-fluid term (Kw != 0) sig0 is total and eps_v0 is the point's
+// committed volumetric strain (since the start of the run): the skeleton's
+// stress sig0 - Kw eps_v0 m + De' (deps - eps_vp) (De' with Kw = 0) gives F
+// and the flow direction, and the returned increment is De' (deps - eps_vp)
+// + Kw deps_v m: the fluid follows the total strain and is never relaxed.
+// At such a point Dt is also held to 1 / (a^T De' b), the step that takes a
+// volume-locked point exactly back to its surface. With Kw = 0, eps_v0 is
+// not read.
 // At a point with F >= 0 lowers model.Dt to the smaller of the explicit
 // stability limit 4(1 + nu)(1 - 2 nu) / ((1 - 2 nu + sin^2 phi) E) and, with
 // VpStepOpt = 0, 1 / (A + d0). A non-positive A + d0 (softening as stiff as
 // the elastic response) gives no usable step and only the stability limit
 // applies, so Dt never turns negative.
 vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4& eps_vp, double kappa,
-                                 const material_record& mat);
+                                 const material_record& mat, double eps_v0 = 0.0);
 
 } // namespace kestrin

@@ -92,6 +92,9 @@ struct element_record {
     double gp_pore_pressure[max_gauss_points];
     double gp_yield_value[max_gauss_points];
     double gp_hardening[max_gauss_points];
+    // hardening parameter at the start of the load step: every Newton-Raphson
+    // iteration integrates the step's whole strain increment from it
+    double gp_hardening_start[max_gauss_points];
     double gp_strain[max_gauss_points][4];
     double gp_stress[max_gauss_points][4];
     double gp_dstress[max_gauss_points][4];

@@ -45,6 +45,7 @@ void begin_increment() {
             zero4(el.gp_dstrain[g]);
             zero4(el.gp_vp_strain[g]);
             zero4(el.gp_vp_stress[g]);
+            el.gp_hardening_start[g] = el.gp_hardening[g];
         }
     }
 }

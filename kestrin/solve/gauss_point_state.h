@@ -15,7 +15,8 @@ int gauss_points_of_kind(int type);
 
 point_counts count_points();
 
-// Zeroes the stress, strain and viscoplastic increments of every Gauss-point slot.
+// Zeroes the stress, strain and viscoplastic increments of every Gauss-point
+// slot and keeps its hardening parameter as the step's starting value.
 void begin_increment();
 
 // Adds the step's stress and strain increments to the totals and zeroes the

@@ -6,6 +6,7 @@
 #include "solve/element_loops.h"
 #include "solve/gauss_point_state.h"
 #include "solve/linear_algebra.h"
+#include "solve/solve_stage.h"
 #include "solve/stage_steps.h"
 
 #include <cmath>
@@ -84,6 +85,7 @@ int run_newton_raphson(nr_stiffness stiffness) {
     }
     model.halvings = 0;
     double& error = model.error_measure;
+    bool non_finite = false;
     do {
         model.max_refinements = 0;
         model.max_drift_iterations = 0;
@@ -144,11 +146,17 @@ int run_newton_raphson(nr_stiffness stiffness) {
             }
             model.load_factor = s.LoadEnd;
         }
+        // A non-finite state cannot recover: the stage ends with this step.
+        if (!std::isfinite(error)) {
+            std::printf("Error! Numerical instability.\n");
+            model.load_factor = s.LoadEnd;
+            non_finite = true;
+        }
         commit_increment();
         for (int i = 0; i < n; ++i) model.u_act[i] += model.u_inc[i];
         write_step_outputs(step_outputs::newton_raphson);
     } while (more_steps());
-    return 0;
+    return non_finite ? stage_non_finite : 0;
 }
 
 } // namespace kestrin

@@ -31,9 +31,9 @@ int solve_stage() {
         code = run_newton_raphson(nr_stiffness::tangent);
     else
         code = run_newton_raphson(nr_stiffness::constant);
-    if (code != 0) return code;
+    if (code != 0 && code != stage_non_finite) return code;
     finish_stage();
-    return 0;
+    return code;
 }
 
 } // namespace kestrin

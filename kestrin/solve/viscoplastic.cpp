@@ -7,6 +7,7 @@
 #include "solve/element_loops.h"
 #include "solve/gauss_point_state.h"
 #include "solve/linear_algebra.h"
+#include "solve/solve_stage.h"
 #include "solve/stage_steps.h"
 
 #include <cmath>
@@ -89,7 +90,7 @@ int run_viscoplastic() {
         if (!solution_is_finite()) {
             // Nothing of this step is committed or written.
             std::printf("Error! Numerical instability.\n");
-            return 0;
+            return stage_non_finite;
         }
         pseudo_time_step();
         for (int i = 0; i < n; ++i) model.du_prev[i] = model.du[i];
@@ -152,7 +153,7 @@ int run_viscoplastic() {
             model.load_factor = s.LoadEnd;
         }
     } while (more_steps());
-    return 0;
+    return numerical_error ? stage_non_finite : 0;
 }
 
 } // namespace kestrin

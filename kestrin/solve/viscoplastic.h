@@ -10,8 +10,9 @@
 
 namespace kestrin {
 
-// Returns 0 (also when a criterion or a non-finite solution ended the stage
-// early), or the exit code 1 of a singular elastic matrix.
+// Returns 0 (also when a criterion ended the stage early), stage_non_finite
+// when a non-finite solution ended it, or the exit code 1 of a singular
+// elastic matrix.
 int run_viscoplastic();
 
 } // namespace kestrin

@@ -257,7 +257,7 @@ TEST_F(ChainModel, ViscoplasticNonFiniteSolutionStopsWithReport) {
     script.nan_from_iteration = 2;
     support(free_component);
     model.f_step[3] = 2.5;
-    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(run(), stage_non_finite); // the run exits with its own code for this
     EXPECT_TRUE(fs::exists(dir / "Errors.txt"));
     EXPECT_TRUE(printed("Error! Numerical instability."));
     EXPECT_EQ(model.increment_no, 1); // the stage ended after the broken step
@@ -336,7 +336,7 @@ TEST_F(ChainModel, ViscoplasticNonFiniteFirstSolutionEndsStageWithMessage) {
     model.settings.ViscoFlag = 1;
     support(free_component);
     model.f_step[3] = std::nan("");
-    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(run(), stage_non_finite); // the run exits with its own code for this
     EXPECT_EQ(model.increment_no, 1);
     EXPECT_TRUE(printed("Error! Numerical instability."));
     EXPECT_FALSE(report_exists(1)) << "the broken step is neither committed nor written";
@@ -362,11 +362,14 @@ TEST_F(ChainModel, NonFiniteErrorEndsIterationsAndCountsAsCollapse) {
     script.a = 1.0e7;
     script.nan_at_increment = 2;
     support(0.001);
-    ASSERT_EQ(run(), 0);
-    EXPECT_EQ(model.increment_no, 4);
-    const std::size_t from = console.find("Load : 50.00%"), to = console.find("Load : 75.00%");
-    ASSERT_LT(from, to);
-    const std::string step2 = console.substr(from, to - from);
+    ASSERT_EQ(run(), stage_non_finite); // the run exits with its own code for this
+    // The broken step ends the stage: nothing after it is solved.
+    EXPECT_EQ(model.increment_no, 2);
+    EXPECT_TRUE(printed("Error! Numerical instability."));
+    EXPECT_FALSE(printed("Load : 75.00%"));
+    const std::size_t from = console.find("Load : 50.00%");
+    ASSERT_NE(from, std::string::npos);
+    const std::string step2 = console.substr(from);
     EXPECT_NE(step2.find("I/P/V/T/E/C1/C2 : 2/"), std::string::npos);
     EXPECT_EQ(step2.find("I/P/V/T/E/C1/C2 : 3/"), std::string::npos) << step2;
     EXPECT_TRUE(step2.find("System collapsed! Error (nan%)") != std::string::npos ||

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace triaxial {
@@ -20,6 +21,61 @@ namespace fs = std::filesystem;
 constexpr double radius = 0.019;
 constexpr double height = 0.076;
 constexpr int top_corner = 4; // top node on the lateral face, monitored
+
+// A mesh of the specimen: its file text, the top nodes that the second
+// stage moves, the monitored top corner on the lateral face, and the nodes
+// of the lateral face with their shares of the consistent radial load of a
+// uniform pressure (force per radian = share x p R H). Axis held radially,
+// base axially; elements listed clockwise (r right, z up).
+struct mesh_layout {
+    const char* name;
+    int kind;
+    int points; // Gauss points per element
+    std::string text;
+    std::vector<int> top_nodes;
+    int monitored;
+    std::vector<std::pair<int, double>> lateral_shares;
+};
+
+// Quadratic meshes number their nodes 0 (0,0), 1 (0,H/2), 2 (0,H), 3 (R/2,H),
+// 4 (R,H), 5 (R,H/2), 6 (R,0), 7 (R/2,0), 8 (R/2,H/2).
+inline std::string quadratic_mesh(int node_count, const char* elements) {
+    std::string nodes = "0 0\n0 0.038\n0 0.076\n0.0095 0.076\n0.019 0.076\n0.019 0.038\n0.019 0\n0.0095 0\n";
+    if (node_count == 9) nodes += "0.0095 0.038\n";
+    return std::to_string(node_count) + "\n" + nodes + elements +
+           "5\n0 0.0 0.0\n1 0.0 20.0\n2 0.0 20.0\n7 20.0 0.0\n6 20.0 0.0\n";
+}
+
+// The one eight-node element of data/triaxial, and every other kind: Q9, two
+// T6, four Q4 on a 3 x 3 node grid, four T3 around a centre node.
+inline std::vector<mesh_layout> every_kind() {
+    const std::vector<std::pair<int, double>> quadratic_face = {
+        {6, 1.0 / 6.0}, {5, 2.0 / 3.0}, {4, 1.0 / 6.0}};
+    return {
+        {"Q8", 8, 9, quadratic_mesh(8, "1\n8 0 1 2 3 4 5 6 7\n"), {2, 3, 4}, 4, quadratic_face},
+        {"Q9", 9, 9, quadratic_mesh(9, "1\n9 0 1 2 3 4 5 6 7 8\n"), {2, 3, 4}, 4, quadratic_face},
+        {"T6", 6, 3, quadratic_mesh(9, "2\n6 0 1 2 3 4 8\n6 0 8 4 5 6 7\n"), {2, 3, 4}, 4, quadratic_face},
+        // node 3 i + j at r = i R/2, z = j H/2
+        {"Q4",
+         4,
+         4,
+         "9\n0 0\n0 0.038\n0 0.076\n0.0095 0\n0.0095 0.038\n0.0095 0.076\n0.019 0\n0.019 0.038\n"
+         "0.019 0.076\n4\n4 0 1 4 3\n4 1 2 5 4\n4 3 4 7 6\n4 4 5 8 7\n"
+         "5\n0 0.0 0.0\n1 0.0 20.0\n2 0.0 20.0\n3 20.0 0.0\n6 20.0 0.0\n",
+         {2, 5, 8},
+         8,
+         {{6, 0.25}, {7, 0.5}, {8, 0.25}}},
+        // corners 0 (0,0), 1 (0,H), 2 (R,H), 3 (R,0), centre 4
+        {"T3",
+         3,
+         1,
+         "5\n0 0\n0 0.076\n0.019 0.076\n0.019 0\n0.0095 0.038\n4\n3 0 1 4\n3 1 2 4\n3 2 3 4\n3 3 0 4\n"
+         "3\n0 0.0 0.0\n1 0.0 20.0\n3 20.0 0.0\n",
+         {1, 2},
+         2,
+         {{2, 0.5}, {3, 0.5}}},
+    };
+}
 
 // One material line; the kappa thresholds kc*, kf* are given in percent.
 struct material {
@@ -44,6 +100,11 @@ struct setup {
     double top_displacement_per_step = -7.6e-5;
     double top_pressure = 0.0;
     int second_monitored = -1; // a second monitored node, when not negative
+    // second stage: a radial pressure on the lateral face (reference load,
+    // compression positive), so it grows with the load factor
+    double lateral_pressure = 0.0;
+    // nullptr: the eight-node specimen of data/triaxial
+    const mesh_layout* mesh = nullptr;
 };
 
 inline void write_text(const fs::path& p, const std::string& text) {
@@ -68,7 +129,7 @@ inline std::string main_input(const setup& s) {
       << "CollapseErr DEPuse ViscoFlag VpStepOpt\n"
       << s.CollapseErr << ' ' << s.DEPuse << ' ' << s.ViscoFlag << ' ' << s.VpStepOpt << "\n"
       << "MONITORED NODES\nCount Nodes\n"
-      << (s.second_monitored < 0 ? "1 " : "2 ") << top_corner;
+      << (s.second_monitored < 0 ? "1 " : "2 ") << (s.mesh != nullptr ? s.mesh->monitored : top_corner);
     if (s.second_monitored >= 0) o << ' ' << s.second_monitored;
     o << "\n"
       << "INITIAL STATE\nConsStress PoreP0 TriaxOut\n"
@@ -95,6 +156,25 @@ inline std::string displacement_file(double v) {
     return o.str();
 }
 
+// The top nodes of a mesh moved axially by v per step.
+inline std::string displacement_file(const mesh_layout& m, double v) {
+    std::ostringstream o;
+    o.precision(12);
+    o << m.top_nodes.size() << "\n";
+    for (int n : m.top_nodes) o << n << " 20.0 " << v << "\n";
+    return o.str();
+}
+
+// Consistent radial loads of a lateral pressure p on a mesh's lateral face.
+inline std::string lateral_load_file(const mesh_layout& m, double p) {
+    std::ostringstream o;
+    o.precision(12);
+    o << m.lateral_shares.size() << "\n";
+    for (const auto& [node, share] : m.lateral_shares)
+        o << node << ' ' << -share * p * radius * height << " 0.0\n";
+    return o.str();
+}
+
 struct run_result {
     int exit_code = -1;
     std::string console;
@@ -112,11 +192,19 @@ inline run_result run(const setup& s, fs::path& dir, const std::string& extra_ar
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path data = fs::path(KESTRIN_TEST_DATA) / "triaxial";
-    fs::copy_file(data / "sample.MSH.INP", dir / "sample.MSH.INP");
     fs::copy_file(data / "sample.BMP", dir / "sample.BMP");
     write_text(dir / "sample.INP", main_input(s));
-    write_text(dir / "sample.LOAD.INP", load_file(s.top_pressure));
-    write_text(dir / "sample.DISP.INP", displacement_file(s.top_displacement_per_step));
+    if (s.mesh == nullptr && s.lateral_pressure == 0.0) {
+        fs::copy_file(data / "sample.MSH.INP", dir / "sample.MSH.INP");
+        write_text(dir / "sample.LOAD.INP", load_file(s.top_pressure));
+        write_text(dir / "sample.DISP.INP", displacement_file(s.top_displacement_per_step));
+    } else {
+        const mesh_layout m = s.mesh != nullptr ? *s.mesh : every_kind()[0];
+        EXPECT_EQ(s.top_pressure, 0.0) << "a top pressure goes with the default mesh only";
+        write_text(dir / "sample.MSH.INP", m.text);
+        write_text(dir / "sample.LOAD.INP", lateral_load_file(m, s.lateral_pressure));
+        write_text(dir / "sample.DISP.INP", displacement_file(m, s.top_displacement_per_step));
+    }
 
     const std::string command = "cd '" + dir.string() + "' && '" + KESTRIN_BIN + "' '" +
                                 (dir / "sample").string() + "' K0 " + extra_args + " > console.txt 2>&1";
@@ -211,6 +299,45 @@ inline report_state read_report(const fs::path& p) {
     }
     EXPECT_TRUE(static_cast<bool>(f)) << "report " << p << " shorter than expected";
     return s;
+}
+
+// State of one Gauss point in an increment report.
+struct point_state {
+    double stress[4]; // committed total stress (r, z, rz, theta), tension positive
+    double yield_value;
+    double pore_pressure;
+    double hardening;
+};
+
+// Every Gauss point of every element of an increment report, in file order.
+inline std::vector<point_state> read_points(const fs::path& p) {
+    std::vector<point_state> out;
+    std::ifstream f(p);
+    int nodes = 0, elements = 0;
+    double skip;
+    f >> nodes >> skip;
+    for (int i = 0; i < 9 * nodes; ++i) f >> skip;
+    f >> elements;
+    for (int e = 0; e < elements && f; ++e) {
+        int number = 0, kind = 0;
+        f >> number >> kind;
+        for (int i = 0; i < 17; ++i) f >> skip;
+        const int node_count = kind;
+        const int point_count = kind == 3 ? 1 : kind == 4 ? 4 : kind == 6 ? 3 : 9;
+        for (int i = 0; i < node_count; ++i) f >> skip;
+        for (int g = 0; g < point_count; ++g) {
+            double block[27];
+            for (double& x : block) f >> x;
+            point_state s{};
+            for (int k = 0; k < 4; ++k) s.stress[k] = block[12 + k];
+            s.yield_value = block[16];
+            s.pore_pressure = block[25];
+            s.hardening = block[26];
+            out.push_back(s);
+        }
+    }
+    EXPECT_TRUE(static_cast<bool>(f)) << "report " << p << " shorter than expected";
+    return out;
 }
 
 // Mohr-Coulomb deviator at failure in triaxial compression for confining
