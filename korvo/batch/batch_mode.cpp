@@ -266,6 +266,7 @@ int run_batch(int argc, char** argv) {
     series.plot_path = args.plot;
     series.profile = args.profile;
     series.effective = args.effective;
+    series.volumetric = args.volumetric;
     series.resume = args.resume;
     series.best = args.best;
     series.identifiability = args.identifiability;

@@ -19,7 +19,7 @@ namespace korvo {
 struct SeriesBatchOptions {
     std::vector<std::string> experimental_paths, solver_paths;
     std::string ga_path, plot_path, profile;
-    bool effective = false, resume = false, best = false, identifiability = true;
+    bool effective = false, volumetric = false, resume = false, best = false, identifiability = true;
     long long seed = -1;
     double timeout_seconds = 600.0;
     int jobs = 1;

@@ -8,6 +8,7 @@
 #include "korvo_error.h"
 #include "number_text.h"
 #include "solver_template.h"
+#include "volumetric_strain.h"
 
 #include <filesystem>
 #include <set>
@@ -33,7 +34,7 @@ bool same_folder(const std::string& a, const std::string& b) {
 
 std::vector<SeriesTest> load_series(const std::vector<std::string>& experimental_paths,
                                     const std::vector<std::string>& solver_paths, const std::string& ga_path,
-                                    bool effective) {
+                                    bool effective, bool volumetric) {
     if (experimental_paths.empty() || experimental_paths.size() != solver_paths.size())
         throw KorvoError("every measured test (--exp) needs its solver input (--fem), in the same order");
     std::vector<SeriesTest> tests;
@@ -53,6 +54,10 @@ std::vector<SeriesTest> load_series(const std::vector<std::string>& experimental
         derive_engine_names(s.names, ga);
         read_ga_settings(s, ga);
         s.EffectiveAnalysis = effective;
+        s.VolumetricAnalysis = volumetric;
+        if (volumetric && !carries_volumetric_strain(s))
+            fail_file(exp, "column " + std::to_string(volumetric_column) +
+                               " (volumetric strain) is zero in every row; --volumetric needs it");
         s.ExpLoaded = s.FEMLoaded = s.GALoaded = true;
         test.label = s.names.FEMname;
         test.peak = peak_deviator(s);
@@ -145,6 +150,7 @@ void SeriesRunner::finish(Job& job) {
     }
     try {
         read_solver_results(s, outputs[1], outputs[2]);
+        if (s.VolumetricAnalysis) read_simulated_volumetric(s, outputs[3]);
     } catch (const KorvoError& error) {
         job.trouble = error.what();
         return;
@@ -229,6 +235,7 @@ void SeriesRunner::run(const std::vector<ParameterSet>& sets,
             const SolverOutputs outputs = solver_outputs(s.names, job.folder);
             try {
                 read_solver_results(s, outputs[1], outputs[2]);
+                if (s.VolumetricAnalysis) read_simulated_volumetric(s, outputs[3]);
             } catch (const KorvoError&) {
                 s.maxResults = 0;
             }

@@ -36,7 +36,7 @@ struct SeriesTest {
 // measured deviator.
 std::vector<SeriesTest> load_series(const std::vector<std::string>& experimental_paths,
                                     const std::vector<std::string>& solver_paths, const std::string& ga_path,
-                                    bool effective);
+                                    bool effective, bool volumetric = false);
 
 struct SeriesRunOptions {
     int jobs = 1;

@@ -1,5 +1,7 @@
 #include "test_error.h"
 
+#include "volumetric_strain.h"
+
 #include <cmath>
 
 namespace korvo {
@@ -7,7 +9,8 @@ namespace korvo {
 TestResiduals test_residuals(const KorvoState& s) {
     TestResiduals test;
     test.pairing = compute_objective(s);
-    test.quantities = s.EffectiveAnalysis ? 3 : 2;
+    test.quantities = (s.EffectiveAnalysis ? 3 : 2) + (s.VolumetricAnalysis ? 1 : 0);
+    const double volumetric_factor = s.VolumetricAnalysis ? volumetric_weight(s) : 0.0;
     test.simulated_rows = s.maxResults;
     if (!test.pairing.scored || test.pairing.non_finite) return test;
     test.residuals.reserve(static_cast<std::size_t>(test.pairing.pair_count * test.quantities));
@@ -29,6 +32,9 @@ TestResiduals test_residuals(const KorvoState& s) {
             add(sim[6] - exp[3]);
             add(sim[10] - exp[14]);
         }
+        if (s.VolumetricAnalysis)
+            add(volumetric_factor *
+                (s.SimulatedVolumetric[static_cast<std::size_t>(pair.simulated)] - exp[volumetric_column]));
     }
     test.raw = std::sqrt(sum) / (static_cast<double>(test.quantities) * s.maxResults);
     test.failed = !std::isfinite(test.raw);

@@ -15,8 +15,9 @@
 // outweighing the others. For one test this is 1 / raw, the objective of a
 // single identification, exactly.
 //
-// A further scored quantity (a volumetric-strain term, say) belongs in
-// test_residuals: it adds its differences to each pair and counts in k.
+// With the volumetric option a drained test also scores its volumetric
+// strain, weighted as the single-test objective weighs it: one more
+// difference per pair, and one more quantity in k.
 #pragma once
 
 #include "korvo_state.h"

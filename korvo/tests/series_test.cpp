@@ -4,6 +4,7 @@
 #include "loop_fixture.h"
 #include "series_batch.h"
 #include "test_error.h"
+#include "volumetric_strain.h"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +62,26 @@ ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch) {
 }
 
 TEST(SeriesObjective, OneTestKeepsTheSingleTestObjectiveToTheLastBit) {
-    for (bool effective : {false, true}) {
+    enum class Analysis { total, effective, volumetric };
+    for (Analysis analysis : {Analysis::total, Analysis::effective, Analysis::volumetric}) {
         for (double offset : {0.0, 0.3, 3.0, 41.7}) {
-            const auto s = state_with_offsets(37, offset, offset / 70.0, effective);
+            const auto s = state_with_offsets(37, offset, offset / 70.0, analysis == Analysis::effective);
+            if (analysis == Analysis::volumetric) {
+                // Drained contraction then dilation, the simulation off by
+                // a share of the offset.
+                s->VolumetricAnalysis = true;
+                for (int i = 1; i <= 37; ++i) {
+                    const double measured = 0.2 * i - 0.012 * i * i;
+                    s->Data[static_cast<std::size_t>(i)][korvo::volumetric_column] = measured;
+                    s->SimulatedVolumetric[static_cast<std::size_t>(i)] = measured + 0.01 * offset;
+                }
+            }
             const korvo::ObjectiveResult single = korvo::compute_objective(*s);
             const korvo::TestResiduals test = korvo::test_residuals(*s);
             const double series = korvo::series_objective({test}, {korvo::peak_deviator(*s)});
-            EXPECT_EQ(series, single.objective)
-                << "offset " << offset << (effective ? " effective" : " total");
-            EXPECT_EQ(test.residuals.size(), static_cast<std::size_t>(37 * (effective ? 3 : 2)));
+            const int quantities = analysis == Analysis::total ? 2 : 3;
+            EXPECT_EQ(series, single.objective) << "offset " << offset << " analysis " << quantities;
+            EXPECT_EQ(test.residuals.size(), static_cast<std::size_t>(37 * quantities));
         }
     }
 }
