@@ -131,14 +131,9 @@ fi
 truth_text=$(read_true_parameters "$source_dir/true_parameters.txt")
 mapfile -t truth <<<"$truth_text"
 objective=$(awk '/^Best objective:/ { print $3 }' "$work/korvo-best.log")
-loop_objective=$(awk '/^Best objective:/ { print $3 }' "$work/korvo.log")
 
 echo
 echo "Identified in ${elapsed} s, best objective $objective (larger is better)."
-if [ "$loop_objective" != "$objective" ]; then
-  echo "(The last generation held a candidate scoring $loop_objective; the engine never scores the last"
-  echo " generation, so its best record, shown here, is the candidate of an earlier one.)"
-fi
 echo
 printf '  %-9s %11s %11s %10s   %s\n' parameter identified true deviation "search range (GA/triax.GA)"
 for i in "${!example_parameter_names[@]}"; do
