@@ -50,7 +50,7 @@ mobilised_strength strength_of(double phi_deg, double c, double psi_deg) {
     s.sin_phi = std::sin(phi);
     s.cos_phi = std::cos(phi);
     s.sin_psi = std::sin(deg_to_rad(psi_deg));
-    s.sin_psi_cone = std::sin(deg_to_rad(psi_deg == 0.0 ? flat_potential_deg : psi_deg));
+    s.sin_psi_cone = psi_deg == 0.0 ? std::sin(deg_to_rad(flat_potential_deg)) : s.sin_psi;
     return s;
 }
 
