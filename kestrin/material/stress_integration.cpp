@@ -37,7 +37,7 @@ double plastic_multiplier(const material_tangent& t, const vec4& deps) {
 }
 
 double find_alfa(const vec4& sig_c, const vec4& dsig_e, double phi_deg, double c) {
-    return find_alfa(sig_c, dsig_e, strength_of(phi_deg, c, phi_deg));
+    return find_alfa(sig_c, dsig_e, strength_of(phi_deg, c, 0.0)); // psi is not read
 }
 
 double find_alfa(const vec4& sig_c, const vec4& dsig_e, const mobilised_strength& strength) {

@@ -30,7 +30,7 @@ double yield_value(const stress_invariants& inv, const mobilised_strength& s) {
 }
 
 double yield_value(const vec4& sig, double phi_deg, double c) {
-    return yield_value(invar(sig), strength_of(phi_deg, c, phi_deg));
+    return yield_value(invar(sig), strength_of(phi_deg, c, 0.0)); // psi is not read
 }
 
 double dF_dphi(const stress_invariants& inv, const mobilised_strength& s) {
