@@ -17,6 +17,22 @@ double j3_invariant(const vec4& sig);
 // Radians; 0 for a hydrostatic stress.
 double lode_angle(const vec4& sig);
 
+// The invariants of one stress that the yield and flow routines share,
+// computed once per stress by invar and handed on (the role of Smith &
+// Griffiths' invar): p, J2, J = sqrt(J2), J3, the Lode angle and its sine and
+// cosine, each with the same value as the single-invariant functions above.
+struct stress_invariants {
+    double p;
+    double J2;
+    double J;
+    double J3;
+    double theta;
+    double sin_theta;
+    double cos_theta;
+};
+
+stress_invariants invar(const vec4& sig);
+
 struct invariant_gradient_set {
     vec4 dp_dsig;
     vec4 dJ_dsig;
@@ -28,6 +44,8 @@ struct invariant_gradient_set {
 // derivative with respect to trz itself. At a hydrostatic stress (J below
 // hydrostatic_J) the gradients of J and theta are undefined and are returned
 // as zero: a point on the hydrostatic axis then flows volumetrically only.
+invariant_gradient_set invariant_gradients(const vec4& sig, const stress_invariants& inv);
+// The same, with the invariants of sig computed here.
 invariant_gradient_set invariant_gradients(const vec4& sig);
 
 } // namespace kestrin

@@ -10,24 +10,34 @@
 
 namespace kestrin {
 
+double hardening_modulus(const material_point& pt, const material_record& mat) {
+    return -(dc_dkappa(pt.kappa, mat) * dF_dc(pt.inv, pt.strength) +
+             dphi_dkappa(pt.kappa, mat) * dF_dphi(pt.inv, pt.strength));
+}
+
 double hardening_modulus(const vec4& sig, double kappa, const material_record& mat) {
-    return -(dc_dkappa(kappa, mat) * dF_dc(sig, kappa, mat) +
-             dphi_dkappa(kappa, mat) * dF_dphi(sig, kappa, mat));
+    return hardening_modulus(material_point_at(sig, kappa, mat), mat);
 }
 
 void material_matrix(int mode, const vec4& sig, double kappa, const material_record& mat,
                      material_tangent& out) {
+    if (mode != 1) {
+        out.De = elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
+        out.Dep = out.De;
+        return;
+    }
+    material_matrix(mode, material_point_at(sig, kappa, mat), mat, out);
+}
+
+void material_matrix(int mode, const material_point& pt, const material_record& mat, material_tangent& out) {
     out.De = elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
     out.Dep = out.De;
     if (mode != 1) return;
 
-    const double phi = friction_angle(kappa, mat);
-    const double psi = dilatancy_angle(kappa, mat);
-    const double theta = lode_angle(sig);
-    const invariant_gradient_set inv = invariant_gradients(sig);
-    const flow_gradients grad = std::fabs(std::sin(theta)) > corner_sin_theta
-                                    ? corner_gradients(theta, inv, phi, psi)
-                                    : smooth_gradients(sig, inv, phi, psi, cohesion(kappa, mat));
+    const invariant_gradient_set inv = invariant_gradients(pt.sig, pt.inv);
+    const flow_gradients grad = std::fabs(pt.inv.sin_theta) > corner_sin_theta
+                                    ? corner_gradients(pt.inv, inv, pt.strength)
+                                    : smooth_gradients(pt.inv, inv, pt.strength);
 
     out.dF_dsig = grad.dF_dsig;
     out.flow_vector = grad.flow_vector;
@@ -55,7 +65,7 @@ void material_matrix(int mode, const vec4& sig, double kappa, const material_rec
                     out.Dep.a[i][j] = skeleton.a[i][j] - out.De_b[i] * out.De_a[j] / d0 + Kw * m[i] * m[j];
         }
     }
-    out.hardening_modulus = hardening_modulus(sig, kappa, mat);
+    out.hardening_modulus = hardening_modulus(pt, mat);
 }
 
 } // namespace kestrin

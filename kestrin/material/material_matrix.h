@@ -3,6 +3,7 @@
 // parameter, together with the quantities the stress integration needs.
 #pragma once
 
+#include "material/material_point.h"
 #include "material/tensor4.h"
 #include "model/model_store.h"
 
@@ -33,10 +34,13 @@ struct material_tangent {
 // hydrostatic axis with zero dilatancy) leaves no plastic direction: Dep is
 // then De, so the point behaves elastically instead of dividing by zero.
 // Non-finite inputs propagate unchanged.
+void material_matrix(int mode, const material_point& pt, const material_record& mat, material_tangent& out);
+// The same at the state of (sig, kappa).
 void material_matrix(int mode, const vec4& sig, double kappa, const material_record& mat,
                      material_tangent& out);
 
-// A = -(dc/dkappa dF/dc + dphi/dkappa dF/dphi) at (sig, kappa).
+// A = -(dc/dkappa dF/dc + dphi/dkappa dF/dphi) at the state of the point.
+double hardening_modulus(const material_point& pt, const material_record& mat);
 double hardening_modulus(const vec4& sig, double kappa, const material_record& mat);
 
 } // namespace kestrin

@@ -41,6 +41,23 @@ double dilatancy_angle(double kappa, const material_record& m) {
     return m[mat_psir];
 }
 
+mobilised_strength strength_of(double phi_deg, double c, double psi_deg) {
+    mobilised_strength s;
+    s.phi_deg = phi_deg;
+    s.c = c;
+    s.psi_deg = psi_deg;
+    const double phi = deg_to_rad(phi_deg);
+    s.sin_phi = std::sin(phi);
+    s.cos_phi = std::cos(phi);
+    s.sin_psi = std::sin(deg_to_rad(psi_deg));
+    s.sin_psi_cone = psi_deg == 0.0 ? std::sin(deg_to_rad(flat_potential_deg)) : s.sin_psi;
+    return s;
+}
+
+mobilised_strength mobilised_strengths(double kappa, const material_record& mat) {
+    return strength_of(friction_angle(kappa, mat), cohesion(kappa, mat), dilatancy_angle(kappa, mat));
+}
+
 double dc_dkappa(double kappa, const material_record& m) {
     return piecewise_slope(std::fabs(kappa), m[mat_kc1], m[mat_kc2], m[mat_kc3], m[mat_c0], m[mat_cp],
                            m[mat_cr]);

@@ -15,6 +15,26 @@ double friction_angle(double kappa, const material_record& mat);
 // psif times the friction law up to kf2, then linear to psir at kf3, psir beyond.
 double dilatancy_angle(double kappa, const material_record& mat);
 
+// psi = 0 is replaced by this angle (degrees) where the plastic potential's
+// cone angle divides: a nearly flat cone, purely deviatoric flow.
+constexpr double flat_potential_deg = 1e-36;
+
+// The strengths of a material point at one hardening parameter, with the
+// sines and cosines the yield and flow routines take of them.
+struct mobilised_strength {
+    double phi_deg;
+    double c;
+    double psi_deg;
+    double sin_phi;
+    double cos_phi;
+    double sin_psi;      // of psi itself
+    double sin_psi_cone; // of the potential's cone angle (flat_potential_deg for psi = 0)
+};
+
+mobilised_strength strength_of(double phi_deg, double c, double psi_deg);
+// The laws below at kappa.
+mobilised_strength mobilised_strengths(double kappa, const material_record& mat);
+
 // Slopes with respect to h (no sign factor for negative kappa).
 double dc_dkappa(double kappa, const material_record& mat);
 // Radians per unit kappa.

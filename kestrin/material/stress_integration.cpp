@@ -3,6 +3,7 @@
 #include "material/effective_stress.h"
 #include "material/elastic_matrix.h"
 #include "material/invariants.h"
+#include "material/material_point.h"
 #include "material/strength_laws.h"
 #include "material/yield_function.h"
 
@@ -23,10 +24,6 @@ double norm4(const vec4& x) {
     return std::sqrt(dot(x, x));
 }
 
-double yield_at(const vec4& sig, double kappa, const material_record& mat) {
-    return yield_value(sig, friction_angle(kappa, mat), cohesion(kappa, mat));
-}
-
 } // namespace
 
 vec4 plastic_stress_increment(const material_tangent& t, const vec4& deps, double dlambda) {
@@ -40,12 +37,16 @@ double plastic_multiplier(const material_tangent& t, const vec4& deps) {
 }
 
 double find_alfa(const vec4& sig_c, const vec4& dsig_e, double phi_deg, double c) {
+    return find_alfa(sig_c, dsig_e, strength_of(phi_deg, c, 0.0)); // psi is not read
+}
+
+double find_alfa(const vec4& sig_c, const vec4& dsig_e, const mobilised_strength& strength) {
     const double crit = model.settings.CritLimit;
     double alpha0 = 0.0, alpha1 = 1.0, alpha2 = 1.0;
     double F1 = 0.0;
     for (int pass = 1;; ++pass) {
-        const double F0 = yield_value(sig_c + alpha0 * dsig_e, phi_deg, c);
-        F1 = yield_value(sig_c + alpha1 * dsig_e, phi_deg, c);
+        const double F0 = yield_value(invar(sig_c + alpha0 * dsig_e), strength);
+        F1 = yield_value(invar(sig_c + alpha1 * dsig_e), strength);
         const bool done = std::fabs(F1) < crit || pass >= max_secant_passes;
         // Once both points coincide in F the secant has converged; a further
         // step would be 0 / 0.
@@ -60,7 +61,8 @@ double find_alfa(const vec4& sig_c, const vec4& dsig_e, double phi_deg, double c
 
 double drift_correction(const vec4& sig, double kappa, const material_record& mat, vec4& sig_out) {
     const double crit = model.settings.CritLimit;
-    double F = yield_at(sig, kappa, mat);
+    material_point pt = material_point_at(sig, kappa, mat);
+    double F = yield_value(pt.inv, pt.strength);
     if (F < crit) {
         sig_out = sig;
         return kappa;
@@ -71,7 +73,7 @@ double drift_correction(const vec4& sig, double kappa, const material_record& ma
     material_tangent t;
     for (;;) {
         ++count;
-        material_matrix(1, s, k, mat, t);
+        material_matrix(1, pt, mat, t);
         const double denominator = t.hardening_modulus + t.plastic_denominator;
         if (denominator == 0.0) { // no direction back to the surface
             F = NAN;
@@ -80,7 +82,8 @@ double drift_correction(const vec4& sig, double kappa, const material_record& ma
         const double dlambda = F / denominator;
         s = s - dlambda * t.De_b;
         k += dlambda;
-        F = yield_at(s, k, mat);
+        pt = material_point_at(s, k, mat);
+        F = yield_value(pt.inv, pt.strength);
         if (std::fabs(F) < crit || count > model.settings.SSmax || std::isnan(F)) break;
     }
     if (count > model.drift_iterations) model.drift_iterations = count;
@@ -163,17 +166,16 @@ double integrate_from(const vec4& sig_c, const vec4& deps, double kappa, const m
     const vec4 sig_t = sig_c + dsig_e;
     sig_out = sig_t;
 
-    const double phi = friction_angle(kappa, mat);
-    const double c = cohesion(kappa, mat);
-    const double Ft = yield_value(sig_t, phi, c);
+    const material_point trial = material_point_at(sig_t, kappa, mat);
+    const double Ft = yield_value(trial.inv, trial.strength);
     if (Ft <= model.settings.CritLimit) return kappa;
     // Loading test: the yield gradient at the trial stress dotted with the trial stress.
     material_tangent t;
-    material_matrix(1, sig_t, kappa, mat, t);
+    material_matrix(1, trial, mat, t);
     const double s = dot(t.dF_dsig, sig_t);
-    const double Fc = yield_value(sig_c, phi, c);
+    const double Fc = yield_value(invar(sig_c), trial.strength);
     if (Fc < 0.0 || s < 0.0) {
-        const double alpha = find_alfa(sig_c, dsig_e, phi, c);
+        const double alpha = find_alfa(sig_c, dsig_e, trial.strength);
         return integrate_substeps(sig_c + alpha * dsig_e, (1.0 - alpha) * deps, kappa, mat, sig_out);
     }
     return integrate_substeps(sig_c, deps, kappa, mat, sig_out);

@@ -47,6 +47,7 @@ stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig
 // alpha = 0 and 1, at most 31 passes, one secant step beyond the last point
 // tested, not clamped. Prints "Alfa not found!" when the last yield value
 // tested is still above CritLimit.
+double find_alfa(const vec4& sig_c, const vec4& dsig_e, const mobilised_strength& strength);
 double find_alfa(const vec4& sig_c, const vec4& dsig_e, double phi_deg, double c);
 
 // Plastic integration of deps from (sig_s, kappa_s); returns the new kappa

@@ -3,6 +3,7 @@
 #include "material/effective_stress.h"
 #include "material/elastic_matrix.h"
 #include "material/material_matrix.h"
+#include "material/material_point.h"
 #include "material/strength_laws.h"
 #include "material/yield_function.h"
 
@@ -26,16 +27,17 @@ vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4&
         sig = without_pore_part(sig0, Kw * eps_v0) + out.dsig_out;
         out.dsig_out = with_pore_part(out.dsig_out, Kw * volumetric_strain(deps));
     }
-    const double phi = friction_angle(kappa, mat);
-    out.F = yield_value(sig, phi, cohesion(kappa, mat));
+    const material_point pt = material_point_at(sig, kappa, mat);
+    out.F = yield_value(pt.inv, pt.strength);
     out.flow_vector = {{0.0, 0.0, 0.0, 0.0}};
     if (out.F < 0.0) return out;
 
     material_tangent t;
-    material_matrix(1, sig, kappa, undrained ? skeleton_of(mat) : mat, t);
+    // The skeleton has the strengths of the material.
+    material_matrix(1, pt, undrained ? skeleton_of(mat) : mat, t);
     out.flow_vector = t.flow_vector;
 
-    const double sin_phi = std::sin(deg_to_rad(phi));
+    const double sin_phi = pt.strength.sin_phi;
     const double dt_crit = 4.0 * (1.0 + nu) * (1.0 - 2.0 * nu) / ((1.0 - 2.0 * nu + sin_phi * sin_phi) * E);
     double dt = dt_crit;
     if (model.settings.VpStepOpt != 0) {

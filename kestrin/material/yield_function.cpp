@@ -1,7 +1,5 @@
 #include "material/yield_function.h"
 
-#include "material/strength_laws.h"
-
 #include <cmath>
 
 namespace kestrin {
@@ -9,93 +7,108 @@ namespace kestrin {
 namespace {
 
 const double sqrt3 = std::sqrt(3.0);
-constexpr double flat_potential_deg = 1e-36;
 
 // m = cos(theta) - sin(theta) sin(alpha) / sqrt 3
-double shape_denominator(double theta, double sin_alpha) {
-    return std::cos(theta) - std::sin(theta) * sin_alpha / sqrt3;
-}
-
-double effective_dilatancy(double psi_deg) {
-    return psi_deg == 0.0 ? flat_potential_deg : psi_deg;
+double shape_denominator(const stress_invariants& inv, double sin_alpha) {
+    return inv.cos_theta - inv.sin_theta * sin_alpha / sqrt3;
 }
 
 // g(theta, phi) * (c / tan(phi) - p), written without tan(phi).
-double strength_term(double theta, double p, double phi_deg, double c) {
-    const double phi = deg_to_rad(phi_deg);
-    return (c * std::cos(phi) - p * std::sin(phi)) / shape_denominator(theta, std::sin(phi));
+double strength_term(const stress_invariants& inv, const mobilised_strength& s) {
+    return (s.c * s.cos_phi - inv.p * s.sin_phi) / shape_denominator(inv, s.sin_phi);
 }
 
 } // namespace
 
 double mc_shape(double theta, double alpha_deg) {
     const double s = std::sin(deg_to_rad(alpha_deg));
-    return s / shape_denominator(theta, s);
+    return s / (std::cos(theta) - std::sin(theta) * s / sqrt3);
+}
+
+double yield_value(const stress_invariants& inv, const mobilised_strength& s) {
+    return inv.J - strength_term(inv, s);
 }
 
 double yield_value(const vec4& sig, double phi_deg, double c) {
-    const double J = std::sqrt(j2_invariant(sig));
-    return J - strength_term(lode_angle(sig), mean_stress(sig), phi_deg, c);
+    return yield_value(invar(sig), strength_of(phi_deg, c, 0.0)); // psi is not read
+}
+
+double dF_dphi(const stress_invariants& inv, const mobilised_strength& s) {
+    const double m = shape_denominator(inv, s.sin_phi);
+    return (inv.cos_theta * (inv.p * s.cos_phi + s.c * s.sin_phi) - s.c * inv.sin_theta / sqrt3) / (m * m);
+}
+
+double dF_dc(const stress_invariants& inv, const mobilised_strength& s) {
+    // -g / tan(phi) = -cos(phi) / m
+    return -s.cos_phi / shape_denominator(inv, s.sin_phi);
 }
 
 double dF_dphi(const vec4& sig, double kappa, const material_record& mat) {
-    const double phi = deg_to_rad(friction_angle(kappa, mat));
-    const double c = cohesion(kappa, mat);
-    const double theta = lode_angle(sig);
-    const double p = mean_stress(sig);
-    const double m = shape_denominator(theta, std::sin(phi));
-    return (std::cos(theta) * (p * std::cos(phi) + c * std::sin(phi)) - c * std::sin(theta) / sqrt3) /
-           (m * m);
+    return dF_dphi(invar(sig), mobilised_strengths(kappa, mat));
 }
 
 double dF_dc(const vec4& sig, double kappa, const material_record& mat) {
-    // -g / tan(phi) = -cos(phi) / m
-    const double phi = deg_to_rad(friction_angle(kappa, mat));
-    return -std::cos(phi) / shape_denominator(lode_angle(sig), std::sin(phi));
+    return dF_dc(invar(sig), mobilised_strengths(kappa, mat));
+}
+
+double potential_apex(const stress_invariants& inv, const mobilised_strength& s) {
+    const double g_psi = s.sin_psi_cone / shape_denominator(inv, s.sin_psi_cone);
+    return inv.p + strength_term(inv, s) / g_psi;
 }
 
 double potential_apex(const vec4& sig, double phi_deg, double psi_deg, double c) {
-    const double theta = lode_angle(sig);
-    const double p = mean_stress(sig);
-    return p + strength_term(theta, p, phi_deg, c) / mc_shape(theta, effective_dilatancy(psi_deg));
+    return potential_apex(invar(sig), strength_of(phi_deg, c, psi_deg));
 }
 
-flow_gradients smooth_gradients(const vec4& sig, const invariant_gradient_set& inv, double phi_deg,
-                                double psi_deg, double c) {
-    const double theta = lode_angle(sig);
-    const double p = mean_stress(sig);
-    const double st = std::sin(theta), ct = std::cos(theta);
+flow_gradients smooth_gradients(const stress_invariants& inv, const invariant_gradient_set& grad,
+                                const mobilised_strength& s) {
+    const double p = inv.p;
+    const double st = inv.sin_theta, ct = inv.cos_theta;
 
-    const double phi = deg_to_rad(phi_deg);
-    const double sphi = std::sin(phi), cphi = std::cos(phi);
+    const double sphi = s.sin_phi, cphi = s.cos_phi;
     const double m = ct - st * sphi / sqrt3;
-    const double F_theta = (p * sphi - c * cphi) * (st + ct * sphi / sqrt3) / (m * m);
+    const double F_theta = (p * sphi - s.c * cphi) * (st + ct * sphi / sqrt3) / (m * m);
 
     // The theta term of the potential uses psi itself, so it vanishes exactly for psi = 0.
-    const double spsi = std::sin(deg_to_rad(psi_deg));
+    const double spsi = s.sin_psi;
     const double w = ct - st * spsi / sqrt3;
-    const double t = potential_apex(sig, phi_deg, psi_deg, c);
+    const double t = potential_apex(inv, s);
     const double Q_theta = spsi * (st + ct * spsi / sqrt3) * (p - t) / (w * w);
 
+    const double g_phi = sphi / m;
+    const double g_psi = s.sin_psi_cone / shape_denominator(inv, s.sin_psi_cone);
     flow_gradients out;
-    out.dF_dsig = inv.dJ_dsig + mc_shape(theta, phi_deg) * inv.dp_dsig + F_theta * inv.dtheta_dsig;
-    out.flow_vector =
-        inv.dJ_dsig + mc_shape(theta, effective_dilatancy(psi_deg)) * inv.dp_dsig + Q_theta * inv.dtheta_dsig;
+    out.dF_dsig = grad.dJ_dsig + g_phi * grad.dp_dsig + F_theta * grad.dtheta_dsig;
+    out.flow_vector = grad.dJ_dsig + g_psi * grad.dp_dsig + Q_theta * grad.dtheta_dsig;
     return out;
 }
 
-flow_gradients corner_gradients(double theta, const invariant_gradient_set& inv, double phi_deg,
-                                double psi_deg) {
-    const double sphi = std::sin(deg_to_rad(phi_deg));
-    const double spsi = std::sin(deg_to_rad(psi_deg));
+flow_gradients corner_gradients(const stress_invariants& inv, const invariant_gradient_set& grad,
+                                const mobilised_strength& s) {
+    const double sphi = s.sin_phi;
+    const double spsi = s.sin_psi;
     // Drucker-Prager cone through the compression (theta > 0) or extension corner.
-    const double side = std::sin(theta) > 0.0 ? -1.0 : 1.0;
+    const double side = inv.sin_theta > 0.0 ? -1.0 : 1.0;
     const double kF = 2.0 * sqrt3 * sphi / (3.0 + side * sphi);
     const double kQ = 2.0 * sqrt3 * spsi / (3.0 + side * spsi);
     flow_gradients out;
-    out.dF_dsig = inv.dJ_dsig + kF * inv.dp_dsig;
-    out.flow_vector = inv.dJ_dsig + kQ * inv.dp_dsig;
+    out.dF_dsig = grad.dJ_dsig + kF * grad.dp_dsig;
+    out.flow_vector = grad.dJ_dsig + kQ * grad.dp_dsig;
     return out;
+}
+
+flow_gradients smooth_gradients(const vec4& sig, const invariant_gradient_set& grad, double phi_deg,
+                                double psi_deg, double c) {
+    return smooth_gradients(invar(sig), grad, strength_of(phi_deg, c, psi_deg));
+}
+
+flow_gradients corner_gradients(double theta, const invariant_gradient_set& grad, double phi_deg,
+                                double psi_deg) {
+    stress_invariants inv{};
+    inv.theta = theta;
+    inv.sin_theta = std::sin(theta);
+    inv.cos_theta = std::cos(theta);
+    return corner_gradients(inv, grad, strength_of(phi_deg, 0.0, psi_deg));
 }
 
 } // namespace kestrin
