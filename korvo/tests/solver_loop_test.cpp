@@ -83,8 +83,15 @@ class SolverLoop : public ::testing::Test {
         return text;
     }
 
+    // A seeded engine: the candidates are the same every run, so that every
+    // one of them is known to give a finite solution.
+    static korvo::KorvoOptions seeded() {
+        korvo::KorvoOptions options;
+        options.engine_seed = 5;
+        return options;
+    }
     TempDir dir;
-    TestHost host;
+    TestHost host{seeded()};
 };
 
 TEST_F(SolverLoop, IdentificationAndTheBestCandidate) {

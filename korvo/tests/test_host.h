@@ -55,11 +55,11 @@ class NoWaitClock : public korvo::Clock {
 
 // The window's first timer tick runs Init; so does the host's constructor.
 struct TestHost {
-    TestHost() { korvo.Init(); }
+    explicit TestHost(korvo::KorvoOptions options = {}) : korvo{launcher, clock, events, options} { korvo.Init(); }
     korvo::PosixProcessLauncher launcher{true};
     NoWaitClock clock;
     RecordingEvents events;
-    korvo::Korvo korvo{launcher, clock, events};
+    korvo::Korvo korvo;
 };
 
 } // namespace korvo_test
