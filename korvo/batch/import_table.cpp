@@ -1,5 +1,6 @@
 #include "import_table.h"
 
+#include "experimental_file.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
 #include "number_format.h"
@@ -213,45 +214,6 @@ int quantity_by_name(const std::string& name) {
     return -1;
 }
 
-struct MeasuredRow {
-    double u, ev, e1, s1, s3;
-};
-
-void write_measured_file(const ImportRequest& request, const std::vector<MeasuredRow>& rows) {
-    std::string text = "h=" + shortest(request.height_mm) + " r=" + shortest(request.radius_mm) + "\n";
-    text += "c1 c2 u ev[%] e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
-    for (const MeasuredRow& row : rows) {
-        double columns[data_columns + 1] = {};
-        columns[3] = row.u;
-        columns[volumetric_column] = row.ev;
-        columns[5] = row.e1;
-        columns[10] = (row.s1 + row.s3) / 2.0;
-        columns[11] = (row.s1 - row.s3) / 2.0;
-        columns[12] = (row.s1 + row.s3 - 2.0 * row.u) / 2.0;
-        columns[13] = row.s1 / row.s3;
-        columns[14] = (row.s1 - row.u) / (row.s3 - row.u);
-        columns[15] = row.s1 - row.s3;
-        for (int c = 1; c <= data_columns; ++c) {
-            char number[textio::e3_capacity];
-            textio::format_e3(number, sizeof number, columns[c] + 0.0, 25, 16);
-            text += number;
-        }
-        text += "\n";
-    }
-    const std::string temporary = request.out_path + ".tmp";
-    OpenFile out(temporary, "w");
-    if (!out) fail_file(temporary, std::string("cannot create: ") + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
-    if (!out.close() || !written) {
-        std::remove(temporary.c_str());
-        fail_file(temporary, "cannot write");
-    }
-    if (std::rename(temporary.c_str(), request.out_path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        fail_file(request.out_path, std::string("cannot create: ") + std::strerror(errno));
-    }
-}
-
 } // namespace
 
 std::string import_table(const ImportRequest& request, std::string& report) {
@@ -364,7 +326,7 @@ std::string import_table(const ImportRequest& request, std::string& report) {
             previous_line = line;
         }
         if (rows.empty()) fail_file(path, "no row of numbers after the heading line");
-        write_measured_file(request, rows);
+        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, rows);
 
         report = "Imported " + std::to_string(rows.size()) + " rows of " + path + " into " +
                  request.out_path + "\n  columns read:";

@@ -1,5 +1,6 @@
 #include "make_exp.h"
 
+#include "experimental_file.h"
 #include "korvo_error.h"
 #include "line_reader.h"
 #include "number_format.h"
@@ -22,16 +23,11 @@ namespace korvo {
 
 namespace {
 
-struct ExpRow {
-    double u, e1, s1, s3;
-    double ev = 0.0;
-};
-
-std::vector<ExpRow> read_table(const MakeExpRequest& request) {
+std::vector<MeasuredRow> read_table(const MakeExpRequest& request) {
     OpenFile file(request.triax_path, "r");
     textio::TextScanner scan(open_for_reading(file, request.triax_path));
     scan.skip_line(); // column heads
-    std::vector<ExpRow> rows;
+    std::vector<MeasuredRow> rows;
     double record[max_triax_record];
     for (;;) {
         const int line = scan.line();
@@ -42,7 +38,7 @@ std::vector<ExpRow> read_table(const MakeExpRequest& request) {
         ResultRow row{};
         if (read != LineRead::numbers || !triax_record_to_row(record, count, request.height_mm, row))
             fail_at(request.triax_path, line, "expected 1 + 5 x (1 to 9 stress points) numbers");
-        rows.push_back({row[6], row[7], row[3], row[2]});
+        rows.push_back({.u = row[6], .e1 = row[7], .s1 = row[3], .s3 = row[2]});
     }
     if (rows.empty()) fail_file(request.triax_path, "no rows after the header line");
     if (rows.size() > static_cast<std::size_t>(max_data_rows))
@@ -64,11 +60,11 @@ std::string make_experimental_file(const MakeExpRequest& request) {
         // A measured test is not to be replaced by a synthetic one by mistake.
         if (access(request.out_path.c_str(), F_OK) == 0)
             return request.out_path + ": exists already; remove it or choose another name";
-        std::vector<ExpRow> rows = read_table(request);
+        std::vector<MeasuredRow> rows = read_table(request);
         if (request.noise != 0.0) {
             std::mt19937_64 generator(request.seed);
             std::normal_distribution<double> normal(0.0, 1.0);
-            for (ExpRow& row : rows) {
+            for (MeasuredRow& row : rows) {
                 row.s1 *= 1.0 + request.noise * normal(generator);
                 row.s3 *= 1.0 + request.noise * normal(generator);
                 row.u *= 1.0 + request.noise * normal(generator);
@@ -76,48 +72,15 @@ std::string make_experimental_file(const MakeExpRequest& request) {
             std::mt19937_64 volumetric_generator(request.seed + 1);
             std::normal_distribution<double> volumetric_normal(0.0, 1.0);
             if (!request.monitor_path.empty())
-                for (ExpRow& row : rows)
+                for (MeasuredRow& row : rows)
                     row.ev *= 1.0 + request.noise * volumetric_normal(volumetric_generator);
         }
         // The objective pairs each simulated point with the first measured
         // point at or above its strain: the rows must rise in strain.
         std::stable_sort(rows.begin(), rows.end(),
-                         [](const ExpRow& a, const ExpRow& b) { return a.e1 < b.e1; });
+                         [](const MeasuredRow& a, const MeasuredRow& b) { return a.e1 < b.e1; });
 
-        std::string text = "h=" + shortest(request.height_mm) + " r=" + shortest(request.radius_mm) + "\n";
-        text += "c1 c2 u ev[%] e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
-        for (const ExpRow& row : rows) {
-            double columns[16] = {};
-            columns[3] = row.u;
-            columns[volumetric_column] = row.ev;
-            columns[5] = row.e1;
-            columns[10] = (row.s1 + row.s3) / 2.0;
-            columns[11] = (row.s1 - row.s3) / 2.0;
-            columns[12] = (row.s1 + row.s3 - 2.0 * row.u) / 2.0;
-            columns[13] = row.s1 / row.s3;
-            columns[14] = (row.s1 - row.u) / (row.s3 - row.u);
-            columns[15] = row.s1 - row.s3;
-            for (int c = 1; c <= 15; ++c) {
-                char number[textio::e3_capacity];
-                // 17 significant digits: the strains read back bit for bit, so a
-                // simulation of the same model pairs with its own rows ("+ 0.0": no "-0").
-                textio::format_e3(number, sizeof number, columns[c] + 0.0, 25, 16);
-                text += number;
-            }
-            text += "\n";
-        }
-        const std::string temporary = request.out_path + ".tmp";
-        OpenFile out(temporary, "w");
-        if (!out) return temporary + ": cannot create: " + std::strerror(errno);
-        const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
-        if (!out.close() || !written) {
-            std::remove(temporary.c_str());
-            return temporary + ": cannot write";
-        }
-        if (std::rename(temporary.c_str(), request.out_path.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            return request.out_path + ": cannot create: " + std::strerror(errno);
-        }
+        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, rows);
         return std::string();
     } catch (const KorvoError& error) {
         return error.what();

@@ -3,7 +3,14 @@
 #include <cmath>
 
 #include "korvo_error.h"
+#include "number_format.h"
+#include "number_text.h"
 #include "text_scanner.h"
+#include "volumetric_strain.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace korvo {
 
@@ -76,6 +83,43 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     // pair the simulation with a row of zeros.
     if (n == 0) fail_at(path, scan.line(), "no row of measurements after the two header lines");
     s.maxData = n;
+}
+
+void write_experimental_file(const std::string& path, double height_mm, double radius_mm,
+                             const std::vector<MeasuredRow>& rows) {
+    std::string text = "h=" + shortest(height_mm) + " r=" + shortest(radius_mm) + "\n";
+    text += "c1 c2 u ev[%] e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
+    for (const MeasuredRow& row : rows) {
+        double columns[data_columns + 1] = {};
+        columns[3] = row.u;
+        columns[volumetric_column] = row.ev;
+        columns[5] = row.e1;
+        columns[10] = (row.s1 + row.s3) / 2.0;
+        columns[11] = (row.s1 - row.s3) / 2.0;
+        columns[12] = (row.s1 + row.s3 - 2.0 * row.u) / 2.0;
+        columns[13] = row.s1 / row.s3;
+        columns[14] = (row.s1 - row.u) / (row.s3 - row.u);
+        columns[15] = row.s1 - row.s3;
+        for (int c = 1; c <= data_columns; ++c) {
+            char number[textio::e3_capacity];
+            // "+ 0.0": no "-0" in the file.
+            textio::format_e3(number, sizeof number, columns[c] + 0.0, 25, 16);
+            text += number;
+        }
+        text += "\n";
+    }
+    const std::string temporary = path + ".tmp";
+    OpenFile out(temporary, "w");
+    if (!out) fail_file(temporary, std::string("cannot create: ") + std::strerror(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
+    if (!out.close() || !written) {
+        std::remove(temporary.c_str());
+        fail_file(temporary, "cannot write");
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        fail_file(path, std::string("cannot create: ") + std::strerror(errno));
+    }
 }
 
 } // namespace korvo

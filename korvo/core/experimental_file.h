@@ -13,6 +13,7 @@
 #include "korvo_state.h"
 
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -21,5 +22,18 @@ namespace korvo {
 // (with the count found), a value that is not a finite number, a row beyond
 // 5000, or a file without any row.
 void read_experimental_file(KorvoState& state, const std::string& path);
+
+// One row as the writers of measured files know it: pore pressure u,
+// volumetric strain ev [%], axial strain e1 [%], total principal stresses.
+struct MeasuredRow {
+    double u = 0.0, ev = 0.0, e1 = 0.0, s1 = 0.0, s3 = 0.0;
+};
+
+// Writes the measured file `path`: h and r [mm] on line 1, the column heads,
+// then the 15 columns of each row (the unused ones 0) with 17 significant
+// digits, so that strains read back bit for bit. Written to path + ".tmp"
+// and renamed into place; raises KorvoError naming the file on failure.
+void write_experimental_file(const std::string& path, double height_mm, double radius_mm,
+                             const std::vector<MeasuredRow>& rows);
 
 } // namespace korvo
