@@ -1,16 +1,24 @@
 #include "batch_mode.h"
 
+#include "child_log.h"
+#include "file_names.h"
+#include "job_folders.h"
 #include "korvo.h"
+#include "korvo_error.h"
 #include "number_text.h"
 #include "parameter_names.h"
 #include "posix_platform.h"
 #include "series_batch.h"
 #include "volumetric_strain.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +40,7 @@ struct BatchArguments {
     std::string profile; // --profile NAME
     bool identifiability = true;
     bool effective = false, resume = false, best = false, help = false;
+    bool fresh = false; // start afresh, the earlier run's files archived first
     bool volumetric = false;
     long long seed = -1;
     double timeout = 600.0;
@@ -50,13 +59,20 @@ int available_cores() {
 
 int usage() {
     std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
-               "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
-               "             [--jobs N] [--plot FILE.png] [--volumetric] [--profile NAME]\n"
-               "             [--no-identifiability]\n"
+               "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
+               "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
+               "             [--profile NAME] [--no-identifiability]\n"
                "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
                "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
+               "  --continue    go on with the identification this GA file has begun\n"
+               "  --fresh       start afresh where one has begun: its files go to a dated folder\n"
+               "                GA/NAME.archive-YYYYMMDD-HHMMSS/ first\n"
                "  --volumetric  drained test: also score the volumetric strain [%, compression\n"
-               "                positive] of column 4 of the measured file\n",
+               "                positive] of column 4 of the measured file\n"
+               "  --profile NAME  a profile of one parameter in the identifiability analysis\n"
+               "  --no-identifiability  no identifiability analysis after the run\n"
+               "Ctrl-C (or SIGTERM, SIGUSR1) ends the solver runs under way and keeps the engine's\n"
+               "files: the same command with --continue goes on from the last candidate list.\n",
                stderr);
     return 2;
 }
@@ -79,6 +95,8 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
             a.resume = true;
         } else if (word == "--best") {
             a.best = true;
+        } else if (word == "--fresh") {
+            a.fresh = true;
         } else if (word == "--no-identifiability") {
             a.identifiability = false;
         } else if ((word == "--exp" || word == "--fem") && has_value) {
@@ -142,8 +160,8 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
         std::fputs("korvo: every --exp needs its --fem (the i-th --fem belongs to the i-th --exp)\n", stderr);
         return false;
     }
-    if (a.resume && a.best) {
-        std::fputs("korvo: --continue and --best exclude each other\n", stderr);
+    if (a.resume + a.best + a.fresh > 1) {
+        std::fputs("korvo: --continue, --best and --fresh exclude each other\n", stderr);
         return false;
     }
     if (!a.plot.empty() && plot_writer == nullptr) {
@@ -161,8 +179,9 @@ class BatchEvents : public KorvoEvents {
     BatchEvents(Clock& clock, bool terminal)
         : clock_(clock), terminal_(terminal), started_(clock.now_seconds()) {}
 
-    void message_box(MessageKind kind, const std::string& text) override {
+    void message_box(MessageKind kind, const std::string& job_text) override {
         end_bar();
+        const std::string text = template_paths(job_text);
         if (kind == MessageKind::information) {
             std::printf("%s\n", text.c_str());
         } else {
@@ -178,7 +197,7 @@ class BatchEvents : public KorvoEvents {
     }
     void status_message(const std::string& text) override {
         end_bar();
-        std::fprintf(stderr, "korvo: warning: %s\n", text.c_str());
+        std::fprintf(stderr, "korvo: warning: %s\n", template_paths(text).c_str());
     }
     bool confirm_go_on(const std::string& text) override {
         // Nobody to ask: a specimen that is not the measured one is refused.
@@ -245,10 +264,148 @@ void print_parameters(double objective, const double* values) {
         std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[i], 3).c_str());
 }
 
+namespace fs = std::filesystem;
+
+// What the engine writes beside GA/NAME.GA: its environment, candidate list,
+// objectives, status, statistics and best files. Any of them means that an
+// identification has begun there.
+constexpr const char* engine_suffixes[] = {".DORN", ".PHT", ".DAT", ".ERR", ".statistics.txt", ".best.txt"};
+
+// The files of an earlier run that a fresh one would overwrite or append
+// to: the engine's files and log, the exit record of the cluster scripts,
+// and each measured test's best-fit table and identifiability files.
+std::vector<std::string> earlier_run_files(const std::string& ga_path, const std::vector<std::string>& exps) {
+    const std::string base = drop_last(ga_path, 3);
+    std::vector<std::string> files;
+    for (const char* suffix : engine_suffixes) files.push_back(base + suffix);
+    files.push_back(engine_log_name(directory_of(ga_path), bare_name(base)));
+    files.push_back(base + ".exit.txt");
+    for (const std::string& exp : exps)
+        for (const char* suffix : {".best.txt", ".identifiability.txt", ".best.identifiability.txt"})
+            files.push_back(exp + suffix);
+    std::vector<std::string> present;
+    std::error_code ec;
+    for (const std::string& file : files)
+        if (fs::exists(file, ec)) present.push_back(file);
+    return present;
+}
+
+// The first engine file of an identification that has begun ("" when none).
+std::string begun_identification(const std::string& ga_path) {
+    const std::string base = drop_last(ga_path, 3);
+    std::error_code ec;
+    for (const char* suffix : engine_suffixes)
+        if (fs::exists(base + suffix, ec)) return base + suffix;
+    return std::string();
+}
+
+// Moves the earlier run's files into GA/NAME.archive-YYYYMMDD-HHMMSS/ (a
+// suffix -2, -3, ... when that exists already); returns the folder, or ""
+// after a message naming what could not be moved.
+std::string archive_earlier_run(const std::string& ga_path, const std::vector<std::string>& exps) {
+    const std::string base = drop_last(ga_path, 3);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string folder = base + ".archive-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(folder, ec); ++n)
+        folder = base + ".archive-" + stamp + "-" + std::to_string(n);
+    if (!fs::create_directory(folder, ec)) {
+        std::fprintf(stderr, "korvo: %s: cannot make the archive folder: %s\n", folder.c_str(),
+                     ec.message().c_str());
+        return std::string();
+    }
+    for (const std::string& file : earlier_run_files(ga_path, exps)) {
+        fs::rename(file, fs::path(folder) / bare_name(file), ec);
+        if (ec) {
+            std::fprintf(stderr, "korvo: %s: cannot move it to %s: %s\n", file.c_str(), folder.c_str(),
+                         ec.message().c_str());
+            return std::string();
+        }
+    }
+    return folder;
+}
+
+// A fresh identification never writes over one that has begun: it is
+// refused, or with --fresh the earlier files are archived first. False
+// after the message.
+bool clear_for_fresh_run(const BatchArguments& a) {
+    const std::string begun = begun_identification(a.ga);
+    if (begun.empty()) return true;
+    if (!a.fresh) {
+        std::fprintf(stderr,
+                     "korvo: %s: an identification of %s has begun in this folder already; go on with it "
+                     "with --continue, or start afresh with --fresh, which first moves its files to a dated "
+                     "archive folder %s.archive-YYYYMMDD-HHMMSS/\n",
+                     begun.c_str(), a.ga.c_str(), drop_last(a.ga, 3).c_str());
+        return false;
+    }
+    const std::string folder = archive_earlier_run(a.ga, a.exps);
+    if (folder.empty()) return false;
+    std::printf("The earlier run's files are kept in %s/\n", folder.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
+
+// Tells how to go on after a stop request; returns the exit code 128 +
+// the signal, as a shell reports a program ended by it.
+int report_interruption(int signal_number, const std::string& ga_path, bool best_run) {
+    const char* name = signal_number == SIGINT    ? "SIGINT"
+                       : signal_number == SIGTERM ? "SIGTERM"
+                       : signal_number == SIGUSR1 ? "SIGUSR1"
+                       : signal_number == SIGHUP  ? "SIGHUP"
+                                                  : "a signal";
+    std::fflush(stdout);
+    if (best_run) {
+        std::fprintf(stderr,
+                     "korvo: interrupted (%s); the run of the best candidate was ended: run --best again\n",
+                     name);
+    } else if (!begun_identification(ga_path).empty()) {
+        std::fprintf(stderr,
+                     "korvo: interrupted (%s); the solver runs under way were ended and the engine's files "
+                     "are kept: the same command with --continue goes on from the last candidate list\n",
+                     name);
+    } else {
+        std::fprintf(stderr,
+                     "korvo: interrupted (%s) before the engine's first run ended: nothing to "
+                     "continue from, run the same command again\n",
+                     name);
+    }
+    return 128 + signal_number;
+}
 
 void set_plot_writer(PlotWriter writer) {
     plot_writer = writer;
+}
+
+bool shared_input_failure(const std::string& failure) {
+    for (const char* what :
+         {"Error in MSH reading", "Error in BMP reading", "Error in LOAD reading", "Error in DISP reading"})
+        if (failure.find(what) != std::string::npos) return true;
+    return false;
+}
+
+std::string template_paths(const std::string& text) {
+    static const std::string jobs = "/.jobs/";
+    std::string mapped;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(jobs); at != std::string::npos; at = text.find(jobs, from)) {
+        std::size_t end = at + jobs.size();
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end == at + jobs.size() || end >= text.size() || text[end] != '/') {
+            mapped += text.substr(from, end - from);
+            from = end;
+            continue;
+        }
+        mapped += text.substr(from, at - from);
+        from = end; // keeps the '/' after the number
+    }
+    return mapped + text.substr(from);
 }
 
 int run_batch(int argc, char** argv) {
@@ -258,6 +415,8 @@ int run_batch(int argc, char** argv) {
         usage();
         return 0;
     }
+    catch_stop_signals();
+    if (!args.resume && !args.best && !clear_for_fresh_run(args)) return 1;
 
     SeriesBatchOptions series;
     series.experimental_paths = args.exps;
@@ -319,7 +478,20 @@ int run_batch(int argc, char** argv) {
 
     // The loop without timer waits: block on the running child's exit (in
     // slices, so a time-out and the elapsed time are seen), poll otherwise.
+    bool interrupted = false, shared_input_failed = false;
     while (s.timer.running && !events.engine_failed_) {
+        // A stop request lets a running engine finish, so that its files are
+        // whole and the identification can continue from them.
+        if (stop_signal() != 0 && s.timer.handler != TimerHandler::WaitGADone) {
+            interrupted = true;
+            break;
+        }
+        // A mesh, bitmap or load file the solver cannot read fails every
+        // candidate alike: no use running the rest.
+        if (!args.best && shared_input_failure(korvo.first_failure())) {
+            shared_input_failed = true;
+            break;
+        }
         const std::vector<int> children = korvo.running_children();
         if (!children.empty())
             launcher.wait_any(children, 200);
@@ -329,6 +501,20 @@ int run_batch(int argc, char** argv) {
         events.tick(s);
     }
     events.end_bar();
+    if (interrupted || shared_input_failed) {
+        for (int child : korvo.running_children()) launcher.kill(child);
+        try {
+            remove_job_folders(s.names);
+        } catch (const KorvoError& error) {
+            std::fprintf(stderr, "korvo: %s\n", error.what());
+        }
+        if (interrupted) return report_interruption(stop_signal(), args.ga, args.best);
+        std::fprintf(stderr,
+                     "korvo: %s: the solver cannot read an input that every candidate shares: %s; the "
+                     "identification stops here (mend the file, then go on with --continue)\n",
+                     s.names.FullFEMname.c_str(), template_paths(korvo.first_failure()).c_str());
+        return 1;
+    }
 
     if (events.engine_failed_) {
         std::fprintf(stderr, "korvo: the engine failed: %s\n", events.engine_line_.c_str());
@@ -339,8 +525,12 @@ int run_batch(int argc, char** argv) {
     int code = 0;
     if (args.best) {
         print_parameters(events.last_.objective, events.last_.parameters.data());
-        if (events.last_.objective > failure_threshold) {
+        // The run failed when the solver did; a poor fit is a result.
+        if (korvo.first_failure().empty()) {
             std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());
+            if (!(events.last_.objective > failure_threshold))
+                std::printf("The fit is poor: objective %s, not above the failure threshold %s\n",
+                            fixed(events.last_.objective, 6).c_str(), shortest(failure_threshold).c_str());
         } else {
             std::fprintf(stderr, "korvo: the run of the best candidate failed (objective %s)%s%s\n",
                          fixed(events.last_.objective, 6).c_str(), korvo.first_failure().empty() ? "" : ": ",

@@ -1,8 +1,15 @@
 // Batch mode: the identification loop without a window.
 //
 //   korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA
-//         [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]
-//         [--jobs N] [--plot FILE.png]
+//         [--effective] [--continue | --best | --fresh] [--seed N]
+//         [--timeout SECONDS] [--jobs N] [--plot FILE.png]
+//
+// A fresh run never writes over an identification that has begun in the
+// folder (the engine's files exist): it is refused, naming --continue, and
+// --fresh first moves the earlier files to GA/NAME.archive-YYYYMMDD-HHMMSS/.
+// SIGINT, SIGTERM, SIGUSR1 and SIGHUP end the solver runs under way (a
+// running engine may finish), remove FEM/.jobs/ and exit 128 + the signal,
+// saying how to continue.
 //
 // --jobs N evaluates up to N candidates of a generation at once, each solver
 // run in its own job folder under FEM/.jobs/ (default: one per available
@@ -22,7 +29,8 @@
 // file error; 2 a usage error; 3 the engine reported a failed step; 4 no
 // candidate scored above the failure threshold 0.01, or the best
 // candidate's solver run failed (the message quotes the solver's first
-// error line). Every child's output is kept in its log (child_log.h).
+// error line); 1 too when the solver cannot read the mesh, bitmap or loads
+// (the run stops at that first failure). Every child's output is kept in its log (child_log.h).
 #pragma once
 
 #include "korvo_state.h"
@@ -42,5 +50,15 @@ void set_plot_writer(PlotWriter writer);
 // argv[0] is the program; the arguments follow "--batch" (which may be
 // among them and is ignored).
 int run_batch(int argc, char** argv);
+
+// True for a solver failure that no candidate can change: the mesh, the
+// bitmap or the load or displacement file could not be read.
+bool shared_input_failure(const std::string& failure);
+// The text with every job folder "<dir>/FEM/.jobs/<k>/" named by the folder
+// of the templates "<dir>/FEM/", whose files the job folders link to.
+std::string template_paths(const std::string& text);
+// Says why the run stopped and how to go on (--continue, or --best again);
+// returns 128 + signal_number.
+int report_interruption(int signal_number, const std::string& ga_path, bool best_run);
 
 } // namespace korvo

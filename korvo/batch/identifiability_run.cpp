@@ -302,7 +302,7 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
             report.note = "the best candidate's simulation failed for a test: nothing can be determined";
 
         std::printf("%s", identifiability_table(report).c_str());
-        const std::string path = first.names.FullProbName + ".identifiability.txt";
+        const std::string path = first.names.FullProbName + options.file_suffix;
         write_text(path, identifiability_file_text(report));
         std::printf("Identifiability table: %s (beside the measured test)\n", bare_name(path).c_str());
         std::fflush(stdout);

@@ -2,7 +2,9 @@
 // candidate, every free parameter is moved down and up inside its search
 // range and simulated for every test (2 solver runs per free parameter and
 // test), the table of standard errors and verdicts is printed and written to
-// NAME.exp.txt.identifiability.txt beside the first measured test. With a
+// NAME.exp.txt.identifiability.txt beside the first measured test (after
+// the run of the best candidate NAME.exp.txt.best.identifiability.txt, so
+// that the identification's own file is kept). With a
 // profile, one named parameter is set to 5 values across its search range and
 // the other free parameters are re-fitted briefly at each (a few damped
 // Gauss-Newton steps), which shows what the local figures cannot: whether the
@@ -23,6 +25,8 @@ std::vector<std::pair<double, double>> read_search_ranges(const std::string& ga_
 
 struct IdentifiabilityOptions {
     std::string profile; // short name of the parameter to profile; empty: none
+    // The file written beside the first measured test, after its name.
+    std::string file_suffix = ".identifiability.txt";
 };
 
 // Runs the analysis around `best` (18 values) and prints and writes its

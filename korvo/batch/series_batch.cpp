@@ -1,16 +1,22 @@
 #include "series_batch.h"
 
+#include "batch_mode.h"
 #include "engine_files.h"
+#include "file_names.h"
 #include "identifiability.h"
 #include "identifiability_run.h"
 #include "korvo_error.h"
+#include "line_reader.h"
+#include "mesh_size.h"
 #include "number_text.h"
 #include "parameter_names.h"
 #include "posix_platform.h"
 #include "series_runs.h"
 #include "simulated_results.h"
 
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <unistd.h>
 
 namespace korvo {
@@ -24,6 +30,61 @@ constexpr int exit_engine_failed = 3;
 constexpr int exit_no_candidate = 4;
 // Objectives up to this mark failed evaluations (the engine's rule).
 constexpr double failure_threshold = 0.01;
+// The mesh may differ from the measured specimen's h and r by this much.
+constexpr double specimen_size_tolerance = 0.005;
+// The solver input's confining stress may differ from the measured test's
+// by this much: a pair further apart is another test's input.
+constexpr double confining_stress_tolerance = 0.05;
+
+// The confining stress of a solver input: the first value of the line after
+// the initial state's heads "ConsStress PoreP0 TriaxOut" (the solver's sign,
+// compression negative). False when the template has no such line.
+bool template_confining_stress(const KorvoState& s, double& stress) {
+    for (int i = 1; i < passive_lines; ++i) {
+        std::istringstream heads(s.FEMPassiveData[static_cast<std::size_t>(i)]);
+        std::string first;
+        if (!(heads >> first) || first != "ConsStress") continue;
+        std::istringstream values(s.FEMPassiveData[static_cast<std::size_t>(i + 1)]);
+        return static_cast<bool>(values >> stress) && std::isfinite(stress);
+    }
+    return false;
+}
+
+// The checks a single test gets before anything runs, for every test of the
+// series, and one that pairs each measured test with its own solver input:
+// the confining stress of the first measured row, s3 = (s1+s3)/2 - (s1-s3)/2
+// [kPa, compression positive], against the input's ConsStress. "" when all
+// pass, else the reason naming the files.
+std::string series_mismatch(const std::vector<SeriesTest>& tests) {
+    for (const SeriesTest& t : tests) {
+        const KorvoState& s = *t.state;
+        const std::string mesh_path = directory_of(s.names.FullFEMname) + s.names.FEMname + ".MSH.INP";
+        MeshSize mesh;
+        if (read_mesh_size(mesh_path, mesh)) {
+            const std::string text = specimen_size_mismatch(mesh, s.h, s.r, specimen_size_tolerance,
+                                                            mesh_path, s.names.FullProbName);
+            if (!text.empty()) return text;
+        }
+        double stress = 0.0;
+        if (s.maxData < 1 || !template_confining_stress(s, stress)) continue;
+        const auto& first = s.Data[1];
+        const double measured = first[10] - first[11];
+        const double simulated = -stress;
+        if (std::fabs(simulated - measured) > confining_stress_tolerance * std::fabs(measured))
+            return s.names.FullFEMname + ": its confining stress ConsStress " + shortest(stress) +
+                   " kPa is not that of " + s.names.FullProbName +
+                   ", whose first row has s3 = " + fixed(measured, 1) + " kPa: they differ by more than " +
+                   shortest(100.0 * confining_stress_tolerance) +
+                   " %; is each --fem given after its own --exp?";
+    }
+    return std::string();
+}
+
+// The identification's identifiability file is kept: the run of the best
+// candidate writes its own beside it.
+std::string identifiability_suffix(const SeriesBatchOptions& options) {
+    return options.best ? ".best.identifiability.txt" : ".identifiability.txt";
+}
 
 std::string engine_program(const FileNames& names) {
     const std::string local = names.CurrentDir + "GA/dorn";
@@ -143,7 +204,8 @@ int best_run(std::vector<SeriesTest>& tests, SeriesRunner& runner, const SeriesB
     if (!draw_pictures(tests, options.plot_path, plot_writer)) return exit_file_error;
     if (failed) return exit_no_candidate;
     if (options.identifiability)
-        report_identifiability(tests, runner, best, &outcome.tests, {options.profile});
+        report_identifiability(tests, runner, best, &outcome.tests,
+                               {options.profile, identifiability_suffix(options)});
     return exit_done;
 }
 
@@ -196,11 +258,20 @@ int identification(std::vector<SeriesTest>& tests, SeriesRunner& runner, const S
         runner.run(sets, [&](std::size_t c, const SetOutcome& outcome) {
             const double objective = series_objective(outcome.tests, peaks);
             append_objective(names.GADatName, objective);
-            for (std::size_t t = 0; t < tests.size(); ++t)
-                if (!outcome.troubles[t].empty())
-                    std::fprintf(stderr,
-                                 "korvo: warning: candidate %zu, test %s: %s; the candidate scored 0\n",
-                                 c + 1, tests[t].label.c_str(), outcome.troubles[t].c_str());
+            for (std::size_t t = 0; t < tests.size(); ++t) {
+                if (outcome.troubles[t].empty()) continue;
+                const std::string trouble = template_paths(outcome.troubles[t]);
+                // A mesh, bitmap or load file the solver cannot read fails
+                // every candidate alike: no use running the rest.
+                if (shared_input_failure(trouble))
+                    throw KorvoError(
+                        tests[t].state->names.FullFEMname +
+                        ": the solver cannot read an input that every candidate shares: " + trouble +
+                        "; the identification stops here (mend the file, then go on with "
+                        "--continue)");
+                std::fprintf(stderr, "korvo: warning: candidate %zu, test %s: %s; the candidate scored 0\n",
+                             c + 1, tests[t].label.c_str(), trouble.c_str());
+            }
             if (objective > best) best = objective;
             evaluated = true;
             progress.scored(generation, s.GACounterMax, static_cast<int>(c + 1), s.FEMCounterMax, objective,
@@ -228,7 +299,9 @@ int identification(std::vector<SeriesTest>& tests, SeriesRunner& runner, const S
                      shortest(failure_threshold).c_str());
         return exit_no_candidate;
     }
-    if (options.identifiability) report_identifiability(tests, runner, best_set, nullptr, {options.profile});
+    if (options.identifiability)
+        report_identifiability(tests, runner, best_set, nullptr,
+                               {options.profile, identifiability_suffix(options)});
     return exit_done;
 }
 
@@ -247,9 +320,8 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
     PosixProcessLauncher launcher(true);
     std::vector<SeriesTest> tests;
     try {
-        tests =
-            load_series(options.experimental_paths, options.solver_paths, options.ga_path, options.effective,
-                        options.volumetric);
+        tests = load_series(options.experimental_paths, options.solver_paths, options.ga_path,
+                            options.effective, options.volumetric);
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());
         return exit_file_error;
@@ -257,6 +329,11 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
     if (tests.front().state->NVariabs != material_values) {
         std::fprintf(stderr, "korvo: %s: Incorrect number of variables! (the trial inputs take %d)\n",
                      options.ga_path.c_str(), material_values);
+        return exit_file_error;
+    }
+    const std::string mismatch = series_mismatch(tests);
+    if (!mismatch.empty()) {
+        std::fprintf(stderr, "korvo: %s\n", mismatch.c_str());
         return exit_file_error;
     }
     std::printf("Series of %zu tests:", tests.size());
@@ -275,6 +352,9 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());
         code = exit_file_error;
+    } catch (const StopRequest& stop) {
+        runner.remove_folders();
+        return report_interruption(stop.signal_number, options.ga_path, options.best);
     }
     runner.remove_folders();
     return code;
@@ -284,17 +364,23 @@ bool run_identifiability_after(const SeriesBatchOptions& options) {
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
     try {
-        std::vector<SeriesTest> tests =
-            load_series(options.experimental_paths, options.solver_paths, options.ga_path, options.effective,
-                        options.volumetric);
+        std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
+                                                    options.ga_path, options.effective, options.volumetric);
         SeriesRunOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
         SeriesRunner runner(tests, launcher, clock, run_options);
         const ParameterSet best = best_record(*tests.front().state);
-        const bool made = report_identifiability(tests, runner, best, nullptr, {options.profile});
-        runner.remove_folders();
-        return made;
+        try {
+            const bool made = report_identifiability(tests, runner, best, nullptr,
+                                                     {options.profile, identifiability_suffix(options)});
+            runner.remove_folders();
+            return made;
+        } catch (const StopRequest&) {
+            runner.remove_folders();
+            std::fprintf(stderr, "korvo: interrupted; the identifiability analysis was left unfinished\n");
+            return false;
+        }
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: identifiability: %s\n", error.what());
         return false;

@@ -22,7 +22,25 @@ namespace {
 // of the specimen takes about a tenth of a second, so a step well below that
 // keeps the loop's idle share small.
 constexpr std::chrono::microseconds poll_step(500);
+
+volatile sig_atomic_t stop_requested = 0;
+
+extern "C" void record_stop_signal(int signal_number) {
+    stop_requested = signal_number;
+}
 } // namespace
+
+void catch_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = record_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a wait in poll() returns at once
+    for (int signal_number : {SIGINT, SIGTERM, SIGUSR1, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+int stop_signal() {
+    return stop_requested;
+}
 
 void SteadyClock::sleep_ms(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -61,9 +79,20 @@ int PosixProcessLauncher::start(const LaunchRequest& request, std::string& error
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    // A child starts with the default dispositions, whatever this process catches.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal_number : {SIGINT, SIGTERM, SIGUSR1, SIGHUP}) sigaddset(&defaults, signal_number);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int result = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int result =
+        posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (result != 0) {
         error = request.program + ": cannot start: " + std::strerror(result);
         return 0;

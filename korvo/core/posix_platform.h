@@ -16,7 +16,10 @@ class SteadyClock : public Clock {
 };
 
 // Starts children with posix_spawn from an argument vector, in their own
-// working directory; never through a shell.
+// working directory and process group; never through a shell. The own group
+// keeps a Ctrl-C on the terminal from reaching the engine in the middle of
+// writing its files: the coordinator ends its children itself (see
+// catch_stop_signals).
 class PosixProcessLauncher : public ProcessLauncher {
   public:
     explicit PosixProcessLauncher(bool quiet = true) : quiet_(quiet) {}
@@ -36,6 +39,19 @@ class PosixProcessLauncher : public ProcessLauncher {
 
     std::map<int, pid_t> children_;
     std::map<int, int> exit_codes_; // of the children already reaped
+};
+
+// Stop requests: SIGINT (Ctrl-C), SIGTERM (kill, a scheduler at the end of
+// the time limit) and SIGUSR1 / SIGHUP (a scheduler's warning signal) are
+// only recorded; stop_signal() then gives the signal's number (0: none), and
+// the caller ends its children and leaves the files in a state to continue
+// from.
+void catch_stop_signals();
+int stop_signal();
+// Raised by a loop of solver runs that saw a stop request, after it ended
+// its runs.
+struct StopRequest {
+    int signal_number = 0;
 };
 
 // Folder of the running program (from /proc/self/exe), with a trailing '/'.

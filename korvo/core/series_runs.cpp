@@ -178,6 +178,7 @@ void SeriesRunner::run(const std::vector<ParameterSet>& sets,
     std::size_t next = 0, delivered = 0;
     try {
         while (delivered < sets.size()) {
+            if (stop_signal() != 0) throw StopRequest{stop_signal()};
             std::vector<int> running;
             for (const auto& job : jobs_)
                 if (job->child != 0) running.push_back(job->child);
