@@ -41,6 +41,7 @@ struct Row {
     std::array<std::string, material_values> verdicts;
     std::string correlated;
     std::vector<std::string> fit_errors; // per test, empty when its table is missing
+    std::string reason;                  // what could not be read, or why there is no result
 };
 
 bool ends_with(const std::string& text, const std::string& tail) {
@@ -101,6 +102,8 @@ void read_exit_record(const std::string& path, Row& row) {
     int best_code = 0;
     bool best_seen = false;
     int number = 0;
+    // A task stopped by the scheduler's warning signal: its state is kept to continue from.
+    constexpr int interrupted = -1;
     while (scan.read_line(line, sizeof line)) {
         ++number;
         const auto words = words_of(line);
@@ -108,10 +111,13 @@ void read_exit_record(const std::string& path, Row& row) {
         int code = 0;
         const std::string& text = words.size() == 2 ? words[1] : words[0];
         const auto result = std::from_chars(text.data(), text.data() + text.size(), code);
-        if (words.size() != 2 || (words[0] != "batch" && words[0] != "best") || result.ec != std::errc() ||
-            result.ptr != text.data() + text.size())
+        const bool number_given = result.ec == std::errc() && result.ptr == text.data() + text.size();
+        if (words.size() == 2 && text == "interrupted") code = interrupted;
+        if (words.size() != 2 || (words[0] != "batch" && words[0] != "best") ||
+            (!number_given && code != interrupted))
             fail_at(path, number,
-                    "expected \"batch CODE\" or \"best CODE\", found \"" + std::string(line) + "\"");
+                    "expected \"batch CODE\", \"best CODE\" or \"STEP interrupted\", found \"" +
+                        std::string(line) + "\"");
         if (words[0] == "batch") {
             batch_seen = true;
             batch_code = code;
@@ -121,7 +127,10 @@ void read_exit_record(const std::string& path, Row& row) {
         }
     }
     if (!batch_seen) fail_file(path, "no line \"batch CODE\"");
-    if (batch_code != 0) {
+    if (batch_code == interrupted || (best_seen && best_code == interrupted)) {
+        row.status = "interrupted";
+        row.failed_step = batch_code == interrupted ? "batch" : "best";
+    } else if (batch_code != 0) {
         row.status = "failed";
         row.failed_step = "batch";
         row.exit_code = std::to_string(batch_code);
@@ -136,33 +145,49 @@ void read_exit_record(const std::string& path, Row& row) {
 }
 
 // The last record of the engine's best file: generation, objective, values.
+// The engine writes a header line "Itr Objective Phenots" before each record
+// of 20 numbers; a file that ends after a header, holds a line that is
+// neither, or a value that is not a finite number was cut or damaged, and its
+// last record need not be the best.
 void read_last_best_record(const std::string& path, Row& row) {
     OpenFile file(path, "r");
     textio::TextScanner scan(open_for_reading(file, path));
-    constexpr int cap = 2 + max_variables;
-    double record[cap];
-    double last[cap];
-    int last_count = 0;
-    for (;;) {
-        int count = 0;
-        const LineRead read = read_number_line(scan, record, cap, count);
-        if (read == LineRead::end) break;
-        if (read == LineRead::too_many) fail_at(path, scan.line() - 1, "record with more than 20 phenotypes");
-        // Header lines hold words; records hold the generation, the objective and the phenotypes.
-        if (read == LineRead::numbers && count > 0) {
-            if (count != 2 + material_values)
-                fail_at(path, scan.line() - 1,
-                        "record of " + std::to_string(count) + " numbers, expected the generation, the " +
-                            "objective and 18 values");
-            std::copy(record, record + count, last);
-            last_count = count;
+    std::vector<std::string> last;
+    char line[4096];
+    int number = 0;
+    bool header_pending = false;
+    while (scan.read_line(line, sizeof line)) {
+        ++number;
+        const auto words = words_of(line);
+        if (words.empty()) continue;
+        if (words == std::vector<std::string>{"Itr", "Objective", "Phenots"}) {
+            header_pending = true;
+            continue;
         }
+        bool finite = words.size() == 2 + material_values;
+        double value = 0.0;
+        for (const std::string& word : words) finite = finite && parse_real(word, value);
+        if (!finite) {
+            std::string found = line;
+            if (found.size() > 60) found = found.substr(0, 60) + "...";
+            fail_at(path, number,
+                    "neither the header \"Itr Objective Phenots\" nor a record of the generation, the " +
+                        std::string("objective and 18 finite values: \"") + found + "\"");
+        }
+        last = words;
+        header_pending = false;
     }
-    if (last_count == 0) fail_file(path, "no record of a best candidate");
-    row.best_generation = shortest(last[0]);
-    row.best_objective = shortest(last[1]);
+    if (last.empty()) fail_file(path, "no record of a best candidate");
+    if (header_pending) fail_file(path, "ends with a header and no record after it: the file was cut");
+    double value = 0.0;
+    auto number_text = [&](const std::string& word) {
+        parse_real(word, value);
+        return shortest(value);
+    };
+    row.best_generation = number_text(last[0]);
+    row.best_objective = number_text(last[1]);
     for (int i = 0; i < material_values; ++i)
-        row.parameters[static_cast<std::size_t>(i)] = shortest(last[2 + i]);
+        row.parameters[static_cast<std::size_t>(i)] = number_text(last[static_cast<std::size_t>(2 + i)]);
 }
 
 // Header "name value std_error_percent_of_range verdict" lines per free
@@ -234,12 +259,16 @@ std::string deviator_rms_percent(const std::string& path) {
     return fixed(100.0 * std::sqrt(squares / rows) / peak, 3);
 }
 
-// Runs one reader; a file error leaves the cells empty and is noted.
-template <typename Read> void attempt(std::vector<std::string>& errors, Read read) {
+// Runs one reader; a file error leaves the cells empty and is noted, in the
+// errors and the row's reason. False after an error.
+template <typename Read> bool attempt(std::vector<std::string>& errors, Row& row, Read read) {
     try {
         read();
+        return true;
     } catch (const KorvoError& e) {
         errors.emplace_back(e.what());
+        row.reason += (row.reason.empty() ? "" : "; ") + std::string(e.what());
+        return false;
     }
 }
 
@@ -247,17 +276,22 @@ std::vector<Row> rows_of_folder(const std::string& folder, std::vector<std::stri
     const fs::path dir(folder);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        errors.push_back(folder + ": not a folder");
-        return {};
+        Row row;
+        row.folder = folder;
+        row.status = "missing";
+        row.reason = fs::exists(dir, ec) ? "not a folder" : "no such folder";
+        errors.push_back(folder + ": " + row.reason);
+        return {row};
     }
     std::vector<std::string> identifications = names_with_suffix(dir / "GA", ".GA");
     const std::vector<std::string> tests = names_with_suffix(dir, exp_suffix);
     if (identifications.empty()) {
-        errors.push_back(folder + ": no GA settings file GA/NAME.GA");
         Row row;
         row.folder = folder;
         row.tests = tests;
-        row.status = "not run";
+        row.status = "missing";
+        row.reason = "no GA settings file GA/NAME.GA";
+        errors.push_back(folder + ": " + row.reason);
         row.fit_errors.resize(tests.size());
         return {row};
     }
@@ -273,23 +307,36 @@ std::vector<Row> rows_of_folder(const std::string& folder, std::vector<std::stri
         }
         const std::string ga = (dir / "GA" / name).string();
         const std::string exit_record = exit_record_path(folder, name);
-        const bool has_best = fs::exists(ga + ".best.txt", ec);
+        const std::string best_file = ga + ".best.txt";
+        const bool has_best = fs::exists(best_file, ec);
         if (fs::exists(exit_record, ec)) {
-            attempt(errors, [&] { read_exit_record(exit_record, row); });
+            if (!attempt(errors, row, [&] { read_exit_record(exit_record, row); })) row.status = "corrupt";
         } else {
             row.status = has_best ? "unrecorded" : "not run";
         }
-        if (has_best) attempt(errors, [&] { read_last_best_record(ga + ".best.txt", row); });
+        const bool best_read =
+            has_best && attempt(errors, row, [&] { read_last_best_record(best_file, row); });
+        // A result is a best record that could be read: without one, an
+        // identification recorded as done (or with results but no record)
+        // has none to show.
+        if (!best_read && (row.status == "done" || row.status == "unrecorded")) {
+            row.status = "corrupt";
+            if (!has_best) {
+                row.reason += (row.reason.empty() ? "" : "; ") + best_file + ": missing";
+                errors.push_back(best_file + ": missing, although " + exit_record +
+                                 " records the run as done");
+            }
+        }
         if (!row.tests.empty()) {
             const std::string identifiability =
                 (dir / (row.tests.front() + exp_suffix + ".identifiability.txt")).string();
             if (fs::exists(identifiability, ec))
-                attempt(errors, [&] { read_identifiability(identifiability, row); });
+                attempt(errors, row, [&] { read_identifiability(identifiability, row); });
         }
         for (const std::string& test : row.tests) {
             const std::string table = (dir / (test + exp_suffix + ".best.txt")).string();
             std::string percent;
-            if (fs::exists(table, ec)) attempt(errors, [&] { percent = deviator_rms_percent(table); });
+            if (fs::exists(table, ec)) attempt(errors, row, [&] { percent = deviator_rms_percent(table); });
             row.fit_errors.push_back(percent);
         }
         rows.push_back(row);
@@ -317,10 +364,38 @@ void append_line(std::string& text, const std::vector<std::string>& fields) {
 }
 
 int collect_usage() {
-    std::fputs("usage: korvo --collect FOLDER...\n"
-               "  one CSV row per identification (GA/NAME.GA) of each working folder\n",
+    std::fputs("usage: korvo --collect [--list LIST] FOLDER...\n"
+               "  one CSV row per identification (GA/NAME.GA) of each working folder;\n"
+               "  --list LIST adds the folders of a folder list (the first word of each line,\n"
+               "  blank lines and lines starting with # skipped, LF or CRLF line ends)\n",
                stderr);
     return 2;
+}
+
+// A folder named with the CR of a CRLF line end (a list written on Windows,
+// expanded by a shell) means the folder without it.
+std::string without_cr(std::string word) {
+    while (!word.empty() && word.back() == '\r') word.pop_back();
+    return word;
+}
+
+// The folders of a folder list as the cluster scripts read it. False after a
+// message when it cannot be read.
+bool read_folder_list(const std::string& path, std::vector<std::string>& folders) {
+    try {
+        OpenFile file(path, "r");
+        textio::TextScanner scan(open_for_reading(file, path));
+        char line[4096];
+        while (scan.read_line(line, sizeof line)) {
+            const auto words = words_of(line);
+            if (words.empty() || words[0][0] == '#') continue;
+            folders.push_back(words[0]);
+        }
+        return true;
+    } catch (const KorvoError& e) {
+        std::fprintf(stderr, "korvo: %s\n", e.what());
+        return false;
+    }
 }
 
 } // namespace
@@ -336,6 +411,7 @@ std::string collect_table(const std::vector<std::string>& folders, std::vector<s
     for (const char* name : parameter_names) heads.push_back(std::string(name) + "_verdict");
     heads.emplace_back("correlated");
     heads.emplace_back("deviator_rms_percent");
+    heads.emplace_back("reason");
     std::string text;
     append_line(text, heads);
     for (const std::string& folder : folders) {
@@ -347,6 +423,7 @@ std::string collect_table(const std::vector<std::string>& folders, std::vector<s
             fields.insert(fields.end(), row.verdicts.begin(), row.verdicts.end());
             fields.push_back(row.correlated);
             fields.push_back(join(row.fit_errors, ';'));
+            fields.push_back(row.reason);
             append_line(text, fields);
         }
     }
@@ -366,11 +443,16 @@ int run_collect(int argc, char** argv) {
             collect_usage();
             return 0;
         }
+        if (word == "--list" && after_option) {
+            if (i + 1 >= argc) return collect_usage();
+            if (!read_folder_list(argv[++i], folders)) return 1;
+            continue;
+        }
         if (word.rfind("--", 0) == 0) {
             std::fprintf(stderr, "korvo: unknown option \"%s\"\n", word.c_str());
             return collect_usage();
         }
-        if (after_option) folders.push_back(word);
+        if (after_option) folders.push_back(without_cr(word));
     }
     if (folders.empty()) return collect_usage();
     std::vector<std::string> errors;

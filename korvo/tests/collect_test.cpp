@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -59,10 +62,18 @@ struct Table {
     }
 };
 
+// RFC 4180 cells: a quoted cell may hold commas and doubled quotes.
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> cells(1);
-    for (const char c : line) {
-        if (c == ',') {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
             cells.emplace_back();
         } else {
             cells.back() += c;
@@ -110,7 +121,7 @@ class Collect : public testing::Test {
 
 TEST_F(Collect, HeaderNamesEveryColumnInOrder) {
     const Table t = collect({});
-    ASSERT_EQ(t.column.size(), 8u + 18u + 18u + 2u);
+    ASSERT_EQ(t.column.size(), 8u + 18u + 18u + 3u);
     const char* const first[] = {"folder",      "identification", "tests",           "status",
                                  "failed_step", "exit_code",      "best_generation", "best_objective"};
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(t.column.at(first[i]), i);
@@ -120,6 +131,7 @@ TEST_F(Collect, HeaderNamesEveryColumnInOrder) {
     EXPECT_EQ(t.column.at("psir_verdict"), 43u);
     EXPECT_EQ(t.column.at("correlated"), 44u);
     EXPECT_EQ(t.column.at("deviator_rms_percent"), 45u);
+    EXPECT_EQ(t.column.at("reason"), 46u);
     EXPECT_TRUE(t.rows.empty());
 }
 
@@ -150,17 +162,25 @@ TEST_F(Collect, StatusFromTheExitRecord) {
         const char* status;
         const char* failed_step;
         const char* exit_code;
+        const char* reason; // in the reason cell; "" for an empty one
     } cases[] = {
-        {"batch 0\nbest 0\n", true, "done", "", "0"},
-        {"batch 0\r\n", true, "done", "", "0"}, // the best candidate was not re-run
-        {"batch 3\n", true, "failed", "batch", "3"},
-        {"batch 4\n", false, "failed", "batch", "4"},
-        {"batch 0\nbest 4\n", true, "failed", "best", "4"},
-        {nullptr, true, "unrecorded", "", ""},
-        {nullptr, false, "not run", "", ""},
+        {"batch 0\nbest 0\n", true, "done", "", "0", ""},
+        {"batch 0\r\n", true, "done", "", "0", ""}, // the best candidate was not re-run
+        {"batch 3\n", true, "failed", "batch", "3", ""},
+        {"batch 4\n", false, "failed", "batch", "4", ""},
+        {"batch 0\nbest 4\n", true, "failed", "best", "4", ""},
+        // Stopped by the scheduler's warning signal, to be continued.
+        {"batch interrupted\n", true, "interrupted", "batch", "", ""},
+        {"batch 0\nbest interrupted\n", true, "interrupted", "best", "", ""},
+        // Recorded as done, but no best record to show.
+        {"batch 0\nbest 0\n", false, "corrupt", "", "0", "GA/x.best.txt: missing"},
+        {nullptr, true, "unrecorded", "", "", ""},
+        {nullptr, false, "not run", "", "", ""},
     };
     int n = 0;
+    std::size_t expected_errors = 0;
     for (const Case& c : cases) {
+        if (*c.reason != '\0') ++expected_errors;
         const std::string f = folder("status" + std::to_string(n++), {"x"}, {"x"});
         if (c.record != nullptr) write_file(korvo::exit_record_path(f, "x"), c.record);
         if (c.best_file)
@@ -172,8 +192,12 @@ TEST_F(Collect, StatusFromTheExitRecord) {
         EXPECT_EQ(t.cell(0, "failed_step"), c.failed_step) << label;
         EXPECT_EQ(t.cell(0, "exit_code"), c.exit_code) << label;
         EXPECT_EQ(t.cell(0, "best_objective"), c.best_file ? "1" : "") << label;
+        if (*c.reason == '\0')
+            EXPECT_EQ(t.cell(0, "reason"), "") << label;
+        else
+            EXPECT_NE(t.cell(0, "reason").find(c.reason), std::string::npos) << label << t.cell(0, "reason");
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors.size(), expected_errors);
 }
 
 // RMS of (simulated - measured) deviator over the rows, in % of the largest
@@ -234,20 +258,30 @@ TEST_F(Collect, FoldersWithSeveralTests) {
 // A bad file leaves its cells empty, is named with what is wrong, and the
 // other rows are still written.
 TEST_F(Collect, BadFilesAreNamedAndLeaveTheirCellsEmpty) {
+    const std::string record = std::string(best_header) + best_record(1, 0.5, 0.0);
+    std::string not_a_number = record + best_header + best_record(2, 0.7, 0.0);
+    not_a_number.replace(not_a_number.rfind("0.70000"), 7, "    nan");
     struct Case {
         const char* file;
         std::string text;
         const char* message;
+        const char* status; // a damaged best file or exit record leaves no result
     } cases[] = {
         {"/GA/x.best.txt", "  Itr    Objective      Phenots\n    1      0.50000      1.0 2.0\n",
-         "record of 4 numbers"},
-        {"/GA/x.best.txt", "  Itr    Objective      Phenots\n", "no record of a best candidate"},
-        {"/GA/x.exit.txt", "batch zero\n", "expected \"batch CODE\""},
-        {"/GA/x.exit.txt", "best 0\n", "no line \"batch CODE\""},
-        {"/x.exp.txt.best.txt", "e1 q\n1 2\n", "no column \"Exp:s1-s3\""},
-        {"/x.exp.txt.best.txt", best_fit_table({}), "no rows"},
-        {"/x.exp.txt.identifiability.txt", "head\nE 40 1.5\n", "expected \"name value"},
-        {"/x.exp.txt.identifiability.txt", "head\ngamma 40 1.5 fair\n", "unknown parameter \"gamma\""},
+         "line 2: neither the header", "corrupt"},
+        {"/GA/x.best.txt", "  Itr    Objective      Phenots\n", "no record of a best candidate", "corrupt"},
+        // Cut inside the second record's header, or right after it: the
+        // first record need not be the best.
+        {"/GA/x.best.txt", record + "  Itr    Objec", "line 3: neither the header", "corrupt"},
+        {"/GA/x.best.txt", record + best_header, "ends with a header and no record after it", "corrupt"},
+        {"/GA/x.best.txt", not_a_number, "line 4: neither the header", "corrupt"},
+        {"/GA/x.exit.txt", "batch zero\n", "expected \"batch CODE\"", "corrupt"},
+        {"/GA/x.exit.txt", "best 0\n", "no line \"batch CODE\"", "corrupt"},
+        {"/x.exp.txt.best.txt", "e1 q\n1 2\n", "no column \"Exp:s1-s3\"", "not run"},
+        {"/x.exp.txt.best.txt", best_fit_table({}), "no rows", "not run"},
+        {"/x.exp.txt.identifiability.txt", "head\nE 40 1.5\n", "expected \"name value", "not run"},
+        {"/x.exp.txt.identifiability.txt", "head\ngamma 40 1.5 fair\n", "unknown parameter \"gamma\"",
+         "not run"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -255,12 +289,47 @@ TEST_F(Collect, BadFilesAreNamedAndLeaveTheirCellsEmpty) {
         const std::string f = folder(std::string("bad") + std::to_string(n++), {"x"}, {"x"});
         write_file(f + c.file, c.text);
         const Table t = collect({f, dir / "missing"});
-        ASSERT_EQ(t.rows.size(), 1u) << c.file;
+        // Every folder named has its row, the missing one too.
+        ASSERT_EQ(t.rows.size(), 2u) << c.file;
         ASSERT_EQ(errors.size(), 2u) << c.file;
         EXPECT_NE(errors[0].find(f + c.file), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
-        EXPECT_NE(errors[1].find("missing: not a folder"), std::string::npos) << errors[1];
+        EXPECT_EQ(t.cell(0, "status"), c.status) << c.text;
+        EXPECT_NE(t.cell(0, "reason").find(c.message), std::string::npos) << t.cell(0, "reason");
+        EXPECT_EQ(t.cell(0, "best_objective"), "") << c.text;
+        EXPECT_NE(errors[1].find("missing: no such folder"), std::string::npos) << errors[1];
+        EXPECT_EQ(t.cell(1, "folder"), dir / "missing");
+        EXPECT_EQ(t.cell(1, "status"), "missing");
+        EXPECT_EQ(t.cell(1, "reason"), "no such folder");
     }
+}
+
+// Folder names from a list with CRLF line ends, given as words (a shell's
+// expansion keeps the CR) or as the list itself, name the folders.
+TEST_F(Collect, FolderListsWithCrlfEnds) {
+    const std::string f = folder("site/K1", {"x"}, {"x"});
+    write_file(korvo::exit_record_path(f, "x"), "batch 0\r\nbest 0\r\n");
+    write_file(f + "/GA/x.best.txt", std::string(best_header) + best_record(2, 1.0, 0.0));
+    write_file(dir / "list.txt", "# site\r\n" + f + " --effective\r\n\r\n" + (dir / "none") + "\r\n");
+    const std::string out = dir / "out.csv", err = dir / "err.txt";
+    const auto run = [&](const std::string& arguments) {
+        const int status = std::system(
+            (std::string(KORVO_BIN) + " --collect " + arguments + " >" + out + " 2>" + err).c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("\"" + f + "\r\""), 0) << read_file(err);
+    Table t = parse(read_file(out));
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.cell(0, "status"), "done");
+    EXPECT_EQ(t.cell(0, "folder"), f);
+
+    EXPECT_EQ(run("--list " + (dir / "list.txt")), 1); // the second entry does not exist
+    t = parse(read_file(out));
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.cell(0, "status"), "done");
+    EXPECT_EQ(t.cell(1, "folder"), dir / "none");
+    EXPECT_EQ(t.cell(1, "status"), "missing");
+    EXPECT_NE(read_file(err).find("none: no such folder"), std::string::npos) << read_file(err);
 }
 
 TEST_F(Collect, FolderWithACommaIsQuoted) {
