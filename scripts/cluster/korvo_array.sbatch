@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 #SBATCH --job-name=korvo
 #SBATCH --output=korvo-%A_%a.out
+#SBATCH --signal=B:USR1@120
 # One task of the job array: entry SLURM_ARRAY_TASK_ID of a folder list.
 # Submit it with submit.sh, which sets the array from the list's length:
 #
@@ -12,6 +13,11 @@
 # starting with '#' are no entries. Relative folders are taken from the
 # folder sbatch was called in. Entry N is identified with --seed N and
 # --jobs set to the task's CPUs, in node-local scratch (run_folder.sh).
+#
+# Some 120 s before the time limit Slurm sends SIGUSR1 to this script
+# (--signal=B:USR1@120; give another --signal to sbatch to change it):
+# run_folder.sh stops korvo cleanly, records "batch interrupted" and copies
+# the folder back, and a resubmission continues the identification.
 set -uo pipefail
 
 list=${1:?usage: korvo_array.sbatch LIST}

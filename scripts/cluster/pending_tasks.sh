@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Prints the entries of a folder list whose identifications are not all done
-# (comma-separated, as submit.sh --tasks takes them): folders never run, and
-# folders where korvo ended with a non-zero code (GA/NAME.exit.txt).
+# (comma-separated, as submit.sh --tasks takes them): folders never run,
+# folders where korvo ended with a non-zero code (GA/NAME.exit.txt), and
+# those interrupted at their time limit ("batch interrupted", "best
+# interrupted"), which a resubmission continues.
 #
 #   pending_tasks.sh LIST
 set -euo pipefail
@@ -20,7 +22,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     [ -f "$ga" ] || continue
     found=yes
     record=${ga%.GA}.exit.txt
-    if [ ! -f "$record" ] || ! grep -q '^batch 0' "$record" || grep -q '^best [1-9]' "$record"; then
+    if [ ! -f "$record" ] || ! grep -q '^batch 0' "$record" || grep -Eq '^best ([1-9]|interrupted)' "$record"; then
       done=no
     fi
   done

@@ -24,10 +24,24 @@
 # file system should not see from hundreds of tasks; the folder is copied
 # back whatever korvo's exit code.
 #
+# A run that was begun goes on where it stopped: an identification recorded
+# as "batch interrupted", or whose engine files exist without an exit record
+# (a task killed at its time limit), is continued (korvo --continue); one
+# recorded as "batch 0" only has its best candidate run again when that is
+# not recorded as done.
+#
+# SIGUSR1 or SIGTERM (the scheduler's warning before the time limit, sbatch
+# --signal=B:USR1@SECONDS as korvo_array.sbatch asks for; or scancel) stops
+# korvo cleanly: it ends its solver runs and keeps the engine's files. The
+# step is then recorded as "batch interrupted" (or "best interrupted"), no
+# further identification is started, and the folder is copied back as always,
+# so that a resubmission continues from there.
+#
 # korvo is $KORVO, else korvo on the PATH, else build/bin/korvo of this
 # repository. --jobs defaults to $SLURM_CPUS_PER_TASK, else the processors
-# this process may use. Exit code: the first non-zero code of korvo, 0 when
-# every identification ended with 0, 1 on a problem of the folder or the copy.
+# this process may use. Exit code: the first non-zero code of korvo (128 +
+# the signal for an interrupted run), 0 when every identification ended with
+# 0, 1 on a problem of the folder or the copy.
 set -uo pipefail
 export LC_ALL=C
 
@@ -71,6 +85,23 @@ work=$(mktemp -d "$scratch_base/korvo-task.XXXXXX") || {
   exit 1
 }
 trap 'rm -rf "$work"' EXIT
+# A stop request is handed to the running korvo, which stops cleanly; this
+# script then only records and copies back.
+stop=
+korvo_pid=
+trap 'stop=yes; [ -z "$korvo_pid" ] || kill -TERM "$korvo_pid" 2>/dev/null' USR1 TERM INT
+# Runs korvo in the background, so that a trap is handled while it runs, and
+# waits for its end; its exit code is left in $code.
+run_korvo() {
+  "$korvo" "$@" &
+  korvo_pid=$!
+  while :; do
+    wait "$korvo_pid"
+    code=$?
+    kill -0 "$korvo_pid" 2>/dev/null || break
+  done
+  korvo_pid=
+}
 if ! cp -a "$folder/." "$work/"; then
   echo "run_folder.sh: cannot copy $folder to $work" >&2
   exit 1
@@ -107,7 +138,6 @@ for name in "${identifications[@]}"; do
   fi
   exit_record=$work/GA/$name.exit.txt
   log=$work/GA/$name.korvo.log
-  rm -f "$exit_record"
   files=()
   for test in "${tests[@]}"; do
     if [ -f "$work/FEM/$test.INP" ]; then
@@ -131,19 +161,62 @@ for name in "${identifications[@]}"; do
     [ $status -ne 0 ] || status=1
     continue
   fi
+  if [ -n "$stop" ]; then
+    echo "$folder $name: not started, the task was asked to stop"
+    [ -f "$exit_record" ] || [ ! -f "$work/GA/$name.DORN" ] || echo "batch interrupted" >"$exit_record"
+    continue
+  fi
+  # What an earlier task did: "batch 0" (then perhaps "best CODE"), "batch
+  # interrupted", another code, or nothing.
+  batch_done=no
+  resume=()
+  if [ -f "$exit_record" ] && grep -q '^batch 0' "$exit_record"; then
+    batch_done=yes
+  elif grep -q '^batch interrupted' "$exit_record" 2>/dev/null ||
+    { [ ! -f "$exit_record" ] && [ -f "$work/GA/$name.DORN" ]; }; then
+    resume=(--continue)
+  fi
+  if [ $batch_done = yes ] && grep -q '^best 0' "$exit_record"; then
+    echo "$folder $name: done already"
+    continue
+  fi
   seeded=()
   [ -z "$seed" ] || seeded=(--seed "$seed")
+  # --fresh (in the list's options) starts the first attempt afresh, not a continuation.
+  options=()
+  for option in "$@"; do
+    [ "$option" = --fresh ] && { [ ${#resume[@]} -gt 0 ] || [ $batch_done = yes ]; } && continue
+    options+=("$option")
+  done
   started=$SECONDS
-  "$korvo" --batch "${files[@]}" --ga "$work/GA/$name.GA" --jobs "$jobs" "${seeded[@]}" "$@" >"$log" 2>&1
-  code=$?
-  echo "batch $code" >"$exit_record"
-  if [ $code -eq 0 ]; then
-    "$korvo" --batch "${files[@]}" --ga "$work/GA/$name.GA" --best "$@" >>"$log" 2>&1
-    code=$?
-    echo "best $code" >>"$exit_record"
+  code=0
+  if [ $batch_done = no ]; then
+    run_korvo --batch "${files[@]}" --ga "$work/GA/$name.GA" --jobs "$jobs" "${seeded[@]}" "${resume[@]}" "${options[@]}" \
+      >>"$log" 2>&1
+    if [ -n "$stop" ] && [ $code -ne 0 ]; then
+      echo "batch interrupted" >"$exit_record"
+    else
+      echo "batch $code" >"$exit_record"
+    fi
+  else
+    grep '^batch' "$exit_record" >"$exit_record.new" && mv "$exit_record.new" "$exit_record"
   fi
+  if [ $code -eq 0 ] && [ -n "$stop" ]; then
+    echo "best interrupted" >>"$exit_record"
+  elif [ $code -eq 0 ]; then
+    best_options=()
+    for option in "${options[@]}"; do [ "$option" = --fresh ] || best_options+=("$option"); done
+    run_korvo --batch "${files[@]}" --ga "$work/GA/$name.GA" --best "${best_options[@]}" >>"$log" 2>&1
+    if [ -n "$stop" ] && [ $code -ne 0 ]; then
+      echo "best interrupted" >>"$exit_record"
+    else
+      echo "best $code" >>"$exit_record"
+    fi
+  fi
+  [ -z "$stop" ] || echo "$folder $name: interrupted, to be continued"
   echo "$folder $name: exit $code after $((SECONDS - started)) s (ended $(date +%T.%N))"
   [ $code -eq 0 ] || [ $status -ne 0 ] || status=$code
+  [ -z "$stop" ] || [ $status -ne 0 ] || status=143
 done
 
 if ! cp -a "$work/." "$folder/"; then
