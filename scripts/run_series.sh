@@ -39,6 +39,7 @@ set +e
       if (c[1] == c[2])
         printf "  generation %3d of %d: %2d candidates x 3 tests, best objective so far %s  (%s s)\n",
                g[1], g[2], c[2], $8, $10
+      fflush() # shown as it comes, also when the output goes to a file
       next
     }
     /^generation / { next }

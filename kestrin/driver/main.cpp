@@ -4,5 +4,7 @@
 #include "driver/solver_run.h"
 
 int main(int argc, char** argv) {
-    return kestrin::run_solver(argc, argv);
+    const int code = kestrin::run_solver(argc, argv);
+    // Without arguments the usage is all it prints: the call was wrong.
+    return argc < 2 ? 2 : code;
 }

@@ -49,7 +49,7 @@ class DriverRun : public test::ScratchFolder {
 
 TEST_F(DriverRun, NoArgumentPrintsUsageAndTouchesNothing) {
     const auto r = run_kestrin(dir_, "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2); // a call without an input is an error of the caller
     EXPECT_TRUE(has(
         r.output, "Syntax : program.exe input_file [K0]\nK0 : reads stress state calculated previously.\n"));
     int entries = 0;

@@ -5,7 +5,10 @@
 # two tasks at a time (plus an entry that fails at once), and checks that
 # korvo --collect lists them as done with the best objectives of the same
 # identifications run directly, the failed entry as failed and an unrun
-# folder as "not run". The daemons are stopped by their pids whatever happens.
+# folder as "not run"; then a task given a time limit shorter than its run:
+# it stops at Slurm's warning signal, is recorded as interrupted, and its
+# resubmission ends with the engine files of an uninterrupted run. The
+# daemons are stopped by their pids whatever happens.
 #
 #   slurm_array_test.sh KORVO_PROGRAM
 #
@@ -229,3 +232,60 @@ done
 [ "$("$cluster/pending_tasks.sh" "$work/folders.txt")" = 4 ] || fail "pending_tasks.sh does not name entry 4 alone"
 [ -z "$(ls -A "$top/scratch")" ] || fail "scratch folders left behind: $(ls "$top/scratch")"
 echo "slurm job array: 3 identifications collected as done, with the direct runs' best objectives"
+
+# A task that reaches its time limit: Slurm's warning signal (--signal=B:USR1,
+# sent at the controller's next time-limit check once less than 58 s are
+# left of the 1-minute limit: 2 to about 32 s after the start) stops it
+# cleanly; it is recorded as interrupted, named by pending_tasks.sh, and its
+# resubmission continues and ends with the engine files of an uninterrupted
+# run. A solver wrapper that waits 0.25 s before each run makes the
+# identification last about a minute whatever the machine's speed, while
+# using little CPU.
+make_slow_folder() {
+  make_folder "$1"
+  sed -i "s/^\(GenMax *\)[0-9]*/\115/" "$1/GA/triax.GA"
+  printf '#!/bin/sh\nsleep 0.25\nexec "%s" "$@"\n' "$(dirname "$korvo")/kestrin" >"$1/FEM/kestrin"
+  chmod 755 "$1/FEM/kestrin"
+}
+make_slow_folder "$work/array/long"
+make_slow_folder "$work/direct/long"
+echo "$work/array/long" >"$work/long.txt"
+"$korvo" --batch --exp "$work/direct/long/triax_synthetic.exp.txt" --fem "$work/direct/long/FEM/triax.INP" \
+  --ga "$work/direct/long/GA/triax.GA" --seed 1 --jobs 1 >"$top/log/direct-long.log" 2>&1 &
+direct_long=$!
+pids+=("$direct_long")
+wait_for_queue() {
+  for _ in $(seq 1500); do
+    [ -z "$(timeout 5 squeue -h -j "$job" 2>/dev/null)" ] && break
+    sleep 0.2
+  done
+  [ -z "$(timeout 5 squeue -h -j "$job" 2>/dev/null)" ] || fail "job $job still queued or running after 300 s"
+  job=
+}
+job=$(KORVO=$korvo KORVO_SCRATCH=$top/scratch "$cluster/submit.sh" --cpus 1 "$work/long.txt" \
+  --time=1 --signal=B:USR1@58 --output="$top/log/long-1.log")
+[[ $job =~ ^[0-9]+$ ]] || fail "submit.sh printed \"$job\", not a job id"
+wait_for_queue
+sed "s/^/  long task: /" "$top/log/long-1.log"
+record=$work/array/long/GA/triax.exit.txt
+[ "$(cat "$record" 2>/dev/null)" = "batch interrupted" ] ||
+  fail "the task at its time limit recorded \"$(cat "$record" 2>/dev/null)\", not \"batch interrupted\""
+grep -q "interrupted (SIGTERM)" "$work/array/long/GA/triax.korvo.log" || fail "korvo did not say it was interrupted"
+[ ! -e "$work/array/long/FEM/.jobs" ] || fail "the interrupted run left FEM/.jobs"
+"$korvo" --collect "$work/array/long" >"$top/long.csv" || true
+[ "$(awk -F, 'NR == 2 { print $4 }' "$top/long.csv")" = interrupted ] || fail "collect: $(cat "$top/long.csv")"
+pending=$("$cluster/pending_tasks.sh" "$work/long.txt")
+[ "$pending" = 1 ] || fail "pending_tasks.sh names \"$pending\" for the interrupted entry"
+job=$(KORVO=$korvo KORVO_SCRATCH=$top/scratch "$cluster/submit.sh" --tasks "$pending" --cpus 1 "$work/long.txt" \
+  --output="$top/log/long-2.log")
+wait_for_queue
+sed "s/^/  resubmitted: /" "$top/log/long-2.log"
+wait "$direct_long" || fail "the direct run of the long identification ended with $?"
+[ "$(cat "$record")" = "$(printf 'batch 0\nbest 0')" ] || fail "the resubmission recorded \"$(cat "$record")\""
+for file in triax.best.txt triax.statistics.txt triax.PHT; do
+  cmp -s "$work/array/long/GA/$file" "$work/direct/long/GA/$file" ||
+    fail "long: GA/$file of the interrupted and continued run differs from the uninterrupted run's"
+done
+[ -z "$("$cluster/pending_tasks.sh" "$work/long.txt")" ] || fail "the continued entry is still pending"
+[ -z "$(ls -A "$top/scratch")" ] || fail "scratch folders left behind: $(ls "$top/scratch")"
+echo "slurm time limit: the task was interrupted, recorded, resubmitted and ended as an uninterrupted run"
