@@ -26,8 +26,11 @@ void print_usage(std::FILE* out) {
     std::fputs("usage: korvo [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
                "             [--screenshot FILE.png SECONDS]          the window\n"
                "       korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
-               "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
-               "             [--jobs N] [--plot FILE.png] [--volumetric] without a window\n"
+               "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
+               "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
+               "             [--profile NAME] [--no-identifiability]   without a window\n"
+               "             (--exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt --fem FEM/B.INP ...:\n"
+               "             a series of tests of one material, identified jointly)\n"
                "       korvo --make-exp FEM/NAME.triax.txt HEIGHT_MM RADIUS_MM OUT.exp.txt\n"
                "             [--noise REL --seed N] [--monitor FEM/NAME.<node>.TXT]\n"
                "                                                       a synthetic measured test\n"
@@ -36,10 +39,11 @@ void print_usage(std::FILE* out) {
                "                                                       a laboratory table [%, kPa]\n"
                "       korvo --new-test DIR MEASURED.exp.txt [--undrained] [--clay] [--steps N]\n"
                "                                                       a working folder for a test\n"
-               "       korvo --collect FOLDER...                       results of many folders (CSV)\n"
+               "       korvo --collect [--list LIST] FOLDER...         results of many folders (CSV)\n"
                "       korvo --help | --version\n"
                "exit codes: 0 done; 1 file error; 2 usage error; 3 the engine reported a failed step;\n"
-               "            4 no candidate scored above 0.01, or the best candidate's solver run failed\n",
+               "            4 no candidate scored above 0.01, or the best candidate's solver run failed;\n"
+               "            128 + N when stopped by signal N (Ctrl-C: 130), to be continued\n",
                out);
 }
 

@@ -329,28 +329,25 @@ std::string archive_earlier_run(const std::string& ga_path, const std::vector<st
     return folder;
 }
 
-// A fresh identification never writes over one that has begun: it is
-// refused, or with --fresh the earlier files are archived first. False
-// after the message.
-bool clear_for_fresh_run(const BatchArguments& a) {
-    const std::string begun = begun_identification(a.ga);
+} // namespace
+
+bool ready_for_fresh_run(const std::string& ga_path, const std::vector<std::string>& exps, bool fresh) {
+    const std::string begun = begun_identification(ga_path);
     if (begun.empty()) return true;
-    if (!a.fresh) {
+    if (!fresh) {
         std::fprintf(stderr,
                      "korvo: %s: an identification of %s has begun in this folder already; go on with it "
                      "with --continue, or start afresh with --fresh, which first moves its files to a dated "
                      "archive folder %s.archive-YYYYMMDD-HHMMSS/\n",
-                     begun.c_str(), a.ga.c_str(), drop_last(a.ga, 3).c_str());
+                     begun.c_str(), ga_path.c_str(), drop_last(ga_path, 3).c_str());
         return false;
     }
-    const std::string folder = archive_earlier_run(a.ga, a.exps);
+    const std::string folder = archive_earlier_run(ga_path, exps);
     if (folder.empty()) return false;
     std::printf("The earlier run's files are kept in %s/\n", folder.c_str());
     std::fflush(stdout);
     return true;
 }
-
-} // namespace
 
 // Tells how to go on after a stop request; returns the exit code 128 +
 // the signal, as a shell reports a program ended by it.
@@ -416,7 +413,6 @@ int run_batch(int argc, char** argv) {
         return 0;
     }
     catch_stop_signals();
-    if (!args.resume && !args.best && !clear_for_fresh_run(args)) return 1;
 
     SeriesBatchOptions series;
     series.experimental_paths = args.exps;
@@ -430,6 +426,7 @@ int run_batch(int argc, char** argv) {
     series.best = args.best;
     series.identifiability = args.identifiability;
     series.seed = args.seed;
+    series.fresh = args.fresh;
     series.timeout_seconds = args.timeout;
     series.jobs = args.jobs > 0 ? args.jobs : available_cores();
     if (args.exps.size() > 1) return run_series_batch(series, plot_writer);
@@ -457,6 +454,7 @@ int run_batch(int argc, char** argv) {
     }
     s.VolumetricAnalysis = args.volumetric;
     events.generations_ = s.GACounterMax;
+    if (!args.resume && !args.best && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
 
     if (args.resume) {
         // Continue starts no engine: it takes the last run's status and

@@ -36,6 +36,7 @@
 #include "korvo_state.h"
 
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -50,6 +51,14 @@ void set_plot_writer(PlotWriter writer);
 // argv[0] is the program; the arguments follow "--batch" (which may be
 // among them and is ignored).
 int run_batch(int argc, char** argv);
+
+// A fresh identification never writes over one that has begun (the engine's
+// files beside ga_path exist): without `fresh` it is refused with a message
+// naming --continue and --fresh; with it the earlier run's files (the
+// engine's, its log and exit record, each measured test's best-fit and
+// identifiability files) are moved to GA/NAME.archive-YYYYMMDD-HHMMSS/
+// first. False after the message.
+bool ready_for_fresh_run(const std::string& ga_path, const std::vector<std::string>& exps, bool fresh);
 
 // True for a solver failure that no candidate can change: the mesh, the
 // bitmap or the load or displacement file could not be read.

@@ -336,6 +336,9 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
         std::fprintf(stderr, "korvo: %s\n", mismatch.c_str());
         return exit_file_error;
     }
+    if (!options.resume && !options.best &&
+        !ready_for_fresh_run(options.ga_path, options.experimental_paths, options.fresh))
+        return exit_file_error;
     std::printf("Series of %zu tests:", tests.size());
     for (const SeriesTest& t : tests)
         std::printf(" %s (peak deviator %s)", t.label.c_str(), fixed(t.peak, 1).c_str());

@@ -269,6 +269,7 @@ TEST_F(Batch, ExitCodesTellWhatHappened) {
     };
     LoopFolder folder(1, 2);
     const std::string mesh_missing = "STAND_IN_NO_OUTPUT=1";
+    const std::string non_finite = "STAND_IN_EXIT_CODE=3";
     write_file(folder.dir / "GA/v17.GA", korvo_test::ga_parameters(1, 2));
     {
         // 17 variables: the count on line 5 and one variable block less.
@@ -282,16 +283,22 @@ TEST_F(Batch, ExitCodesTellWhatHappened) {
         {"identification done", files(folder), "", 0, ""},
         {"best run done", files(folder) + " --best", "", 0, ""},
         {"unreadable measured file",
-         "--batch --exp " + (folder.dir / "none.exp.txt") + " --fem " + folder.fem() + " --ga " + folder.ga(), "", 1,
-         "none.exp.txt: cannot open"},
+         "--batch --exp " + (folder.dir / "none.exp.txt") + " --fem " + folder.fem() + " --ga " + folder.ga(),
+         "", 1, "none.exp.txt: cannot open"},
         {"17 variables", files(folder) + " --ga " + (folder.dir / "GA/v17.GA"), "", 1,
          "v17.GA: line 5: Incorrect number of variables! The file has 17;"},
         {"unknown option", files(folder) + " --frobnicate", "", 2, "usage: korvo --batch"},
-        {"every solver run failed", files(folder), mesh_missing, 4,
+        // No candidate can mend a mesh the solver cannot read: the run stops
+        // at the first, naming the template.
+        {"mesh unreadable", files(folder) + " --fresh", mesh_missing, 1,
+         "FEM/tx.INP: the solver cannot read an input that every candidate shares: generation 1, candidate "
+         "1: "
+         "the solver ended with exit status 253 (-3): \"Error in MSH reading (1) :( - Cannot open mesh "
+         "file "},
+        {"every solver run failed", files(folder) + " --fresh", non_finite, 4,
          "No candidate scored above the failure threshold 0.01; the identification found no parameters.\n"
-         "First failure: generation 1, candidate 1: the solver ended with exit status 253 (-3): \"Error in "
-         "MSH "
-         "reading (1) :( - Cannot open mesh file "},
+         "First failure: generation 1, candidate 1: the solver ended with exit status 3, a stage ended on a "
+         "non-finite solution: \"Error! Numerical instability.\""},
         {"best run failed", files(folder) + " --best", mesh_missing, 4,
          "korvo: the run of the best candidate failed (objective 0.000000): the best candidate: the solver "
          "ended "
@@ -348,6 +355,110 @@ TEST_F(Batch, MeshOfAnotherSizeThanTheMeasuredSpecimenIsRefused) {
             EXPECT_FALSE(exists(folder.dir / "GA/p.ERR")) << c.what; // refused before anything ran
         }
     }
+}
+
+// A second run in a folder where an identification has begun never writes
+// over it or appends to it: refused, naming --continue and --fresh; --fresh
+// first moves the earlier files into a dated archive folder beside them.
+TEST_F(Batch, UsedFolderIsRefusedOrArchivedWithFresh) {
+    namespace fs = std::filesystem;
+    LoopFolder folder(2, 4);
+    ASSERT_EQ(korvo_run(files(folder) + " --seed 1", scratch).code, 0);
+    const std::string first_best = read_file(folder.dir / "GA/p.best.txt");
+    const std::string first_statistics = read_file(folder.dir / "GA/p.statistics.txt");
+    const std::string first_identifiability = read_file(folder.dir / "t.exp.txt.identifiability.txt");
+    ASSERT_FALSE(first_best.empty());
+    ASSERT_FALSE(first_identifiability.empty());
+
+    const ProgramRun again = korvo_run(files(folder) + " --seed 5", scratch);
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("GA/p.DORN: an identification of " + folder.ga() + " has begun"),
+              std::string::npos)
+        << again.err;
+    for (const char* option : {"--continue", "--fresh"})
+        EXPECT_NE(again.err.find(option), std::string::npos) << option << ": " << again.err;
+    EXPECT_EQ(read_file(folder.dir / "GA/p.best.txt"), first_best);
+    EXPECT_EQ(read_file(folder.dir / "GA/p.statistics.txt"), first_statistics);
+    EXPECT_EQ(korvo_run(files(folder) + " --fresh --continue", scratch).code, 2);
+
+    const ProgramRun fresh = korvo_run(files(folder) + " --seed 5 --fresh", scratch);
+    ASSERT_EQ(fresh.code, 0) << fresh.err;
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(folder.dir / "GA"))
+        if (entry.path().filename().string().rfind("p.archive-", 0) == 0) archives.push_back(entry.path());
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_NE(fresh.out.find("The earlier run's files are kept in " + archives[0].string()),
+              std::string::npos)
+        << fresh.out;
+    // p.archive-YYYYMMDD-HHMMSS
+    EXPECT_EQ(archives[0].filename().string().size(), std::string("p.archive-20261215-140000").size());
+    EXPECT_EQ(read_file(archives[0] / "p.best.txt"), first_best);
+    EXPECT_EQ(read_file(archives[0] / "p.statistics.txt"), first_statistics);
+    EXPECT_EQ(read_file(archives[0] / "t.exp.txt.identifiability.txt"), first_identifiability);
+    // The new run's files hold that run alone, as in a folder never used.
+    LoopFolder unused(2, 4);
+    ASSERT_EQ(korvo_run(files(unused) + " --seed 5", scratch).code, 0);
+    for (const char* file : {"GA/p.best.txt", "GA/p.statistics.txt"})
+        EXPECT_EQ(read_file(folder.dir / file), read_file(unused.dir / file)) << file;
+    EXPECT_TRUE(exists(folder.dir / "t.exp.txt.identifiability.txt"));
+}
+
+// Ctrl-C (SIGINT) or a kill (SIGTERM) while solver runs are under way: the
+// runs are ended, FEM/.jobs is removed, the message says how to go on, and
+// --continue then ends with the engine files of an uninterrupted run.
+TEST_F(Batch, StopRequestKeepsTheRunResumable) {
+    struct Case {
+        const char* signal;
+        int code;
+        const char* jobs;
+    } cases[] = {{"INT", 130, "1"}, {"TERM", 143, "3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        LoopFolder stopped(3, 4), whole(3, 4);
+        const std::string options = std::string(" --seed 7 --no-identifiability --jobs ") + c.jobs;
+        // Each solver run takes a second: the signal comes while runs of the
+        // first generation are under way.
+        const ProgramRun run = korvo_run(
+            files(stopped) + options, scratch,
+            std::string("STAND_IN_SLEEP_SECONDS=1 timeout --preserve-status -s ") + c.signal + " 2.5");
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(std::string("interrupted (SIG") + c.signal + ")"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("the same command with --continue goes on"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Done!"), std::string::npos) << run.out;
+        EXPECT_FALSE(exists(stopped.dir / "FEM/.jobs"));
+        const ProgramRun resumed = korvo_run(files(stopped) + options + " --continue", scratch);
+        ASSERT_EQ(resumed.code, 0) << resumed.err;
+        ASSERT_EQ(korvo_run(files(whole) + options, scratch).code, 0);
+        for (const char* file : {"GA/p.best.txt", "GA/p.statistics.txt", "GA/p.PHT"})
+            EXPECT_EQ(read_file(stopped.dir / file), read_file(whole.dir / file)) << file;
+    }
+}
+
+// The run of the best candidate writes its own identifiability file beside
+// the identification's, which stays as it was; a poor fit of a solver run
+// that went well is a result (exit 0, the table written), not a failure.
+TEST_F(Batch, BestRunKeepsTheIdentificationsFilesAndAPoorFitIsAResult) {
+    LoopFolder folder(1, 4);
+    ASSERT_EQ(korvo_run(files(folder) + " --seed 3", scratch).code, 0);
+    const std::string identification = read_file(folder.dir / "t.exp.txt.identifiability.txt");
+    ASSERT_FALSE(identification.empty());
+    const ProgramRun best = korvo_run(files(folder) + " --best", scratch);
+    ASSERT_EQ(best.code, 0) << best.err;
+    EXPECT_EQ(read_file(folder.dir / "t.exp.txt.identifiability.txt"), identification);
+    EXPECT_NE(read_file(folder.dir / "t.exp.txt.best.identifiability.txt").find("verdict"),
+              std::string::npos);
+
+    // A best record far from the measurement: A = E = 5000 against the
+    // measured 100 of the stand-in's curve q = A e1 / (B + e1).
+    write_file(folder.dir / "GA/p.best.txt",
+               "  Itr    Objective      Phenots\n    1 1.0 2.0 5000.0 1.0 0.0 25.0 5.0 "
+               "0.5 1.5 36.0 0.5 1.5 10.0 6.0 30.0 6.0 2.0 0.3 3.0\n");
+    std::filesystem::remove(folder.dir / "t.exp.txt.best.txt");
+    const ProgramRun poor = korvo_run(files(folder) + " --best", scratch);
+    EXPECT_EQ(poor.code, 0) << poor.err;
+    EXPECT_NE(poor.out.find("The fit is poor: objective "), std::string::npos) << poor.out;
+    EXPECT_TRUE(exists(folder.dir / "t.exp.txt.best.txt"));
 }
 
 } // namespace

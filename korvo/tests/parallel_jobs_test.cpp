@@ -82,7 +82,7 @@ TEST(ParallelJobs, FailedOrOverTimeRunsEachKeepTheirObjectiveLine) {
         const char* warning;
     };
     const Case cases[] = {
-        {"no outputs", "STAND_IN_NO_OUTPUT=1", "", "the solver ended with exit status 253 (-3)"},
+        {"non-finite", "STAND_IN_EXIT_CODE=3", "", "the solver ended with exit status 3"},
         {"over time", "STAND_IN_SLEEP_SECONDS=30", "--timeout 0.5", "the solver ran longer than 0.5 s"},
     };
     for (const Case& c : cases) {
@@ -106,6 +106,25 @@ TEST(ParallelJobs, FailedOrOverTimeRunsEachKeepTheirObjectiveLine) {
         EXPECT_EQ(objectives.find_first_not_of(" 0.E+-\n"), std::string::npos) << objectives;
         EXPECT_FALSE(exists(folder.dir / "FEM/.jobs"));
     }
+}
+
+// A mesh the solver cannot read fails every candidate alike: the run stops
+// with the first failure, which names the files in FEM/ (the job folders'
+// links point there), not the job folder, and leaves no job folder behind.
+TEST(ParallelJobs, UnreadableMeshStopsTheRunAtTheFirstCandidate) {
+    TempDir scratch;
+    LoopFolder folder(3, 6);
+    const ProgramRun run = korvo_batch(folder, "--jobs 4", scratch, "STAND_IN_NO_OUTPUT=1");
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find(folder.fem() + ": the solver cannot read an input that every candidate shares"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Cannot open mesh file " + (folder.dir / "FEM/tx.MSH.INP")), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("/.jobs/"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("generation 2/"), std::string::npos) << run.out;
+    EXPECT_FALSE(exists(folder.dir / "FEM/.jobs"));
+    EXPECT_NE(run.err.find("--continue"), std::string::npos) << run.err;
 }
 
 TEST(ParallelJobs, JobsOutOfRangeAreRefused) {
