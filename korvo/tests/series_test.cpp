@@ -53,10 +53,11 @@ struct ProgramRun {
     std::string out, err;
 };
 
-ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch) {
+ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch,
+                     const std::string& environment = "") {
     const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
     const std::string command =
-        std::string(KORVO_BIN) + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
+        environment + " " + KORVO_BIN + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
@@ -212,6 +213,67 @@ TEST(SeriesBatch, MismatchedPairsAndSharedNamesAreRefused) {
     EXPECT_NE(twice.err.find("each test needs a name of its own"), std::string::npos) << twice.err;
     const ProgramRun profile = korvo_run(folder.arguments() + " --profile phi", scratch);
     EXPECT_EQ(profile.code, 2);
+}
+
+// Every test of a series gets the checks a single test gets, and each
+// solver input must be that of its own measured test: the measured tests are
+// at s3 = 100 kPa, the second input's ConsStress is varied.
+TEST(SeriesBatch, EveryTestIsCheckedAndEachInputBelongsToItsTest) {
+    struct Case {
+        const char* what;
+        const char* mesh; // the second test's mesh file, nullptr: none
+        const char* stress;
+        int code;
+        std::string expected_err;
+    } cases[] = {
+        {"the same test", nullptr, "-100.0", 0, ""},
+        {"within 5 %", nullptr, "-104.0", 0, ""},
+        {"a 100 mm high mesh", "4\n0 0\n0.019 0\n0.019 0.100\n0 0.100\n", "-100.0", 1,
+         "the mesh is 100 mm high, h = 76 mm;"},
+        {"another confining stress", nullptr, "-50.0", 1,
+         "FEM/ux.INP: its confining stress ConsStress -50 kPa is not that of "},
+        {"6 % more", nullptr, "-106.0", 1,
+         "whose first row has s3 = 100.0 kPa: they differ by more than 5 %"},
+    };
+    TempDir scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeriesFolder folder(1);
+        if (c.mesh != nullptr) write_file(folder.dir / "FEM/ux.MSH.INP", c.mesh);
+        std::string input = read_file(folder.dir / "FEM/ux.INP");
+        input.replace(input.rfind("-100.0 0.0 1"), 6, c.stress);
+        write_file(folder.dir / "FEM/ux.INP", input);
+        const ProgramRun run = korvo_run(folder.arguments() + " --no-identifiability", scratch);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.expected_err), std::string::npos) << run.err;
+        if (c.code != 0) {
+            EXPECT_NE(run.err.find("u.exp.txt"), std::string::npos) << run.err; // the measured test is named
+            EXPECT_FALSE(exists(folder.dir / "GA/p.ERR"));                      // refused before anything ran
+        }
+    }
+}
+
+// A series in a used folder is refused like a single test; an unreadable
+// mesh of any test stops it at the first candidate, naming that test's input.
+TEST(SeriesBatch, UsedFolderAndUnreadableMesh) {
+    TempDir scratch;
+    SeriesFolder folder(2);
+    ASSERT_EQ(korvo_run(folder.arguments() + " --seed 2 --no-identifiability", scratch).code, 0);
+    const std::string best = read_file(folder.dir / "GA/p.best.txt");
+    const ProgramRun again = korvo_run(folder.arguments() + " --seed 4", scratch);
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("--continue"), std::string::npos) << again.err;
+    EXPECT_EQ(read_file(folder.dir / "GA/p.best.txt"), best);
+
+    const ProgramRun broken =
+        korvo_run(folder.arguments() + " --fresh --jobs 2", scratch, "STAND_IN_NO_OUTPUT=1");
+    EXPECT_EQ(broken.code, 1) << broken.err;
+    EXPECT_NE(broken.err.find(folder.fem() + ": the solver cannot read an input that every candidate shares"),
+              std::string::npos)
+        << broken.err;
+    EXPECT_EQ(broken.err.find("/.jobs/"), std::string::npos) << broken.err;
+    EXPECT_EQ(broken.out.find("generation 2/"), std::string::npos) << broken.out;
+    EXPECT_FALSE(exists(folder.dir / "FEM/.jobs"));
 }
 
 TEST(SeriesBatch, PictureOfEachTestIsNamedAfterIt) {
