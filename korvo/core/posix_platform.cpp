@@ -34,7 +34,9 @@ void catch_stop_signals() {
     struct sigaction action {};
     action.sa_handler = record_stop_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a wait in poll() returns at once
+    // Reads and writes go on where they were; poll(), which waits for the
+    // children, is never restarted and so returns at once.
+    action.sa_flags = SA_RESTART;
     for (int signal_number : {SIGINT, SIGTERM, SIGUSR1, SIGHUP}) sigaction(signal_number, &action, nullptr);
 }
 
