@@ -177,7 +177,7 @@ namespace {
 // read as the wrong quantity shows before anything is written.
 std::string mapping_table(const std::vector<std::string>& headings, const std::vector<std::string>& units,
                           const std::array<int, quantity_count>& column) {
-    std::size_t width = 7;
+    std::size_t width = 9;
     for (const std::string& heading : headings) width = std::max(width, heading.size() + 4);
     auto padded = [](std::string text, std::size_t size) {
         text.resize(std::max(size, text.size()), ' ');
