@@ -10,6 +10,12 @@ namespace korvo {
 
 namespace {
 
+// Bounds of what a measuring chain can report; beyond them the stress
+// ratios of the measured file would overflow or divide by (nearly) 0.
+constexpr double largest_stress = 1e9;   // kPa
+constexpr double largest_strain = 1e6;   // %
+constexpr double smallest_stress = 1e-6; // kPa
+
 double deviator(const TableRow& row) {
     return row.values.s1 - row.values.s3;
 }
@@ -52,10 +58,19 @@ void take_off_back_pressure(const RowsSource& source, std::vector<TableRow>& row
         row.values.u -= back_pressure;
         row.values.s1 -= back_pressure;
         row.values.s3 -= back_pressure;
-        if (row.values.s3 == 0.0)
+        for (double value : {row.values.s1, row.values.s3, row.values.u})
+            if (std::fabs(value) > largest_stress)
+                fail_at(source.path, row.line,
+                        "a stress of " + readable(value) +
+                            " kPa is beyond any triaxial test; check the units");
+        for (double value : {row.values.e1, row.values.ev})
+            if (std::fabs(value) > largest_strain)
+                fail_at(source.path, row.line,
+                        "a strain of " + readable(value) + " % is beyond any triaxial test; check the units");
+        if (std::fabs(row.values.s3) < smallest_stress)
             fail_at(source.path, row.line, "sigma3 or sigma3' is 0, so the stress ratio is undefined");
         const double effective = row.values.s3 - row.values.u;
-        if (!(effective > 0.0))
+        if (!(effective >= smallest_stress))
             fail_at(source.path, row.line,
                     "the effective confining stress sigma3' = sigma3 - u is " + readable(effective) +
                         " kPa, not positive (sigma3 " + readable(row.values.s3) + ", u " +
