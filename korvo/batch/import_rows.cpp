@@ -37,13 +37,16 @@ std::string ordinal(int n) {
 
 } // namespace
 
-void check_signs(const RowsSource& source, const std::vector<TableRow>& rows) {
+void check_signs(const RowsSource& source, const std::vector<TableRow>& rows, bool signs_changed) {
     const TableRow& first = rows.front();
     if (first.values.s3 < 0.0)
         fail_at(source.path, first.line,
-                source.sigma3_column + ": sigma3 is " + readable(first.values.s3) +
-                    " kPa, negative: does the table count compression negative? Then give "
-                    "--compression-negative (stresses and strains change sign; u stays a pressure)");
+                source.sigma3_column + ": sigma3 is " + readable(first.values.s3) + " kPa, negative" +
+                    (signs_changed ? " after --compression-negative: the table counts compression positive; "
+                                     "leave the option out"
+                                   : ": does the table count compression negative? Then give "
+                                     "--compression-negative (stresses and strains change sign; u stays a "
+                                     "pressure)"));
 }
 
 void take_off_back_pressure(const RowsSource& source, std::vector<TableRow>& rows, double back_pressure,

@@ -34,8 +34,9 @@ struct RowsSource {
 };
 
 // Refuses a table whose first row has a negative sigma3: its stresses count
-// compression negative (the way through is --compression-negative).
-void check_signs(const RowsSource& source, const std::vector<TableRow>& rows);
+// compression negative (the way through is --compression-negative), or,
+// when `signs_changed` (that option given), they did not.
+void check_signs(const RowsSource& source, const std::vector<TableRow>& rows, bool signs_changed);
 
 // Refuses (KorvoError with file, line and column) a table that is not a
 // triaxial compression test as this program takes it: axial strain that

@@ -244,7 +244,8 @@ std::string import_table(const ImportRequest& request, std::string& report) {
             for (const std::string& heading : headings)
                 as_read += (as_read.empty() ? "\"" : " | \"") + heading + "\"";
             fail_at(path, heading_line,
-                    std::to_string(headings.size()) + " headings over " + std::to_string(row_cells.size()) +
+                    std::to_string(headings.size()) + (headings.size() == 1 ? " heading" : " headings") +
+                        " over " + std::to_string(row_cells.size()) +
                         " cells of the first row of numbers (line " +
                         std::to_string(lines[first_row].number) + "); headings as read: " + as_read +
                         ". Separate the headings as the rows are separated (tabs, semicolons or commas), "
@@ -341,7 +342,7 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         RowsSource source{path, column_label(headings, column[eps1]),
                           column[sigma3] >= 0 ? column_label(headings, column[sigma3])
                                               : std::string("sigma3 (worked out from the other stresses)")};
-        check_signs(source, rows);
+        check_signs(source, rows, request.compression_negative);
         double back_pressure = 0.0;
         if (request.back_pressure == ImportRequest::BackPressure::value)
             back_pressure = request.back_pressure_kpa;

@@ -198,7 +198,7 @@ std::vector<std::string> split_headings(const std::string& line, char delimiter,
     headings = split_blanks(text, false);
     if (headings.size() == cells || delimiter != ' ') return headings;
     std::vector<std::string> words = split_blanks(text, true);
-    return words.size() == cells ? words : headings;
+    return words; // blank-separated rows: every blank separates
 }
 
 std::optional<double> parse_cell(std::string cell, char delimiter) {

@@ -36,7 +36,8 @@ std::vector<std::string> split_cells(const std::string& line, char delimiter);
 // split by it; otherwise columns aligned by blanks are split at tabs and at
 // runs of two or more blanks, so that a heading may hold single blanks; when
 // the rows themselves use blanks and that does not give `cells` headings,
-// every blank separates. The result may still differ from `cells` in size.
+// every blank separates (and does in what is returned when neither fits).
+// The result may still differ from `cells` in size.
 std::vector<std::string> split_headings(const std::string& line, char delimiter, std::size_t cells);
 
 // Drops empty cells at the end of a row (a trailing separator).

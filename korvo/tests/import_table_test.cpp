@@ -167,6 +167,7 @@ TEST(ImportTable, RefusalsNameLineAndColumn) {
         std::string table;
         std::vector<std::string> expected;
         double back_pressure_kpa = 0.0; // given when not 0
+        bool compression_negative = false;
     };
     const Case cases[] = {
         {"more headings than cells",
@@ -174,7 +175,15 @@ TEST(ImportTable, RefusalsNameLineAndColumn) {
          {"line 1", "4 headings over 3 cells", "line 2", "\"eps1\" | \"q\" | \"p\" | \"Void ratio\""}},
         {"headings set apart by single blanks over tab-separated rows",
          "eps1 q p\n0\t0\t100\n1\t50\t120\n",
-         {"line 1", "1 headings over 3 cells", "\"eps1 q p\""}},
+         {"line 1", "1 heading over 3 cells", "\"eps1 q p\""}},
+        {"a heading with a blank over blank-separated rows",
+         "eps1 Void ratio q p\n0 0.8 0 100\n1 0.79 40 113\n",
+         {"line 1", "5 headings over 4 cells", "\"Void\" | \"ratio\""}},
+        {"compression-positive table given as compression-negative",
+         "eps1 q p\n0 0 100\n2 60 120\n",
+         {"line 2", "after --compression-negative", "leave the option out"},
+         0.0,
+         true},
         {"UTF-16 without a byte-order mark",
          std::string("e\0p\0s\0\n\0", 8),
          {"NUL byte at byte 1", "UTF-16"}},
@@ -229,6 +238,7 @@ TEST(ImportTable, RefusalsNameLineAndColumn) {
     };
     for (const Case& c : cases) {
         korvo::ImportRequest request;
+        request.compression_negative = c.compression_negative;
         if (c.back_pressure_kpa != 0.0) {
             request.back_pressure = korvo::ImportRequest::BackPressure::value;
             request.back_pressure_kpa = c.back_pressure_kpa;
