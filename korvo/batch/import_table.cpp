@@ -4,20 +4,14 @@
 #include "import_rows.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
-#include "number_format.h"
-#include "number_text.h"
 #include "table_text.h"
 #include "volumetric_strain.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 namespace korvo {
