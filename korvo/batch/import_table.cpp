@@ -298,6 +298,11 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         const double stress_factor = request.stress_unit == ImportRequest::StressUnit::mpa ? 1000.0 : 1.0;
         const double sign = request.compression_negative ? -1.0 : 1.0;
         std::vector<TableRow> rows;
+        struct MeanCheck {
+            Quantity mean = p;
+            int line = 0;
+            double off = 0.0, given = 0.0, expected = 0.0, u = 0.0;
+        } mean_check;
         for (std::size_t i = first_row; i < lines.size(); ++i) {
             const std::vector<std::string> cells = split_cells(lines[i].text, delimiter);
             if (!has_number(cells, delimiter)) continue; // units line, empty line, remark
@@ -328,6 +333,17 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                         path, line,
                         std::string("cannot work out ") + quantity_names[needed] +
                             ": give sigma1 and sigma3, or q with sigma3, p or p', or their effective values");
+            // A mean-stress column beside sigma1 and sigma3 is not needed; it
+            // is checked, since tables label p' as p (and the reverse).
+            if (column[sigma1] >= 0 && column[sigma3] >= 0)
+                for (const Quantity mean : {p, p_eff}) {
+                    if (column[mean] < 0) continue;
+                    const double shift = mean == p ? 0.0 : *values[u];
+                    const double expected = (*values[sigma1] + 2.0 * *values[sigma3]) / 3.0 - shift;
+                    const double off = *values[mean] - expected;
+                    if (std::fabs(off) > std::fabs(mean_check.off))
+                        mean_check = {mean, line, off, *values[mean], expected, *values[u]};
+                }
             rows.push_back({line, MeasuredRow{*values[u], values[epsv] ? *values[epsv] : 0.0, *values[eps1],
                                               *values[sigma1], *values[sigma3]}});
         }
@@ -372,6 +388,20 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                       readable(strain_jitter_absolute) + " % or " + readable(100.0 * strain_jitter_relative) +
                       " % of the strain reached)";
         if (!thinned.empty()) report += "\n  " + thinned;
+        // 0.5 kPa or 0.5 %: beyond the rounding of a logger's columns.
+        if (std::fabs(mean_check.off) > std::max(0.5, 0.005 * std::fabs(mean_check.expected))) {
+            const bool is_p = mean_check.mean == p;
+            const double other =
+                is_p ? mean_check.expected - mean_check.u : mean_check.expected + mean_check.u;
+            report += "\n  note: " + column_label(headings, column[mean_check.mean]) + " is not " +
+                      (is_p ? "(s1 + 2 s3)/3" : "(s1 + 2 s3)/3 - u") + " (line " +
+                      std::to_string(mean_check.line) + ": " + readable(mean_check.given) + " against " +
+                      readable(mean_check.expected) + " kPa)" +
+                      (std::fabs(mean_check.given - other) <= std::max(0.5, 0.005 * std::fabs(other))
+                           ? std::string("; it holds ") + (is_p ? "p'" : "p") + " instead"
+                           : std::string()) +
+                      "; not used, sigma1 and sigma3 are read";
+        }
         report += "\n  first row: sigma3 " + readable(rows.front().values.s3) + " kPa, u " +
                   readable(rows.front().values.u) + " kPa; last axial strain " +
                   readable(rows.back().values.e1) + " %";

@@ -362,8 +362,12 @@ TEST(ImportTable, DatabaseRecordsAsPublishedEqualHandPickedTables) {
             EXPECT_TRUE(has_line(printed, {"5  \"Void ratio\"", "[%]", "(not used)"})) << printed;
             EXPECT_TRUE(has_line(printed, {"6  \"q\"", "[kPa]", "q, deviator"})) << printed;
             EXPECT_NE(report.find("1 row dropped"), std::string::npos) << report;
+            EXPECT_EQ(report.find("note:"), std::string::npos) << report;
         } else {
             EXPECT_NE(report.find("back pressure 200.136 kPa"), std::string::npos) << report;
+            // The record's "p" is the effective mean stress: said, and not used.
+            EXPECT_NE(report.find("column 7 \"p\" is not (s1 + 2 s3)/3"), std::string::npos) << report;
+            EXPECT_NE(report.find("it holds p' instead"), std::string::npos) << report;
         }
         auto from_record = std::make_unique<korvo::KorvoState>();
         korvo::read_experimental_file(*from_record, request.out_path);
