@@ -36,6 +36,8 @@ void print_usage(std::FILE* out) {
                "                                                       a synthetic measured test\n"
                "       korvo --import TABLE OUT.exp.txt --height MM --radius MM\n"
                "             [--back-pressure KPA|first] [--map QUANTITY=HEADING]...\n"
+               "             [--every N | --rows N] [--strain-unit fraction|percent]\n"
+               "             [--stress-unit kPa|MPa] [--compression-negative]\n"
                "                                                       a laboratory table [%, kPa]\n"
                "       korvo --new-test DIR MEASURED.exp.txt [--undrained] [--clay] [--steps N]\n"
                "                                                       a working folder for a test\n"

@@ -1,21 +1,17 @@
 #include "import_table.h"
 
 #include "experimental_file.h"
+#include "import_rows.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
-#include "number_format.h"
-#include "number_text.h"
+#include "table_text.h"
 #include "volumetric_strain.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 namespace korvo {
@@ -26,6 +22,16 @@ enum Quantity { eps1, epsv, q, p, p_eff, sigma1, sigma3, sigma1_eff, sigma3_eff,
 
 constexpr const char* quantity_names[quantity_count] = {"eps1",   "epsv",   "q",       "p",       "p'",
                                                         "sigma1", "sigma3", "sigma1'", "sigma3'", "u"};
+constexpr const char* quantity_meanings[quantity_count] = {"axial strain [%]",
+                                                           "volumetric strain [%]",
+                                                           "deviator [kPa]",
+                                                           "mean stress (s1 + 2 s3)/3 [kPa]",
+                                                           "mean effective stress [kPa]",
+                                                           "axial stress [kPa]",
+                                                           "cell pressure [kPa]",
+                                                           "effective axial stress [kPa]",
+                                                           "effective cell pressure [kPa]",
+                                                           "pore pressure [kPa]"};
 
 // Headings as laboratories write them, after normalise().
 struct Alias {
@@ -124,38 +130,6 @@ std::string normalise(const std::string& heading) {
     return out;
 }
 
-std::vector<std::string> split(const std::string& line, char delimiter) {
-    std::vector<std::string> cells;
-    if (delimiter == ' ') {
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word) cells.push_back(word);
-        return cells;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = line.find(delimiter, start);
-        cells.push_back(trim(line.substr(start, end == std::string::npos ? std::string::npos : end - start)));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return cells;
-}
-
-std::optional<double> parse_number(std::string cell, char delimiter) {
-    cell = trim(cell);
-    if (delimiter == '\t' || delimiter == ';')
-        for (char& c : cell)
-            if (c == ',') c = '.';
-    if (!cell.empty() && cell[0] == '+') cell.erase(0, 1);
-    if (cell.empty()) return std::nullopt;
-    double value = 0.0;
-    const auto result = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    if (result.ec != std::errc() || result.ptr != cell.data() + cell.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 using Values = std::array<std::optional<double>, quantity_count>;
 
 // Works out missing stresses from the given ones: s' = s - u, q = s1 - s3,
@@ -183,35 +157,49 @@ void resolve(Values& v) {
     }
 }
 
-struct TableLine {
-    int number = 0;
-    std::string text;
-};
-
-std::vector<TableLine> read_lines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail_file(path, std::string("cannot open: ") + std::strerror(errno));
-    std::vector<TableLine> lines;
-    std::string text;
-    int number = 0;
-    while (std::getline(in, text)) {
-        ++number;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        lines.push_back({number, text});
-    }
-    return lines;
-}
-
-char delimiter_of(const std::string& heading_line) {
-    for (char c : {'\t', ';', ','})
-        if (heading_line.find(c) != std::string::npos) return c;
-    return ' ';
-}
-
 int quantity_by_name(const std::string& name) {
     for (int k = 0; k < quantity_count; ++k)
         if (lower_ascii(name) == quantity_names[k]) return k;
     return -1;
+}
+
+} // namespace
+
+namespace {
+
+// The mapping of columns to quantities as a small table, so that a column
+// read as the wrong quantity shows before anything is written.
+std::string mapping_table(const std::vector<std::string>& headings, const std::vector<std::string>& units,
+                          const std::array<int, quantity_count>& column) {
+    std::size_t width = 9;
+    for (const std::string& heading : headings) width = std::max(width, heading.size() + 4);
+    auto padded = [](std::string text, std::size_t size) {
+        text.resize(std::max(size, text.size()), ' ');
+        return text;
+    };
+    std::string text =
+        "column  " + padded("heading", width) + (units.empty() ? "" : padded("unit", 8)) + "read as\n";
+    for (std::size_t c = 0; c < headings.size(); ++c) {
+        std::string number = std::to_string(c + 1);
+        text += std::string(6 - std::min<std::size_t>(6, number.size()), ' ') + number + "  " +
+                padded("\"" + headings[c] + "\"", width) + (units.empty() ? "" : padded(units[c], 8));
+        std::string read_as = "(not used)";
+        for (int k = 0; k < quantity_count; ++k)
+            if (column[static_cast<std::size_t>(k)] == static_cast<int>(c))
+                read_as = std::string(quantity_names[k]) + ", " + quantity_meanings[k];
+        text += read_as + "\n";
+    }
+    return text;
+}
+
+std::string column_label(const std::vector<std::string>& headings, int c) {
+    return "column " + std::to_string(c + 1) + " \"" + headings[static_cast<std::size_t>(c)] + "\"";
+}
+
+bool has_number(const std::vector<std::string>& cells, char delimiter) {
+    for (const std::string& cell : cells)
+        if (parse_cell(cell, delimiter)) return true;
+    return false;
 }
 
 } // namespace
@@ -225,13 +213,45 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         if (access(request.out_path.c_str(), F_OK) == 0)
             return request.out_path + ": exists already; remove it or choose another name";
 
-        const std::vector<TableLine> lines = read_lines(path);
+        const std::vector<TableLine> lines = read_table_lines(path);
         std::size_t first = 0;
         while (first < lines.size() && trim(lines[first].text).empty()) ++first;
         if (first == lines.size()) fail_file(path, "the file is empty; its first line must name the columns");
-        const char delimiter = delimiter_of(lines[first].text);
-        const std::vector<std::string> headings = split(lines[first].text, delimiter);
         const int heading_line = lines[first].number;
+
+        // The first row of numbers sets the separator and the cell count the
+        // headings must match; a line between (no numbers) is a units line.
+        std::size_t first_row = first + 1;
+        char delimiter = ' ';
+        std::vector<std::string> row_cells;
+        for (; first_row < lines.size(); ++first_row) {
+            delimiter = row_delimiter(lines[first_row].text);
+            row_cells = split_cells(lines[first_row].text, delimiter);
+            drop_trailing_empty(row_cells);
+            if (has_number(row_cells, delimiter)) break;
+        }
+        if (first_row == lines.size()) fail_file(path, "no row of numbers after the heading line");
+        const std::vector<std::string> headings =
+            split_headings(lines[first].text, delimiter, row_cells.size());
+        if (headings.size() != row_cells.size()) {
+            std::string as_read;
+            for (const std::string& heading : headings)
+                as_read += (as_read.empty() ? "\"" : " | \"") + heading + "\"";
+            fail_at(path, heading_line,
+                    std::to_string(headings.size()) + (headings.size() == 1 ? " heading" : " headings") +
+                        " over " + std::to_string(row_cells.size()) +
+                        " cells of the first row of numbers (line " +
+                        std::to_string(lines[first_row].number) + "); headings as read: " + as_read +
+                        ". Separate the headings as the rows are separated (tabs, semicolons or commas), "
+                        "or by two or more blanks");
+        }
+        std::vector<std::string> units;
+        for (std::size_t i = first + 1; i < first_row; ++i) {
+            if (trim(lines[i].text).empty()) continue;
+            units = split_headings(lines[i].text, delimiter, headings.size());
+            if (units.size() != headings.size()) units.clear();
+            break;
+        }
 
         // Which column carries which quantity: --map first, then the common headings.
         std::array<int, quantity_count> column;
@@ -269,29 +289,38 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                     "no column of axial strain eps1 [%]; name it with --map eps1=HEADING");
         if (request.back_pressure == ImportRequest::BackPressure::first && column[u] < 0)
             fail_at(path, heading_line, "--back-pressure first needs a pore-pressure column u");
+        if (request.mapping_out != nullptr) {
+            std::fputs(mapping_table(headings, units, column).c_str(), request.mapping_out);
+            std::fflush(request.mapping_out);
+        }
 
-        std::vector<MeasuredRow> rows;
-        double back_pressure = request.back_pressure_kpa;
-        int previous_line = 0;
-        for (std::size_t i = first + 1; i < lines.size(); ++i) {
-            const std::vector<std::string> cells = split(lines[i].text, delimiter);
-            bool any_number = false;
-            for (const std::string& cell : cells)
-                any_number = any_number || parse_number(cell, delimiter).has_value();
-            if (!any_number) continue; // units line, empty line, remark
+        const double strain_factor = request.strain_unit == ImportRequest::StrainUnit::fraction ? 100.0 : 1.0;
+        const double stress_factor = request.stress_unit == ImportRequest::StressUnit::mpa ? 1000.0 : 1.0;
+        const double sign = request.compression_negative ? -1.0 : 1.0;
+        std::vector<TableRow> rows;
+        struct MeanCheck {
+            Quantity mean = p;
+            int line = 0;
+            double off = 0.0, given = 0.0, expected = 0.0, u = 0.0;
+        } mean_check;
+        for (std::size_t i = first_row; i < lines.size(); ++i) {
+            const std::vector<std::string> cells = split_cells(lines[i].text, delimiter);
+            if (!has_number(cells, delimiter)) continue; // units line, empty line, remark
             const int line = lines[i].number;
             Values values;
             for (int k = 0; k < quantity_count; ++k) {
                 const int c = column[static_cast<std::size_t>(k)];
                 if (c < 0) continue;
-                const std::string heading =
-                    "column " + std::to_string(c + 1) + " \"" + headings[static_cast<std::size_t>(c)] + "\"";
+                const std::string heading = column_label(headings, c);
                 if (c >= static_cast<int>(cells.size())) fail_at(path, line, heading + ": missing value");
-                const auto value = parse_number(cells[static_cast<std::size_t>(c)], delimiter);
+                const auto value = parse_cell(cells[static_cast<std::size_t>(c)], delimiter);
                 if (!value)
                     fail_at(path, line,
                             heading + ": \"" + cells[static_cast<std::size_t>(c)] + "\" is not a number");
-                values[static_cast<std::size_t>(k)] = value;
+                const bool strain = k == eps1 || k == epsv;
+                // A pore pressure is a pressure in either sign convention.
+                values[static_cast<std::size_t>(k)] =
+                    *value * (strain ? strain_factor : stress_factor) * (k == u ? 1.0 : sign);
             }
             resolve(values);
             if (!values[u]) {
@@ -304,46 +333,78 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                         path, line,
                         std::string("cannot work out ") + quantity_names[needed] +
                             ": give sigma1 and sigma3, or q with sigma3, p or p', or their effective values");
-            if (rows.empty() && request.back_pressure == ImportRequest::BackPressure::first)
-                back_pressure = *values[u];
-            MeasuredRow row{*values[u], values[epsv] ? *values[epsv] : 0.0, *values[eps1], *values[sigma1],
-                            *values[sigma3]};
-            row.u -= back_pressure;
-            row.s1 -= back_pressure;
-            row.s3 -= back_pressure;
-            if (!rows.empty() && row.e1 < rows.back().e1)
-                fail_at(path, line,
-                        "column " + std::to_string(column[eps1] + 1) + " \"" +
-                            headings[static_cast<std::size_t>(column[eps1])] +
-                            "\": the axial strain decreases (" + shortest(rows.back().e1) + " on line " +
-                            std::to_string(previous_line) + ", " + shortest(row.e1) +
-                            " here); the rows must follow the loading");
-            if (row.s3 == 0.0 || row.s3 - row.u == 0.0)
-                fail_at(path, line, "sigma3 or sigma3' is 0, so the stress ratio is undefined");
-            if (rows.size() == static_cast<std::size_t>(max_data_rows))
-                fail_at(path, line, "more than " + std::to_string(max_data_rows) + " rows");
-            rows.push_back(row);
-            previous_line = line;
+            // A mean-stress column beside sigma1 and sigma3 is not needed; it
+            // is checked, since tables label p' as p (and the reverse).
+            if (column[sigma1] >= 0 && column[sigma3] >= 0)
+                for (const Quantity mean : {p, p_eff}) {
+                    if (column[mean] < 0) continue;
+                    const double shift = mean == p ? 0.0 : *values[u];
+                    const double expected = (*values[sigma1] + 2.0 * *values[sigma3]) / 3.0 - shift;
+                    const double off = *values[mean] - expected;
+                    if (std::fabs(off) > std::fabs(mean_check.off))
+                        mean_check = {mean, line, off, *values[mean], expected, *values[u]};
+                }
+            rows.push_back({line, MeasuredRow{*values[u], values[epsv] ? *values[epsv] : 0.0, *values[eps1],
+                                              *values[sigma1], *values[sigma3]}});
         }
         if (rows.empty()) fail_file(path, "no row of numbers after the heading line");
-        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, rows);
 
-        report = "Imported " + std::to_string(rows.size()) + " rows of " + path + " into " +
-                 request.out_path + "\n  columns read:";
-        for (int k = 0; k < quantity_count; ++k)
-            if (column[static_cast<std::size_t>(k)] >= 0)
-                report += std::string(" ") + quantity_names[k] + "=\"" +
-                          headings[static_cast<std::size_t>(column[static_cast<std::size_t>(k)])] + "\"";
-        report += "\n  specimen: height " + shortest(request.height_mm) + " mm, radius " +
-                  shortest(request.radius_mm) + " mm";
+        RowsSource source{path, column_label(headings, column[eps1]),
+                          column[sigma3] >= 0 ? column_label(headings, column[sigma3])
+                                              : std::string("sigma3 (worked out from the other stresses)")};
+        check_signs(source, rows, request.compression_negative);
+        double back_pressure = 0.0;
+        if (request.back_pressure == ImportRequest::BackPressure::value)
+            back_pressure = request.back_pressure_kpa;
+        if (request.back_pressure == ImportRequest::BackPressure::first)
+            back_pressure = rows.front().values.u;
+        take_off_back_pressure(source, rows, back_pressure,
+                               request.stress_unit != ImportRequest::StressUnit::unchecked);
+        check_compression_test(source, rows, request.strain_unit != ImportRequest::StrainUnit::unchecked);
+        const std::size_t rows_read = rows.size();
+        const int dropped = drop_strain_jitter(source, rows);
+        const std::string thinned = thin_rows(source, rows, request.thinning, max_data_rows);
+        std::vector<MeasuredRow> measured;
+        measured.reserve(rows.size());
+        for (const TableRow& row : rows) measured.push_back(row.values);
+        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, measured);
+
+        report = "Imported " + std::to_string(rows.size()) + " rows of " + path + " into " + request.out_path;
+        if (rows.size() != rows_read) report += " (" + std::to_string(rows_read) + " rows read)";
+        report += "\n  specimen: height " + readable(request.height_mm) + " mm, radius " +
+                  readable(request.radius_mm) + " mm";
+        if (strain_factor != 1.0) report += "\n  strains read as fractions: times 100";
+        if (stress_factor != 1.0) report += "\n  stresses read in MPa: times 1000";
+        if (request.compression_negative) report += "\n  compression negative in the table: signs changed";
         report += column[u] < 0 && column[sigma1_eff] < 0 && column[sigma3_eff] < 0 && column[p_eff] < 0
                       ? "\n  no pore pressure: u = 0"
                       : "";
         if (request.back_pressure != ImportRequest::BackPressure::none)
             report +=
-                "\n  back pressure " + shortest(back_pressure) + " kPa taken off u and the total stresses";
-        report += "\n  first row: sigma3 " + shortest(rows.front().s3) + " kPa, u " +
-                  shortest(rows.front().u) + " kPa; last axial strain " + shortest(rows.back().e1) + " %";
+                "\n  back pressure " + readable(back_pressure) + " kPa taken off u and the total stresses";
+        if (dropped > 0)
+            report += "\n  " + std::to_string(dropped) + (dropped == 1 ? " row" : " rows") +
+                      " dropped where the axial strain stepped back within the logger's jitter (up to " +
+                      readable(strain_jitter_absolute) + " % or " + readable(100.0 * strain_jitter_relative) +
+                      " % of the strain reached)";
+        if (!thinned.empty()) report += "\n  " + thinned;
+        // 0.5 kPa or 0.5 %: beyond the rounding of a logger's columns.
+        if (std::fabs(mean_check.off) > std::max(0.5, 0.005 * std::fabs(mean_check.expected))) {
+            const bool is_p = mean_check.mean == p;
+            const double other =
+                is_p ? mean_check.expected - mean_check.u : mean_check.expected + mean_check.u;
+            report += "\n  note: " + column_label(headings, column[mean_check.mean]) + " is not " +
+                      (is_p ? "(s1 + 2 s3)/3" : "(s1 + 2 s3)/3 - u") + " (line " +
+                      std::to_string(mean_check.line) + ": " + readable(mean_check.given) + " against " +
+                      readable(mean_check.expected) + " kPa)" +
+                      (std::fabs(mean_check.given - other) <= std::max(0.5, 0.005 * std::fabs(other))
+                           ? std::string("; it holds ") + (is_p ? "p'" : "p") + " instead"
+                           : std::string()) +
+                      "; not used, sigma1 and sigma3 are read";
+        }
+        report += "\n  first row: sigma3 " + readable(rows.front().values.s3) + " kPa, u " +
+                  readable(rows.front().values.u) + " kPa; last axial strain " +
+                  readable(rows.back().values.e1) + " %";
         report += column[epsv] >= 0 ? "\n  volumetric strain in column 4"
                                     : "\n  no volumetric strain (column 4 is 0)";
         report += "\n";
@@ -358,12 +419,21 @@ namespace {
 int import_usage() {
     std::fputs("usage: korvo --import TABLE OUT.exp.txt --height MM --radius MM\n"
                "                     [--back-pressure KPA|first] [--map QUANTITY=HEADING]...\n"
-               "  TABLE: delimited text (blanks, tabs, commas or semicolons), first line the\n"
-               "         column headings; lines without numbers (units) are skipped\n"
+               "                     [--every N | --rows N] [--strain-unit fraction|percent]\n"
+               "                     [--stress-unit kPa|MPa] [--compression-negative]\n"
+               "  TABLE: delimited text (tabs, semicolons, commas or blanks), first line the\n"
+               "         column headings (a heading may hold single blanks when columns are\n"
+               "         set apart by tabs or two blanks); lines without numbers (units) skipped\n"
                "  QUANTITY: eps1 (axial strain, %), epsv (volumetric strain, %, compression\n"
                "         positive), q, p = (s1+2 s3)/3, p', sigma1, sigma3, sigma1', sigma3', u\n"
                "         (stresses in kPa, compression positive)\n"
-               "  --back-pressure: taken off u and the total stresses (first: the first row's u)\n",
+               "  --back-pressure: taken off u and the total stresses (first: the first row's u)\n"
+               "  a measured file holds at most 5000 rows: a longer record is thinned evenly in\n"
+               "         axial strain (first row, peak deviator and last row kept); --rows N\n"
+               "         keeps at most N that way, --every N every N-th row\n"
+               "  --strain-unit, --stress-unit: the table's units, when a check refuses them\n"
+               "         (strains as fractions, stresses in MPa, or values truly that small)\n"
+               "  --compression-negative: the table counts compression negative\n",
                stderr);
     return 2;
 }
@@ -403,6 +473,41 @@ int run_import(int argc, char** argv) {
                              value.c_str());
                 return import_usage();
             }
+        } else if ((word == "--every" || word == "--rows") && has_value) {
+            const std::string value = argv[++i];
+            int n = 0;
+            const auto result = std::from_chars(value.data(), value.data() + value.size(), n);
+            const int least = word == "--every" ? 1 : 3;
+            if (result.ec != std::errc() || result.ptr != value.data() + value.size() || n < least ||
+                n > max_data_rows || request.thinning.mode != Thinning::Mode::automatic) {
+                std::fprintf(stderr,
+                             "korvo: --import: %s needs a whole number from %d to %d (and only one of "
+                             "--every and --rows), not \"%s\"\n",
+                             word.c_str(), least, max_data_rows, value.c_str());
+                return import_usage();
+            }
+            request.thinning = {word == "--every" ? Thinning::Mode::every : Thinning::Mode::count, n};
+        } else if (word == "--strain-unit" && has_value) {
+            const std::string value = argv[++i];
+            if (value == "fraction" || value == "percent") {
+                request.strain_unit = value == "fraction" ? ImportRequest::StrainUnit::fraction
+                                                          : ImportRequest::StrainUnit::percent;
+            } else {
+                std::fprintf(stderr, "korvo: --import: --strain-unit is fraction or percent, not \"%s\"\n",
+                             value.c_str());
+                return import_usage();
+            }
+        } else if (word == "--stress-unit" && has_value) {
+            const std::string value = lower_ascii(argv[++i]);
+            if (value == "kpa" || value == "mpa") {
+                request.stress_unit =
+                    value == "mpa" ? ImportRequest::StressUnit::mpa : ImportRequest::StressUnit::kpa;
+            } else {
+                std::fprintf(stderr, "korvo: --import: --stress-unit is kPa or MPa, not \"%s\"\n", argv[i]);
+                return import_usage();
+            }
+        } else if (word == "--compression-negative") {
+            request.compression_negative = true;
         } else if (word == "--map" && has_value) {
             const std::string value = argv[++i];
             const std::size_t equals = value.find('=');
@@ -425,6 +530,7 @@ int run_import(int argc, char** argv) {
     }
     request.table_path = positional[0];
     request.out_path = positional[1];
+    request.mapping_out = stdout;
     std::string report;
     const std::string error = import_table(request, report);
     if (!error.empty()) {

@@ -2,12 +2,17 @@
 //
 //   korvo --import TABLE OUT.exp.txt --height MM --radius MM
 //                  [--back-pressure KPA|first] [--map QUANTITY=HEADING]...
+//                  [--every N | --rows N] [--strain-unit fraction|percent]
+//                  [--stress-unit kPa|MPa] [--compression-negative]
 //
-// TABLE is delimited text: the first line names the columns; fields are
-// separated by tabs, semicolons or commas when the heading line holds one of
-// them (the first of these found; a field may then hold blanks, and with tabs
-// or semicolons a decimal comma reads as a point), otherwise by blanks. Lines
-// without any number (a units line, an empty line) are skipped.
+// TABLE is delimited text (see table_text.h): the first line names the
+// columns, split as the data rows are split (tabs, semicolons, commas), or
+// at tabs and runs of two or more blanks so that a heading may hold a blank
+// ("Void ratio"), or at every blank when the rows use blanks and that gives
+// one heading per cell. A heading count that differs from the first row's
+// cell count is refused. A line without numbers between the headings and
+// the first row is a units line (shown, not used); other lines without any
+// number are skipped.
 //
 // Quantities, recognised by common headings (case-insensitive, blanks and
 // '_' ignored, a trailing unit in brackets dropped) or named with --map:
@@ -19,12 +24,21 @@
 // pressure (a value, or "first": the first row's u) is taken off u and off
 // the total stresses, so that u is the excess pore pressure.
 //
+// Before writing, the table must look like a triaxial compression test in
+// % and kPa (import_rows.h): the flags above say otherwise. Backward steps of
+// axial strain within a logger's jitter are dropped; a record longer than a
+// measured file holds (5000 rows) is thinned evenly in axial strain,
+// keeping the first row, the peak deviator and the last row.
+//
 // OUT gets the 15 columns of a measured file: 3 u, 4 volumetric strain (0
 // without an epsv column), 5 axial strain, 10 (s1+s3)/2, 11 (s1-s3)/2,
 // 12 (s1+s3)/2-u, 13 s1/s3, 14 s1'/s3', 15 s1-s3; the others are 0. An
 // existing OUT is never replaced.
 #pragma once
 
+#include "import_rows.h"
+
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +53,14 @@ struct ImportRequest {
     enum class BackPressure { none, value, first } back_pressure = BackPressure::none;
     double back_pressure_kpa = 0.0;
     std::vector<std::pair<std::string, std::string>> maps; // quantity, heading
+    // Units and signs the user vouches for; `unchecked` lets the plausibility
+    // checks refuse a table that looks like fractions or MPa.
+    enum class StrainUnit { unchecked, percent, fraction } strain_unit = StrainUnit::unchecked;
+    enum class StressUnit { unchecked, kpa, mpa } stress_unit = StressUnit::unchecked;
+    bool compression_negative = false;
+    Thinning thinning;
+    // Where the column mapping is printed before the file is written (none: nullptr).
+    std::FILE* mapping_out = nullptr;
 };
 
 // Returns "" on success, else the error text (naming the file, line and

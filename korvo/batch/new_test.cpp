@@ -5,6 +5,7 @@
 #include "korvo_state.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "table_text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -297,7 +298,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
                   shortest(-confining + 0.0) + ", tension positive), pore pressure " + shortest(pore) +
                   " kPa, from the first measured row\n";
         report += "  loading: " + std::to_string(request.steps) + " steps of " +
-                  shortest(final_strain / request.steps) + " % axial strain (top moved " +
+                  readable(final_strain / request.steps) + " % axial strain (top moved " +
                   e3(step_displacement, 4) + " m per step) to " + shortest(final_strain) +
                   " %, viscoplastic procedure\n";
         report += request.undrained

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -40,7 +44,25 @@ Imported import(const TempDir& dir, const std::string& table, korvo::ImportReque
 struct Layout {
     const char* what;
     std::string table;
+    // What the user vouches for when a check would refuse the table.
+    korvo::ImportRequest::StrainUnit strain_unit = korvo::ImportRequest::StrainUnit::unchecked;
+    korvo::ImportRequest::StressUnit stress_unit = korvo::ImportRequest::StressUnit::unchecked;
+    bool compression_negative = false;
 };
+
+using Unit = korvo::ImportRequest;
+
+// UTF-16 text of an ASCII string, with its byte-order mark.
+std::string utf16(const std::string& ascii, bool little_endian) {
+    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) {
+        bytes += little_endian ? c : '\0';
+        bytes += little_endian ? '\0' : c;
+    }
+    return bytes;
+}
+
+const std::string plain_two_rows = "eps1 q p u\n0 0 300 200\n1.5 90 330 230\n";
 
 const Layout same_test_layouts[] = {
     {"tabs, units line, p and q", "Time\tAxial strain\tq\tp\tu\tVolumetric strain\n"
@@ -59,6 +81,26 @@ const Layout same_test_layouts[] = {
                          "% kPa kPa kPa\n"
                          "0 0 100 200\n"
                          "1.5 90 100 230\n"},
+    {"headings with blanks over tab-separated rows, two-line heading",
+     "Time of test  Axial strain  Deviator stress  Mean stress  Pore pressure  Void ratio\r\n"
+     "[s]           [%]           [kPa]            [kPa]        [kPa]          [-]\r\n"
+     "\r\n"
+     "0\t0\t0\t300\t200\t0.8\r\n"
+     "60\t1.5\t90\t330\t230\t0.79\r\n"},
+    {"quoted headings, semicolons", "\"Axial strain\";\"q\";\"p\";\"Pore pressure\";\n"
+                                    "\"0\";\"0\";\"300\";\"200\";\n"
+                                    "1,5;90;330;230;\n"},
+    {"a heading line behind a comment mark", "** eps1 q p u\n0 0 300 200\n1.5 90 330 230\n"},
+    {"line ends CR alone (old Mac)", "eps1 q p u\r0 0 300 200\r1.5 90 330 230\r"},
+    {"UTF-16, little-endian", utf16(plain_two_rows, true)},
+    {"UTF-16, big-endian", utf16(plain_two_rows, false)},
+    {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + plain_two_rows},
+    {"strains as fractions, said so", "eps1 q p u\n0 0 300 200\n0.015 90 330 230\n",
+     Unit::StrainUnit::fraction},
+    {"stresses in MPa, said so", "eps1 q p u\n0 0 0.3 0.2\n1.5 0.09 0.33 0.23\n", Unit::StrainUnit::unchecked,
+     Unit::StressUnit::mpa},
+    {"compression negative, said so", "eps1 q p u\n0 0 -300 200\n-1.5 -90 -330 230\n",
+     Unit::StrainUnit::unchecked, Unit::StressUnit::unchecked, true},
 };
 
 TEST(ImportTable, LayoutsOfOneTestGiveOneMeasuredFile) {
@@ -66,6 +108,9 @@ TEST(ImportTable, LayoutsOfOneTestGiveOneMeasuredFile) {
     korvo::ImportRequest request;
     request.back_pressure = korvo::ImportRequest::BackPressure::first;
     for (const Layout& layout : same_test_layouts) {
+        request.strain_unit = layout.strain_unit;
+        request.stress_unit = layout.stress_unit;
+        request.compression_negative = layout.compression_negative;
         const Imported r = import(dir, layout.table, request);
         ASSERT_EQ(r.error, "") << layout.what;
         const korvo::KorvoState& s = *r.state;
@@ -121,8 +166,60 @@ TEST(ImportTable, RefusalsNameLineAndColumn) {
         const char* what;
         std::string table;
         std::vector<std::string> expected;
+        double back_pressure_kpa = 0.0; // given when not 0
+        bool compression_negative = false;
     };
     const Case cases[] = {
+        {"more headings than cells",
+         "eps1\tq\tp\tVoid ratio\n0\t0\t100\n1\t50\t120\n",
+         {"line 1", "4 headings over 3 cells", "line 2", "\"eps1\" | \"q\" | \"p\" | \"Void ratio\""}},
+        {"headings set apart by single blanks over tab-separated rows",
+         "eps1 q p\n0\t0\t100\n1\t50\t120\n",
+         {"line 1", "1 heading over 3 cells", "\"eps1 q p\""}},
+        {"a heading with a blank over blank-separated rows",
+         "eps1 Void ratio q p\n0 0.8 0 100\n1 0.79 40 113\n",
+         {"line 1", "5 headings over 4 cells", "\"Void\" | \"ratio\""}},
+        {"compression-positive table given as compression-negative",
+         "eps1 q p\n0 0 100\n2 60 120\n",
+         {"line 2", "after --compression-negative", "leave the option out"},
+         0.0,
+         true},
+        {"UTF-16 without a byte-order mark",
+         std::string("e\0p\0s\0\n\0", 8),
+         {"NUL byte at byte 1", "UTF-16"}},
+        {"UTF-16 cut short",
+         std::string("\xFF\xFE"
+                     "e\0p",
+                     5),
+         {"odd number of bytes"}},
+        {"UTF-32",
+         std::string("\xFF\xFE\0\0"
+                     "e\0\0\0",
+                     8),
+         {"UTF-32"}},
+        {"strains as fractions",
+         "eps1 q p\n0 0 100\n0.012 60 120\n",
+         {"line 3", "column 1 \"eps1\"", "0.012 %", "--strain-unit fraction"}},
+        {"stresses in MPa, and float noise kept out of the message",
+         "eps1 q p\n0 0.1 0.3\n2 0.2 0.4\n",
+         {"line 2", "0.266667 kPa", "--stress-unit MPa"}},
+        {"stresses in Pa", "eps1 q p\n0 0 100000\n2 60000 120000\n", {"line 2", "100000 kPa", "10 MPa"}},
+        {"a deviator negative throughout",
+         "eps1 q p\n0 0 100\n1 -30 90\n2 -50 83\n",
+         {"line 4", "negative at its peak", "-50 kPa"}},
+        {"compression counted negative",
+         "eps1\tsigma1\tsigma3\n0\t-100\t-100\n-2\t-160\t-100\n",
+         {"line 2", "column 3 \"sigma3\"", "-100 kPa", "--compression-negative"}},
+        {"a back pressure above the cell pressure",
+         "eps1 q p u\n0 0 600 200\n2 90 630 230\n",
+         {"line 2", "back pressure 1000000 kPa", "cell pressure", "600 kPa"},
+         1e6},
+        {"an effective confining stress below 0",
+         "eps1 sigma1 sigma3 u\n0 100 100 20\n2 150 100 110\n",
+         {"line 3", "effective confining stress", "-10 kPa"}},
+        {"an extension test",
+         "eps1 q p\n0 0 100\n-1 -40 87\n-2 -60 80\n",
+         {"line 4", "column 1 \"eps1\"", "extension"}},
         {"no stress from which sigma3 follows", "eps1 q\n0 0\n1 50\n", {"line 2", "sigma3"}},
         {"no axial strain", "q p\n0 100\n", {"line 1", "eps1"}},
         {"decreasing strain",
@@ -140,8 +237,22 @@ TEST(ImportTable, RefusalsNameLineAndColumn) {
         {"headings only", "eps1 q p\n[%] [kPa] [kPa]\n", {"no row"}},
     };
     for (const Case& c : cases) {
-        const Imported r = import(dir, c.table);
+        korvo::ImportRequest request;
+        request.compression_negative = c.compression_negative;
+        if (c.back_pressure_kpa != 0.0) {
+            request.back_pressure = korvo::ImportRequest::BackPressure::value;
+            request.back_pressure_kpa = c.back_pressure_kpa;
+        }
+        const Imported r = import(dir, c.table, request);
         EXPECT_NE(r.error, "") << c.what;
+        // Numbers in messages carry no float noise (a long run of digits).
+        int run = 0, longest = 0;
+        const std::size_t at = r.error.find(dir / "lab.txt");
+        for (char ch : at == std::string::npos ? r.error : r.error.substr(at + (dir / "lab.txt").size())) {
+            run = ch >= '0' && ch <= '9' ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LE(longest, 7) << c.what << ": " << r.error;
         EXPECT_NE(r.error.find(dir / "lab.txt"), std::string::npos) << c.what << ": " << r.error;
         for (const std::string& part : c.expected)
             EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": " << r.error;
@@ -174,6 +285,255 @@ TEST(ImportTable, OptionFaultsAndAnExistingOutput) {
     std::string report;
     EXPECT_NE(korvo::import_table(keep, report).find("exists already"), std::string::npos);
     EXPECT_EQ(read_file(dir / "kept.exp.txt"), "measured\n");
+}
+
+// Whether one line of `text` holds all `parts`, in order.
+bool has_line(const std::string& text, const std::vector<std::string>& parts) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = 0;
+        bool all = true;
+        for (const std::string& part : parts) {
+            at = line.find(part, at);
+            all = all && at != std::string::npos;
+            if (!all) break;
+            at += part.size();
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+// Excerpts of two records of a public sand database, bytes as published
+// (tests/data/sand_database/README.md), against tables a user would pick by
+// hand from the same rows: sigma3 = p - q/3 and sigma1 = sigma3 + q of the
+// drained record (the row whose axial strain steps back 0.05 % left out);
+// u, sigma1 and sigma3 less the first row's pore pressure of 200.136 kPa for
+// the undrained one. The measured files must agree within the hand table's
+// decimals.
+TEST(ImportTable, DatabaseRecordsAsPublishedEqualHandPickedTables) {
+    TempDir dir;
+    struct Case {
+        const char* record;
+        bool back_pressure_first;
+        std::string hand_table;
+        int rows;
+    };
+    const Case cases[] = {
+        {"TMD17_excerpt.dat", false,
+         "eps1 epsv sigma1 sigma3\n"
+         "0 0 101.583073 99.628253\n"
+         "0.026463332 0.020353205 116.433037 99.648417\n"
+         "0.047634299 0.035618109 125.268297 99.587447\n"
+         "22.33623058 -9.109909621 372.836667 103.486667\n"
+         "22.48585712 -9.115923068 372.616667 103.656667\n"
+         "22.48585712 -9.126562243 372.846667 103.676667\n"
+         "22.53753003 -9.132113117 372.006667 103.736667\n",
+         7},
+        {"TMU4_excerpt.dat", true,
+         "eps1 u sigma1 sigma3\n"
+         "0.0000 0.0000 401.2050 401.3750\n"
+         "0.0000 0.4640 402.3990 401.3110\n"
+         "0.0000 0.9890 403.7160 401.3110\n"
+         "0.0010 1.5740 405.1450 401.4310\n"
+         "8.5004 -204.8103 2019.6097 400.9437\n"
+         "8.5004 -204.8103 2019.6097 400.9437\n",
+         6},
+    };
+    for (const Case& c : cases) {
+        korvo::ImportRequest request;
+        request.table_path = std::string(KORVO_TEST_DATA) + "/sand_database/" + c.record;
+        request.out_path = dir / "record.exp.txt";
+        request.height_mm = 100.0;
+        request.radius_mm = 50.0;
+        if (c.back_pressure_first) request.back_pressure = korvo::ImportRequest::BackPressure::first;
+        std::FILE* mapping = std::tmpfile();
+        ASSERT_NE(mapping, nullptr);
+        request.mapping_out = mapping;
+        std::remove(request.out_path.c_str());
+        std::string report;
+        ASSERT_EQ(korvo::import_table(request, report), "") << c.record;
+        std::rewind(mapping);
+        std::string printed(4096, '\0');
+        printed.resize(std::fread(printed.data(), 1, printed.size(), mapping));
+        std::fclose(mapping);
+        EXPECT_TRUE(has_line(printed, {"1  \"eps1\"", "[%]", "eps1, axial strain"})) << printed;
+        if (!c.back_pressure_first) {
+            EXPECT_TRUE(has_line(printed, {"5  \"Void ratio\"", "[%]", "(not used)"})) << printed;
+            EXPECT_TRUE(has_line(printed, {"6  \"q\"", "[kPa]", "q, deviator"})) << printed;
+            EXPECT_NE(report.find("1 row dropped"), std::string::npos) << report;
+            EXPECT_EQ(report.find("note:"), std::string::npos) << report;
+        } else {
+            EXPECT_NE(report.find("back pressure 200.136 kPa"), std::string::npos) << report;
+            // The record's "p" is the effective mean stress: said, and not used.
+            EXPECT_NE(report.find("column 7 \"p\" is not (s1 + 2 s3)/3"), std::string::npos) << report;
+            EXPECT_NE(report.find("it holds p' instead"), std::string::npos) << report;
+        }
+        auto from_record = std::make_unique<korvo::KorvoState>();
+        korvo::read_experimental_file(*from_record, request.out_path);
+
+        korvo::ImportRequest hand;
+        hand.height_mm = 100.0;
+        hand.radius_mm = 50.0;
+        const Imported by_hand = import(dir, c.hand_table, hand);
+        ASSERT_EQ(by_hand.error, "") << c.record;
+        ASSERT_EQ(from_record->maxData, c.rows) << c.record;
+        ASSERT_EQ(by_hand.state->maxData, c.rows) << c.record;
+        EXPECT_EQ(from_record->h, 100.0);
+        EXPECT_EQ(from_record->r, 50.0);
+        for (int j = 1; j <= c.rows; ++j)
+            for (int col = 1; col <= korvo::data_columns; ++col) {
+                const double a =
+                    from_record->Data[static_cast<std::size_t>(j)][static_cast<std::size_t>(col)];
+                const double b =
+                    by_hand.state->Data[static_cast<std::size_t>(j)][static_cast<std::size_t>(col)];
+                // Half a unit of the hand table's last decimal, and the ratios that follow from it.
+                EXPECT_NEAR(a, b, 1e-5 + 1e-7 * std::fabs(b))
+                    << c.record << " row " << j << " column " << col;
+            }
+    }
+}
+
+// A logger's record of 12 000 rows, sampled densely at small strains
+// (strain grows with the square of the row number) to 10 %, with a peak
+// deviator of 250 kPa at 3 % and softening after it.
+std::string long_record(int rows, double peak_strain) {
+    std::string table = "eps1\tq\tsigma3\n";
+    for (int i = 0; i < rows; ++i) {
+        const double x = static_cast<double>(i) / (rows - 1), e1 = 10.0 * x * x;
+        const double q = e1 <= peak_strain ? 250.0 * e1 / peak_strain : 250.0 - 10.0 * (e1 - peak_strain);
+        char line[96];
+        std::snprintf(line, sizeof line, "%.9f\t%.6f\t100\n", e1, q);
+        table += line;
+    }
+    return table;
+}
+
+TEST(ImportTable, LongRecordsThinnedEvenlyInAxialStrainKeepingPeakAndLastRow) {
+    TempDir dir;
+    const int rows = 12000;
+    // The row nearest the peak strain of 3 %.
+    const int peak_row = static_cast<int>(std::lround(std::sqrt(0.3) * (rows - 1)));
+    const double peak_strain = 10.0 * std::pow(static_cast<double>(peak_row) / (rows - 1), 2.0);
+    const std::string table = long_record(rows, peak_strain);
+    struct Case {
+        const char* what;
+        korvo::Thinning thinning;
+        int least, most;    // rows kept
+        double widest_step; // largest axial-strain step between kept rows [%]
+    };
+    // The record's own widest step (at its end): a kept row may overshoot its strain by that much.
+    const double row_step = 2.0 * 10.0 / (rows - 1);
+    const Case cases[] = {
+        {"to the measured file's limit", {}, 4900, korvo::max_data_rows, 10.0 / 4997.0 + row_step},
+        {"--rows 200", {korvo::Thinning::Mode::count, 200}, 195, 200, 10.0 / 197.0 + row_step},
+        {"--every 3", {korvo::Thinning::Mode::every, 3}, 4000, 4002, 3.0 * 2.0 * 10.0 / (rows - 1)},
+    };
+    for (const Case& c : cases) {
+        korvo::ImportRequest request;
+        request.thinning = c.thinning;
+        const Imported r = import(dir, table, request);
+        ASSERT_EQ(r.error, "") << c.what;
+        const korvo::KorvoState& s = *r.state;
+        EXPECT_GE(s.maxData, c.least) << c.what;
+        EXPECT_LE(s.maxData, c.most) << c.what;
+        EXPECT_NE(r.report.find("12000 rows thinned to " + std::to_string(s.maxData)), std::string::npos)
+            << c.what << ": " << r.report;
+        EXPECT_EQ(s.Data[1][5], 0.0) << c.what;
+        EXPECT_NEAR(s.Data[static_cast<std::size_t>(s.maxData)][5], 10.0, 1e-9) << c.what;
+        bool peak_kept = false;
+        double widest = 0.0;
+        for (int j = 1; j <= s.maxData; ++j) {
+            const auto& row = s.Data[static_cast<std::size_t>(j)];
+            peak_kept = peak_kept || std::fabs(row[5] - peak_strain) < 1e-9;
+            EXPECT_LE(row[15], 250.0 + 1e-6) << c.what;
+            if (j > 1) {
+                EXPECT_GE(row[5], s.Data[static_cast<std::size_t>(j - 1)][5]) << c.what;
+                widest = std::max(widest, row[5] - s.Data[static_cast<std::size_t>(j - 1)][5]);
+            }
+        }
+        EXPECT_TRUE(peak_kept) << c.what;
+        EXPECT_NEAR(s.max[5], 250.0, 1e-6) << c.what;
+        EXPECT_LE(widest, c.widest_step) << c.what;
+    }
+
+    // --every that still leaves too many rows is refused with the way out; nothing written.
+    korvo::ImportRequest every_other;
+    every_other.thinning = {korvo::Thinning::Mode::every, 2};
+    const Imported refused = import(dir, table, every_other);
+    EXPECT_NE(refused.error.find("--every 2 leaves 6001 of 12000 rows"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("choose --every 3"), std::string::npos) << refused.error;
+    EXPECT_FALSE(exists(dir / "out.exp.txt"));
+
+    // A record within the limit keeps every row.
+    const Imported short_record = import(dir, long_record(300, 3.0));
+    ASSERT_EQ(short_record.error, "");
+    EXPECT_EQ(short_record.state->maxData, 300);
+    EXPECT_EQ(short_record.report.find("thinned"), std::string::npos) << short_record.report;
+}
+
+TEST(ImportTable, SmallBackwardStepsOfAxialStrainDroppedLargerOnesRefused) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string table;
+        int rows;             // kept; 0: refused
+        std::string expected; // in the report or the error
+    };
+    const Case cases[] = {
+        {"0.005 % back at 1 %", "eps1 q p\n0 0 100\n1 40 113\n0.995 41 114\n2 60 120\n", 3, "1 row dropped"},
+        {"0.05 % back at 20 % (0.5 % of it is 0.1 %)",
+         "eps1 q p\n0 0 100\n20 40 113\n19.95 41 114\n19.99 41 114\n21 60 120\n", 3, "2 rows dropped"},
+        {"0.02 % back at 1 %", "eps1 q p\n0 0 100\n1 40 113\n0.98 41 114\n2 60 120\n", 0,
+         "line 4: column 1 \"eps1\": the axial strain decreases (1 on line 3, 0.98 here), more than the 0.01 "
+         "%"},
+    };
+    for (const Case& c : cases) {
+        const Imported r = import(dir, c.table);
+        if (c.rows == 0) {
+            EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.what << ": " << r.error;
+            EXPECT_FALSE(exists(dir / "out.exp.txt")) << c.what;
+            continue;
+        }
+        ASSERT_EQ(r.error, "") << c.what;
+        EXPECT_EQ(r.state->maxData, c.rows) << c.what;
+        EXPECT_NE(r.report.find(c.expected), std::string::npos) << c.what << ": " << r.report;
+        for (int j = 2; j <= r.state->maxData; ++j)
+            EXPECT_GE(r.state->Data[static_cast<std::size_t>(j)][5],
+                      r.state->Data[static_cast<std::size_t>(j - 1)][5]);
+    }
+}
+
+TEST(ImportTable, CommandLineOptions) {
+    TempDir dir;
+    write_file(dir / "lab.txt", "eps1 q p\n0 0 0.1\n0.02 0.06 0.12\n");
+    struct Case {
+        std::vector<std::string> words;
+        int exit_code;
+    };
+    const std::string table = dir / "lab.txt";
+    const Case cases[] = {
+        {{table, dir / "a.exp.txt", "--height", "100", "--radius", "50"}, 1}, // fraction and MPa refused
+        {{table, dir / "b.exp.txt", "--height", "100", "--radius", "50", "--strain-unit", "fraction",
+          "--stress-unit", "MPa"},
+         0},
+        {{table, dir / "c.exp.txt", "--height", "100", "--radius", "50", "--strain-unit", "percent",
+          "--stress-unit", "kPa"},
+         0}, // both vouched for as they stand
+        {{table, dir / "d.exp.txt", "--height", "100", "--radius", "50", "--strain-unit", "ratio"}, 2},
+        {{table, dir / "e.exp.txt", "--height", "100", "--radius", "50", "--stress-unit", "Pa"}, 2},
+        {{table, dir / "f.exp.txt", "--height", "100", "--radius", "50", "--every", "0"}, 2},
+        {{table, dir / "g.exp.txt", "--height", "100", "--radius", "50", "--rows", "2"}, 2},
+        {{table, dir / "h.exp.txt", "--height", "100", "--radius", "50", "--rows", "10", "--every", "2"}, 2},
+        {{table, dir / "i.exp.txt", "--height", "100", "--radius", "50", "--rows", "5001"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        std::vector<std::string> words = c.words;
+        for (std::string& word : words) argv.push_back(word.data());
+        EXPECT_EQ(korvo::run_import(static_cast<int>(argv.size()), argv.data()), c.exit_code) << c.words[1];
+        EXPECT_EQ(exists(c.words[1]), c.exit_code == 0) << c.words[1];
+    }
 }
 
 } // namespace

@@ -65,7 +65,11 @@ TEST(RealTestCommands, DrainedTableToBestFitWithVolumetricStrain) {
                                    " --height 100 --radius 25 --back-pressure first",
                                dir);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("epsv=\"Volumetric strain\""), std::string::npos) << run.out;
+    // The column mapping, printed before the file is written.
+    const std::size_t mapped = run.out.find("\"Volumetric strain\"");
+    ASSERT_NE(mapped, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("epsv, volumetric strain"), run.out.find("epsv", mapped)) << run.out;
+    EXPECT_LT(mapped, run.out.find("Imported 101 rows")) << run.out;
     run = korvo_run("--new-test " + (dir / "work") + " " + (dir / "sand.exp.txt"), dir);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("confining stress 149.1 kPa"), std::string::npos) << run.out;

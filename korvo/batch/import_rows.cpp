@@ -1,0 +1,234 @@
+#include "import_rows.h"
+
+#include "korvo_error.h"
+#include "table_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvo {
+
+namespace {
+
+// Bounds of what a measuring chain can report; beyond them the stress
+// ratios of the measured file would overflow or divide by (nearly) 0.
+constexpr double largest_stress = 1e9;   // kPa
+constexpr double largest_strain = 1e6;   // %
+constexpr double smallest_stress = 1e-6; // kPa
+
+double deviator(const TableRow& row) {
+    return row.values.s1 - row.values.s3;
+}
+
+std::size_t peak_of_deviator(const std::vector<TableRow>& rows) {
+    std::size_t peak = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (deviator(rows[i]) > deviator(rows[peak])) peak = i;
+    return peak;
+}
+
+std::string ordinal(int n) {
+    const int last_two = n % 100, last = n % 10;
+    const char* suffix = "th";
+    if (last_two < 11 || last_two > 13)
+        suffix = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    return std::to_string(n) + suffix;
+}
+
+} // namespace
+
+void check_signs(const RowsSource& source, const std::vector<TableRow>& rows, bool signs_changed) {
+    const TableRow& first = rows.front();
+    if (first.values.s3 < 0.0)
+        fail_at(source.path, first.line,
+                source.sigma3_column + ": sigma3 is " + readable(first.values.s3) + " kPa, negative" +
+                    (signs_changed ? " after --compression-negative: the table counts compression positive; "
+                                     "leave the option out"
+                                   : ": does the table count compression negative? Then give "
+                                     "--compression-negative (stresses and strains change sign; u stays a "
+                                     "pressure)"));
+}
+
+void take_off_back_pressure(const RowsSource& source, std::vector<TableRow>& rows, double back_pressure,
+                            bool stress_unit_given) {
+    const TableRow& first = rows.front();
+    if (back_pressure > first.values.s3)
+        fail_at(source.path, first.line,
+                "the back pressure " + readable(back_pressure) + " kPa is larger than the cell pressure (" +
+                    source.sigma3_column + ") " + readable(first.values.s3) +
+                    " kPa: the back pressure is the pore pressure at the start of shearing, in kPa");
+    for (TableRow& row : rows) {
+        row.values.u -= back_pressure;
+        row.values.s1 -= back_pressure;
+        row.values.s3 -= back_pressure;
+        for (double value : {row.values.s1, row.values.s3, row.values.u})
+            if (std::fabs(value) > largest_stress)
+                fail_at(source.path, row.line,
+                        "a stress of " + readable(value) +
+                            " kPa is beyond any triaxial test; check the units");
+        for (double value : {row.values.e1, row.values.ev})
+            if (std::fabs(value) > largest_strain)
+                fail_at(source.path, row.line,
+                        "a strain of " + readable(value) + " % is beyond any triaxial test; check the units");
+        if (std::fabs(row.values.s3) < smallest_stress)
+            fail_at(source.path, row.line, "sigma3 or sigma3' is 0, so the stress ratio is undefined");
+        const double effective = row.values.s3 - row.values.u;
+        if (!(effective >= smallest_stress))
+            fail_at(source.path, row.line,
+                    "the effective confining stress sigma3' = sigma3 - u is " + readable(effective) +
+                        " kPa, not positive (sigma3 " + readable(row.values.s3) + ", u " +
+                        readable(row.values.u) +
+                        " kPa after the back pressure): a sand carries no tension; " +
+                        "check the back pressure and the pore-pressure column");
+    }
+    const double confining = rows.front().values.s3 - rows.front().values.u;
+    if (!stress_unit_given && (confining < 1.0 || confining > 10000.0))
+        fail_at(source.path, rows.front().line,
+                "the effective confining stress of the first row is " + readable(confining) +
+                    " kPa, outside 1 kPa ... 10 MPa: " +
+                    (confining < 1.0 ? "a table in MPa? Give --stress-unit MPa (stresses times 1000), "
+                                     : "a table in Pa? Convert it to kPa, ") +
+                    "or --stress-unit kPa if the value is right");
+}
+
+void check_compression_test(const RowsSource& source, const std::vector<TableRow>& rows,
+                            bool strain_unit_given) {
+    const TableRow& first = rows.front();
+    const TableRow& last = rows.back();
+    if (last.values.e1 < first.values.e1 - strain_jitter_absolute)
+        fail_at(source.path, last.line,
+                source.strain_column + ": the axial strain falls from " + readable(first.values.e1) +
+                    " % on line " + std::to_string(first.line) + " to " + readable(last.values.e1) +
+                    " % here: a triaxial extension test, which this program cannot take (its specimen is "
+                    "sheared in compression). If the table counts compression negative, give "
+                    "--compression-negative");
+    const TableRow& peak = rows[peak_of_deviator(rows)];
+    const auto lowest = std::min_element(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) {
+        return deviator(a) < deviator(b);
+    });
+    if (std::fabs(lowest->values.s1 - lowest->values.s3) > std::fabs(deviator(peak)))
+        fail_at(source.path, lowest->line,
+                "the deviator q = sigma1 - sigma3 is negative at its peak (" + readable(deviator(*lowest)) +
+                    " kPa): a triaxial extension test, or sigma1 and sigma3 swapped; this program takes "
+                    "compression tests, in which sigma1 > sigma3");
+    if (!strain_unit_given && last.values.e1 < 0.5)
+        fail_at(source.path, last.line,
+                source.strain_column + ": the last axial strain is " + readable(last.values.e1) +
+                    " %, below 0.5 %: strains given as a fraction? Give --strain-unit fraction (strains "
+                    "times 100), or --strain-unit percent if the test ended there");
+}
+
+int drop_strain_jitter(const RowsSource& source, std::vector<TableRow>& rows) {
+    std::vector<TableRow> kept;
+    kept.reserve(rows.size());
+    int dropped = 0;
+    for (const TableRow& row : rows) {
+        if (kept.empty() || row.values.e1 >= kept.back().values.e1) {
+            kept.push_back(row);
+            continue;
+        }
+        const TableRow& reached = kept.back();
+        const double tolerance =
+            std::max(strain_jitter_absolute, strain_jitter_relative * std::fabs(reached.values.e1));
+        if (reached.values.e1 - row.values.e1 <= tolerance) {
+            ++dropped;
+            continue;
+        }
+        fail_at(source.path, row.line,
+                source.strain_column + ": the axial strain decreases (" + readable(reached.values.e1) +
+                    " on line " + std::to_string(reached.line) + ", " + readable(row.values.e1) +
+                    " here), more than the " + readable(tolerance) +
+                    " % a logger's jitter explains; the rows must follow the loading");
+    }
+    rows.swap(kept);
+    return dropped;
+}
+
+std::string thin_rows(const RowsSource& source, std::vector<TableRow>& rows, const Thinning& how, int limit) {
+    const std::size_t count = rows.size();
+    const std::size_t peak = peak_of_deviator(rows);
+    std::vector<std::size_t> keep;
+    std::string sentence;
+    if (how.mode == Thinning::Mode::every) {
+        const std::size_t step = static_cast<std::size_t>(std::max(how.n, 1));
+        for (std::size_t i = 0; i < count; i += step) keep.push_back(i);
+        sentence = "every " + ordinal(how.n) + " row kept";
+    } else {
+        const std::size_t target =
+            static_cast<std::size_t>(how.mode == Thinning::Mode::count ? std::min(how.n, limit) : limit);
+        if (count <= target) return std::string();
+        // Evenly spaced axial strains from the first to the last row; each
+        // takes the first row that reaches it (strains never fall here). Where
+        // the record is sparser than the spacing, several strains take one
+        // row: the spacing is then narrowed until the rows fill the places.
+        // One place is left for the peak.
+        const std::size_t places = std::max<std::size_t>(target - 1, 2);
+        const double first = rows.front().values.e1, last = rows.back().values.e1;
+        auto select = [&](double spacing) {
+            std::vector<std::size_t> picked;
+            std::size_t i = 0;
+            double k = 0.0;
+            for (;;) {
+                const double strain = first + spacing * k;
+                if (strain > last) break;
+                while (i + 1 < count && rows[i].values.e1 < strain) ++i;
+                if (picked.empty() || picked.back() != i) picked.push_back(i);
+                if (i + 1 == count || picked.size() > places || !(spacing > 0.0)) break;
+                // The next strain beyond this row's: a sparse stretch of the record takes one row.
+                k = std::max(k + 1.0, std::floor((rows[i].values.e1 - first) / spacing) + 1.0);
+            }
+            return picked;
+        };
+        // Below half the finest step of the record every distinct strain has
+        // its row: rows that share an axial strain then give one.
+        double finest = last - first;
+        for (std::size_t i = 1; i < count; ++i) {
+            const double step = rows[i].values.e1 - rows[i - 1].values.e1;
+            if (step > 0.0 && step < finest) finest = step;
+        }
+        bool saturated = false;
+        double wide = (last - first) / static_cast<double>(places - 1), narrow = 0.5 * finest;
+        keep = select(wide);
+        if (wide > narrow && select(narrow).size() + 1 <= places) {
+            wide = narrow;
+            keep = select(narrow);
+            saturated = true;
+        }
+        for (int halving = 0; halving < 60 && wide > narrow; ++halving) {
+            const double middle = 0.5 * (wide + narrow);
+            std::vector<std::size_t> picked = select(middle);
+            if (picked.size() + 1 <= places) { // + 1: the last row, added below
+                wide = middle;
+                keep.swap(picked);
+            } else {
+                narrow = middle;
+            }
+        }
+        const double spacing = wide;
+        sentence = saturated
+                       ? "evenly in axial strain (each axial strain the logger recorded keeps its first row)"
+                       : "evenly in axial strain (one row per " + readable(spacing) + " %)";
+    }
+    keep.push_back(peak);
+    keep.push_back(count - 1);
+    std::sort(keep.begin(), keep.end());
+    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    if (keep.size() > static_cast<std::size_t>(limit))
+        fail_file(source.path, "--every " + std::to_string(how.n) + " leaves " + std::to_string(keep.size()) +
+                                   " of " + std::to_string(count) + " rows, more than the " +
+                                   std::to_string(limit) + " a measured file holds; choose --every " +
+                                   std::to_string((count + static_cast<std::size_t>(limit) - 3) /
+                                                  static_cast<std::size_t>(limit - 2)) +
+                                   " or more, or --rows N");
+    const int peak_line = rows[peak].line;
+    std::vector<TableRow> kept;
+    kept.reserve(keep.size());
+    for (std::size_t k : keep) kept.push_back(rows[k]);
+    rows.swap(kept);
+    return std::to_string(count) + " rows thinned to " + std::to_string(rows.size()) +
+           " (a measured file holds " + std::to_string(limit) + "): " + sentence +
+           ", keeping the first row, the peak deviator (line " + std::to_string(peak_line) +
+           ") and the last row";
+}
+
+} // namespace korvo
