@@ -31,6 +31,15 @@ void take_back_step_load();
 // du_ela again, so the estimate moves by the change of the step size.
 void update_elastic_estimate();
 
+// Norm of the free components of everything applied: f_ext and the cell
+// pressure f_cons that holds the initial stress. Uses f_int and f_act as
+// scratch.
+double applied_load_norm();
+
+// f_act += free components of (f_cons - f_int): with f_act holding f_ext,
+// the out-of-balance force of the stresses whose internal forces f_int has.
+void add_out_of_balance_forces();
+
 // Residual norm relative to the applied load. Without applied load (a stage
 // driven by prescribed displacements) the norm of the internal forces, the
 // support reactions included, is the scale; with neither the error is the
