@@ -146,6 +146,17 @@ TEST_P(ConsolidatedNewtonRaphson, HoldsTheCellPressureAndFollowsTheViscoplasticC
     fs::path nr_dir;
     const run_result nr_run = run(nr, nr_dir, "", "_nr");
     ASSERT_EQ(nr_run.exit_code, 0) << nr_run.console;
+    // "Total error" after each stage: the out-of-balance force against the
+    // applied loads, cell pressure included, small after a converged stage.
+    for (const std::string* console : {&vp_run.console, &nr_run.console}) {
+        int stages = 0;
+        for (size_t at = console->find("Total error: "); at != std::string::npos;
+             at = console->find("Total error: ", at + 1)) {
+            ++stages;
+            EXPECT_LT(std::stod(console->substr(at + 13)), 0.5) << *console;
+        }
+        EXPECT_EQ(stages, 2);
+    }
 
     const int increments = 1 + 50;
     const std::vector<curve_point> a = report_curve(vp_dir, increments);

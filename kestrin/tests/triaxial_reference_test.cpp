@@ -306,4 +306,56 @@ TEST_P(SpecimenAgainstReference, FollowsTheMaterialResponse) {
 INSTANTIATE_TEST_SUITE_P(Cases, SpecimenAgainstReference, ::testing::ValuesIn(material_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Axial internal force per radian (f(int).y) of a monitored node, per line
+// of its monitor file.
+std::vector<double> axial_forces(const fs::path& monitor) {
+    std::vector<double> out;
+    std::ifstream f(monitor);
+    std::string line;
+    while (std::getline(f, line)) {
+        const size_t at = line.find("f(int).y:");
+        if (at != std::string::npos) out.push_back(std::stod(line.substr(at + 9)));
+    }
+    return out;
+}
+
+// The deviator that the specimen reports (the mean over its Gauss points)
+// is the one a laboratory measures: the axial force on the top face over
+// the face's area, less the cell pressure. In a small-strain analysis the
+// face keeps its area pi R^2 in the equations (force per radian R^2 / 2 x
+// sigma_z); a laboratory's area correction (R + ur)^2 / R^2 differs from it
+// by the radial strain, which is of second order here. Softening material,
+// drained, so the check covers the branch where a specimen would part ways.
+TEST(SpecimenDeviator, EqualsTheTopForceOverTheArea) {
+    const mesh_layout mesh = one_q4();
+    setup s;
+    s.mat = softening(0.0);
+    s.mesh = &mesh;
+    s.ConsStress = -200.0;
+    s.dLoad = 1.0 / steps;
+    s.top_displacement_per_step = -end_strain * height / steps;
+    s.VpStepOpt = 0;
+    s.ErrTol = 1.0e-3;
+    s.ITmax = 300;
+    s.second_monitored = 1; // both top nodes
+    fs::path dir;
+    const run_result r = run(s, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.console;
+    const std::vector<double> corner = axial_forces(dir / "sample.2.TXT");
+    const std::vector<double> axis = axial_forces(dir / "sample.1.TXT");
+    ASSERT_EQ(corner.size(), static_cast<size_t>(steps + 1)); // the geostatic stage, then the steps
+    ASSERT_EQ(axis.size(), corner.size());
+    double peak = 0.0;
+    for (int i = 1; i <= steps; ++i) {
+        const std::vector<point_state> pts = read_points(report_path(dir, 1 + i));
+        double q = 0.0;
+        for (const point_state& p : pts) q += (p.stress[0] - p.stress[1]) / pts.size();
+        const double sigma_z_face = 2.0 * (corner[i] + axis[i]) / (radius * radius);
+        const double q_face = -200.0 - sigma_z_face;
+        peak = std::max(peak, q);
+        EXPECT_NEAR(q, q_face, 1.0e-6 * std::max(q, 1.0)) << "step " << i;
+    }
+    EXPECT_GT(peak, 400.0) << "the material was taken through its peak";
+}
+
 } // namespace
