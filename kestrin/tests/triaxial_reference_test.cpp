@@ -181,6 +181,7 @@ struct procedure_case {
 
 struct deviations {
     double q, ev, u, spread; // % of the reference's peak q, largest |ev|, largest |u|; spread of q in %
+    double corner; // the monitored corner's eps_a + 2 eps_r against the outline's, % of largest |ev|
 };
 
 constexpr double end_strain = 0.10;
@@ -216,7 +217,7 @@ deviations run_against_reference(const material_case& mc, const mesh_layout& mes
         peak_ev = std::max(peak_ev, std::fabs(x.volumetric));
         peak_u = std::max(peak_u, std::fabs(x.u));
     }
-    deviations d{0.0, 0.0, 0.0, 0.0};
+    deviations d{0.0, 0.0, 0.0, 0.0, 0.0};
     for (int i = 1; i <= steps; ++i) {
         const fs::path report = report_path(dir, 1 + i);
         if (!fs::exists(report)) {
@@ -242,6 +243,10 @@ deviations run_against_reference(const material_case& mc, const mesh_layout& mes
         d.ev = std::max(d.ev, 100.0 * std::fabs(ev - x.volumetric) / peak_ev);
         if (peak_u > 0.0) d.u = std::max(d.u, 100.0 * std::fabs(u - x.u) / peak_u);
         d.spread = std::max(d.spread, 100.0 * (qmax - qmin) / peak_q);
+        // What the coordinator reads: the monitored top corner's strains.
+        const int m = mesh.monitored;
+        const double ev_corner = uz[m] / height + 2.0 * ur[m] / radius;
+        if (peak_ev > 0.0) d.corner = std::max(d.corner, 100.0 * std::fabs(ev_corner - ev) / peak_ev);
     }
     return d;
 }
@@ -293,8 +298,14 @@ TEST_P(SpecimenAgainstReference, FollowsTheMaterialResponse) {
         for (const procedure_case& pc : procedures) {
             SCOPED_TRACE(std::string(m.name) + " " + pc.name);
             const deviations d = run_against_reference(mc, m, pc, ref);
-            std::printf("%-24s %-5s %-22s dq %7.3f %% dev %7.3f %% du %7.3f %% spread %7.3f %%\n", mc.name,
-                        m.name, pc.name, d.q, d.ev, d.u, d.spread);
+            std::printf(
+                "%-24s %-5s %-22s dq %7.3f %% dev %7.3f %% du %7.3f %% spread %7.3f %% corner %7.3f %%\n",
+                mc.name, m.name, pc.name, d.q, d.ev, d.u, d.spread, d.corner);
+            // On the default specimen the corner's volumetric strain is the
+            // specimen's volume change: the lateral face stays straight.
+            if (std::string(m.name) == "Q4x1") {
+                EXPECT_LT(d.corner, 1.0e-3); // the reports' six digits
+            }
             const tolerance t = tolerance_of(m.name, pc, mc.mat);
             if (!t.checked) continue;
             EXPECT_LE(d.q, t.q);
