@@ -2,8 +2,10 @@
 # Solver time per candidate run of the drained example's specimen (100 steps to
 # 10 % axial strain, lean output as the coordinator runs it) for the specimen
 # and viscoplastic time step of the example (one Q4, VpStepOpt 0) against one
-# Q4 with VpStepOpt 1 and one Q8 with VpStepOpt 1. Prints the mean wall time
-# of RUNS runs in a loop and the pseudo-time iterations of the loading stage.
+# Q4 with VpStepOpt 1 and one Q8 with VpStepOpt 1. Prints the mean CPU time
+# (perf stat's task-clock, which other programs on the machine disturb less
+# than the wall time) and the mean wall time of RUNS runs, and the pseudo-time
+# iterations of the loading stage.
 #   bench/specimen_cost.sh [path/to/kestrin] [runs]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,9 +31,11 @@ for variant in "Q4 0" "Q4 1" "Q8 1"; do
   fi
   (cd "$dir" && "$kestrin" "$dir/triax" K0 --lean >console.txt)
   iterations=$(awk '/^Total iterations/ { n = $3 } END { print n }' "$dir/console.txt")
+  cpu=$(cd "$dir" && perf stat -x, -e task-clock -r "$runs" "$kestrin" "$dir/triax" K0 --lean 2>&1 >/dev/null |
+    awk -F, '/task-clock/ { print $1 }')
   start=$(date +%s%N)
   for _ in $(seq 1 "$runs"); do (cd "$dir" && "$kestrin" "$dir/triax" K0 --lean >/dev/null); done
   end=$(date +%s%N)
-  awk -v v="one $1, VpStepOpt $2" -v t=$(((end - start) / runs)) -v it="$iterations" \
-    'BEGIN { printf "%-20s %7.1f ms per run, %5d iterations in the loading stage\n", v, t / 1e6, it }'
+  awk -v v="one $1, VpStepOpt $2" -v t=$(((end - start) / runs)) -v c="$cpu" -v it="$iterations" \
+    'BEGIN { printf "%-20s %6.1f ms CPU, %6.1f ms wall per run, %5d iterations in the loading stage\n", v, c, t / 1e6, it }'
 done
