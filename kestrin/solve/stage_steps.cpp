@@ -160,16 +160,22 @@ void write_step_outputs(step_outputs kind) {
 void finish_stage() {
     const int n = model.dof_count;
     model.total_increments = model.increment_no;
-    // The out-of-balance force of the committed stresses against everything
-    // applied (the step loads and the cell pressure that holds the initial
-    // stress), relative to those loads; f_act keeps it with the sign of
-    // f_int - f_ext.
+    // "Total error": the out-of-balance force of the committed stresses
+    // against everything applied (the step loads and the cell pressure that
+    // holds the initial stress), relative to those loads. f_act is left with
+    // the free internal forces less f_ext, the stage's final forces that a
+    // two-stage run keeps in f_tot.
     const double load_norm = applied_load_norm();
     assemble_internal_forces(0);
+    double internal[max_dofs];
+    for (int i = 0; i < n; ++i) internal[i] = model.f_int[i];
     for (int i = 0; i < n; ++i) model.f_act[i] = model.f_ext[i];
     add_out_of_balance_forces();
-    for (int i = 0; i < n; ++i) model.f_act[i] = -model.f_act[i];
     const double total_error = relative_error(vector_norm(model.f_act, n), load_norm);
+    for (int i = 0; i < n; ++i) model.f_int[i] = internal[i];
+    clear_f_act();
+    add_free_forces();
+    for (int i = 0; i < n; ++i) model.f_act[i] -= model.f_ext[i];
     if (!model.lean_output) write_matlab(files.matlab);
     std::printf("\n");
     std::printf("Total error: ");

@@ -60,7 +60,10 @@ bool more_steps();
 enum class step_outputs { newton_raphson, viscoplastic };
 void write_step_outputs(step_outputs kind);
 
-// Out-of-balance force into f_act, nodal results, the three total lines.
+// Free internal forces less f_ext into f_act (the stage's final forces),
+// nodal results, and the three total lines; "Total error" is the
+// out-of-balance force against f_ext and the cell pressure f_cons, relative
+// to them.
 void finish_stage();
 
 // "%E" as the system's files and console show it (three-digit exponent).
