@@ -1,53 +1,50 @@
-#!/ bin / sh
-#Throughput of a whole identification on the drained example : candidates per
-#second of `korvo-- batch` with one job and with two, against the limit set
-#by the programs themselves(the same engine and solver runs back to back,
-#with nothing in between).The coordinator starts every candidate's solver
-#run lean(kestrin-- lean); the back - to - back runs are made lean too, and once
-#more with full output(plain `kestrin NAME K0`, as the runs were before the
-#lean option), the reference of the lean loop's gain.
+#!/bin/sh
+# Throughput of a whole identification on the drained example: candidates per
+# second of `korvo --batch` with one job and with two, against the limit set
+# by the programs themselves (the same engine and solver runs back to back,
+# with nothing in between). The coordinator starts every candidate's solver
+# run lean (kestrin --lean); the back-to-back runs are made lean too, and once
+# more with full output (plain `kestrin NAME K0`, as the runs were before the
+# lean option), the reference of the lean loop's gain.
 #
-# 1. A recording run(not timed) : korvo -- jobs 1 with stand - ins for GA / dorn
-#and FEM / kestrin that keep a copy of every engine state and trial input
-#and then run the real programs.The identification is deterministic for
-#a fixed seed, so the timed runs make exactly these runs.
-# 2. Back to back : every recorded engine run and solver run, in order, each
-#in a folder prepared beforehand; lean solver runs, then full ones.
-# 3. korvo -- batch -- jobs 1 and -- jobs 2 on fresh copies of the example.
-#Each timing is the best of REPEAT runs(wall clock, / usr / bin / time).
+# 1. A recording run (not timed): korvo --jobs 1 with stand-ins for GA/dorn
+#    and FEM/kestrin that keep a copy of every engine state and trial input
+#    and then run the real programs. The identification is deterministic for
+#    a fixed seed, so the timed runs make exactly these runs.
+# 2. Back to back: every recorded engine run and solver run, in order, each
+#    in a folder prepared beforehand; lean solver runs, then full ones.
+# 3. korvo --batch --jobs 1 and --jobs 2 on fresh copies of the example.
+# Each timing is the best of REPEAT runs (wall clock, /usr/bin/time).
 #
-#usage : bench / throughput.sh[build - dir][generations][repeat][seed]
-#(defaults : build, 3, 1, 1)
-#FULL_KESTRIN = < program> makes the full - output runs with another solver(one
-#built from an earlier commit, say); the build's own by default.
-#The machine may be shared : the load average is printed with the figures.
-set - eu root = $(cd "$(dirname " $0 ")/.." && pwd) build = $(cd "${1:-$root/build}" && pwd) generations =
-${2 : -3} repeat = ${3 : -1} seed = ${4 : -1} bin = $build / bin full_kestrin = $ {
-FULL_KESTRIN:
-    -$bin / kestrin
-}
-for
-    program in korvo dorn kestrin;
-do [-x "$bin/$program"] || {
-        echo "no $program program in $bin" > &2;
-        exit 1;
-    }
-done[-x / usr / bin / time] || {
-    echo "/usr/bin/time is needed (Debian package time)" > &2;
-    exit 1;
-}
+# usage: bench/throughput.sh [build-dir] [generations] [repeat] [seed]
+#        (defaults: build, 3, 1, 1)
+# FULL_KESTRIN=<program> makes the full-output runs with another solver (one
+# built from an earlier commit, say); the build's own by default.
+# The machine may be shared: the load average is printed with the figures.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+generations=${2:-3}
+repeat=${3:-1}
+seed=${4:-1}
+bin=$build/bin
+full_kestrin=${FULL_KESTRIN:-$bin/kestrin}
+for program in korvo dorn kestrin; do
+    [ -x "$bin/$program" ] || { echo "no $program program in $bin" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
 
-example = $root / examples / drained work = $(mktemp - d) trap 'rm -rf "$work"' EXIT
+example=$root/examples/drained
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-#A working folder : the example with the chosen number of generations and a
-#measured test(the example 's own, or one made from the solver' s answer for
-#the example's material line).
-          make_folder() {
-    cp -
-        r "$example"
-          "$1" sed -
-        i "s/^GenMax .*/GenMax    $generations/"
-          "$1/GA/triax.GA" if !ls "$1"/*.exp.txt > /dev/null 2>&1; then
+# A working folder: the example with the chosen number of generations and a
+# measured test (the example's own, or one made from the solver's answer for
+# the example's material line).
+make_folder() {
+    cp -r "$example" "$1"
+    sed -i "s/^GenMax .*/GenMax    $generations/" "$1/GA/triax.GA"
+    if ! ls "$1"/*.exp.txt > /dev/null 2>&1; then
         (cd "$1/FEM" && "$bin/kestrin" "$1/FEM/triax" K0 > /dev/null)
         "$bin/korvo" --make-exp "$1/FEM/triax.triax.txt" 76 19 "$1/measured.exp.txt" --noise 0.01 --seed 7 \
             > /dev/null
