@@ -54,7 +54,7 @@ set_material_line "$scratch/run/FEM/spec.INP" "${values[@]}"
   exit 1
 }
 "$bin/korvo" --make-exp "$scratch/run/FEM/spec.triax.txt" "$height_mm" "$radius_mm" "$scratch/measured.exp.txt" \
-  --noise "$noise" --seed "$seed" --monitor "$scratch/run/FEM/spec.4.TXT"
+  --noise "$noise" --seed "$seed" --monitor "$scratch/run/FEM/spec.2.TXT"
 
 # Measured columns: 3 u, 4 ev, 5 e1, 10 (s1+s3)/2, 11 (s1-s3)/2 (the rows are
 # drained, u is 0). The laboratory writes the cell pressure and the pore

@@ -9,6 +9,7 @@
 #include "io/run_files.h"
 #include "io/second_stage_files.h"
 #include "model/model_store.h"
+#include "solve/element_loops.h"
 #include "solve/solve_stage.h"
 
 namespace kestrin {
@@ -22,11 +23,15 @@ int dofs() {
 // Set when a stage ended on a non-finite solution; the run goes on as before
 // (the coordinator reads what it wrote) and exits with exit_non_finite.
 bool stage_ended_non_finite = false;
+// Set when a Newton-Raphson stage committed a step out of equilibrium.
+bool stage_out_of_balance_seen = false;
 
 // One stage; what a lean run held back (the control count, the open
 // triaxial table and monitor file) reaches its files at the stage's end.
 void run_stage() {
-    if (solve_stage() == stage_non_finite) stage_ended_non_finite = true;
+    const int code = solve_stage();
+    if (code == stage_non_finite) stage_ended_non_finite = true;
+    if (code == stage_out_of_balance) stage_out_of_balance_seen = true;
     write_noted_control();
     close_kept_files();
 }
@@ -98,10 +103,22 @@ int two_stage() {
     return exit_ok;
 }
 
+// The initial (consolidation) stress is in equilibrium with tractions on
+// the specimen's outline: the cell pressure. Their nodal equivalent is the
+// internal force of that stress, taken once before the first stage; it
+// stays applied through both stages, so the equilibrium check of a
+// Newton-Raphson step holds the stress instead of relaxing it. (The
+// viscoplastic procedure solves for increments only and never sees it.)
+void hold_initial_stress() {
+    assemble_internal_forces(0);
+    for (int i = 0; i < dofs(); ++i) model.f_cons[i] = model.f_int[i];
+}
+
 } // namespace
 
 int run_calculation() {
     stage_ended_non_finite = false;
+    stage_out_of_balance_seen = false;
     model.increment_no = 0;
     for (int i = 0; i < dofs(); ++i) {
         model.f_tot[i] = model.f_act[i]; // nodal self weight from the mesh
@@ -109,6 +126,7 @@ int run_calculation() {
         model.u_ela[i] = 0.0;
         model.u_act[i] = 0.0;
     }
+    hold_initial_stress();
     if (!model.lean_output) write_gid(files.post, 0);
 
     int code = exit_ok;
@@ -123,6 +141,12 @@ int run_calculation() {
         std::printf("Error! A calculation stage ended on a non-finite solution (exit code %d).\n",
                     exit_non_finite);
         return exit_non_finite;
+    }
+    if (stage_out_of_balance_seen) {
+        std::printf("Error! A calculation stage could not reach equilibrium: a step's out-of-balance force "
+                    "stayed beyond CollapseErr (exit code %d).\n",
+                    exit_out_of_balance);
+        return exit_out_of_balance;
     }
     return exit_ok;
 }

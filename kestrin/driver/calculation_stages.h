@@ -7,8 +7,10 @@ namespace kestrin {
 
 // Runs the stage(s) and returns an exit code: exit_ok, exit_stage_files
 // when a second-stage file turned out unusable between the stages, or
-// exit_non_finite when a stage ended on a non-finite solution (after every
-// output the run writes, with a closing console line).
+// exit_non_finite when a stage ended on a non-finite solution, or
+// exit_out_of_balance when a Newton-Raphson stage committed a step beyond
+// CollapseErr (both after every output the run writes, with a closing
+// console line).
 int run_calculation();
 
 } // namespace kestrin

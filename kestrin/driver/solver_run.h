@@ -5,13 +5,14 @@ namespace kestrin {
 
 // Exit codes of a run.
 enum exit_code : int {
-    exit_ok = 0,           // run completed (also after a usage message or a stage ended early)
-    exit_main_input = -1,  // ".INP" rejected
-    exit_bitmap = -2,      // ".BMP" rejected
-    exit_mesh = -3,        // ".MSH.INP" rejected
-    exit_stage_files = -4, // ".LOAD.INP" or ".DISP.INP" rejected
-    exit_base_name = -5,   // base name too long for the derived file names
-    exit_non_finite = 3,   // a calculation stage ended on a non-finite solution (after its outputs)
+    exit_ok = 0,             // run completed (also after a usage message or a stage ended early)
+    exit_main_input = -1,    // ".INP" rejected
+    exit_bitmap = -2,        // ".BMP" rejected
+    exit_mesh = -3,          // ".MSH.INP" rejected
+    exit_stage_files = -4,   // ".LOAD.INP" or ".DISP.INP" rejected
+    exit_base_name = -5,     // base name too long for the derived file names
+    exit_non_finite = 3,     // a calculation stage ended on a non-finite solution (after its outputs)
+    exit_out_of_balance = 4, // a Newton-Raphson stage committed a step out of equilibrium
 };
 
 // A candidate's run: only the files that the coordinator reads (the

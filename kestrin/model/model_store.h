@@ -173,6 +173,9 @@ struct model_store {
     double f_tot[max_dofs];
     double f_step[max_dofs];
     double f_ext[max_dofs];
+    // nodal forces of the initial stress: the cell pressure that holds the
+    // consolidated specimen, applied on its outline through every stage
+    double f_cons[max_dofs];
     double f_int[max_dofs];
     double f_pre[max_dofs];
     double f_prev[max_dofs];

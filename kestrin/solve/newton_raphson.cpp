@@ -43,13 +43,13 @@ static int solve_correction(nr_stiffness stiffness, double share) {
     return 0;
 }
 
-// f_act := f_ext - f_int on the free degrees of freedom (0 on the held ones),
-// after the stresses have taken up the correction du.
+// f_act := f_ext + f_cons - f_int on the free degrees of freedom (0 on the
+// held ones), after the stresses have taken up the correction du. f_cons,
+// the cell pressure, balances the initial stress that f_int contains.
 static void equilibrium_check() {
     update_stresses(0);
     assemble_internal_forces(0);
-    for (int i = 0; i < model.dof_count; ++i) model.f_int[i] = -model.f_int[i];
-    add_free_forces();
+    add_out_of_balance_forces();
 }
 
 static void print_iteration_line(double error, point_counts counts) {
@@ -86,6 +86,7 @@ int run_newton_raphson(nr_stiffness stiffness) {
     model.halvings = 0;
     double& error = model.error_measure;
     bool non_finite = false;
+    bool out_of_balance = false;
     do {
         model.max_refinements = 0;
         model.max_drift_iterations = 0;
@@ -96,7 +97,10 @@ int run_newton_raphson(nr_stiffness stiffness) {
         model.iteration_no = 1;
         const double share = prescribed_share(stage_step);
         apply_step_load(stiffness == nr_stiffness::constant ? share : 0.0);
-        const double load_norm = vector_norm(model.f_ext, n);
+        double step_load[max_dofs];
+        for (int i = 0; i < n; ++i) step_load[i] = model.f_act[i];
+        const double load_norm = applied_load_norm();
+        for (int i = 0; i < n; ++i) model.f_act[i] = step_load[i];
 
         if (const int code = solve_correction(stiffness, share); code != 0) return code;
         impose_constraints(model.f_ext, share);
@@ -146,6 +150,9 @@ int run_newton_raphson(nr_stiffness stiffness) {
             }
             model.load_factor = s.LoadEnd;
         }
+        // A step committed with its residual beyond the collapse limit is not
+        // in equilibrium: what follows from it is no solution of the problem.
+        if (collapsed && std::isfinite(error)) out_of_balance = true;
         // A non-finite state cannot recover: the stage ends with this step.
         if (!std::isfinite(error)) {
             std::printf("Error! Numerical instability.\n");
@@ -156,7 +163,8 @@ int run_newton_raphson(nr_stiffness stiffness) {
         for (int i = 0; i < n; ++i) model.u_act[i] += model.u_inc[i];
         write_step_outputs(step_outputs::newton_raphson);
     } while (more_steps());
-    return non_finite ? stage_non_finite : 0;
+    if (non_finite) return stage_non_finite;
+    return out_of_balance ? stage_out_of_balance : 0;
 }
 
 } // namespace kestrin

@@ -31,7 +31,7 @@ int solve_stage() {
         code = run_newton_raphson(nr_stiffness::tangent);
     else
         code = run_newton_raphson(nr_stiffness::constant);
-    if (code != 0 && code != stage_non_finite) return code;
+    if (code != 0 && code != stage_non_finite && code != stage_out_of_balance) return code;
     finish_stage();
     return code;
 }

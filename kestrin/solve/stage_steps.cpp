@@ -78,6 +78,22 @@ void update_elastic_estimate() {
     }
 }
 
+double applied_load_norm() {
+    const int n = model.dof_count;
+    double load[max_dofs];
+    for (int i = 0; i < n; ++i) model.f_int[i] = model.f_cons[i];
+    clear_f_act();
+    add_free_forces();
+    for (int i = 0; i < n; ++i) load[i] = model.f_ext[i] + model.f_act[i];
+    return vector_norm(load, n);
+}
+
+void add_out_of_balance_forces() {
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i) model.f_int[i] = model.f_cons[i] - model.f_int[i];
+    add_free_forces();
+}
+
 double relative_error(double residual_norm, double load_norm) {
     double scale = load_norm;
     if (!(scale > 0.0)) scale = vector_norm(model.f_int, model.dof_count);
@@ -144,11 +160,22 @@ void write_step_outputs(step_outputs kind) {
 void finish_stage() {
     const int n = model.dof_count;
     model.total_increments = model.increment_no;
+    // "Total error": the out-of-balance force of the committed stresses
+    // against everything applied (the step loads and the cell pressure that
+    // holds the initial stress), relative to those loads. f_act is left with
+    // the free internal forces less f_ext, the stage's final forces that a
+    // two-stage run keeps in f_tot.
+    const double load_norm = applied_load_norm();
     assemble_internal_forces(0);
+    double internal[max_dofs];
+    for (int i = 0; i < n; ++i) internal[i] = model.f_int[i];
+    for (int i = 0; i < n; ++i) model.f_act[i] = model.f_ext[i];
+    add_out_of_balance_forces();
+    const double total_error = relative_error(vector_norm(model.f_act, n), load_norm);
+    for (int i = 0; i < n; ++i) model.f_int[i] = internal[i];
     clear_f_act();
     add_free_forces();
     for (int i = 0; i < n; ++i) model.f_act[i] -= model.f_ext[i];
-    const double total_error = relative_error(vector_norm(model.f_act, n), vector_norm(model.f_ext, n));
     if (!model.lean_output) write_matlab(files.matlab);
     std::printf("\n");
     std::printf("Total error: ");

@@ -31,6 +31,15 @@ void take_back_step_load();
 // du_ela again, so the estimate moves by the change of the step size.
 void update_elastic_estimate();
 
+// Norm of the free components of everything applied: f_ext and the cell
+// pressure f_cons that holds the initial stress. Uses f_int and f_act as
+// scratch.
+double applied_load_norm();
+
+// f_act += free components of (f_cons - f_int): with f_act holding f_ext,
+// the out-of-balance force of the stresses whose internal forces f_int has.
+void add_out_of_balance_forces();
+
 // Residual norm relative to the applied load. Without applied load (a stage
 // driven by prescribed displacements) the norm of the internal forces, the
 // support reactions included, is the scale; with neither the error is the
@@ -51,7 +60,10 @@ bool more_steps();
 enum class step_outputs { newton_raphson, viscoplastic };
 void write_step_outputs(step_outputs kind);
 
-// Out-of-balance force into f_act, nodal results, the three total lines.
+// Free internal forces less f_ext into f_act (the stage's final forces),
+// nodal results, and the three total lines; "Total error" is the
+// out-of-balance force against f_ext and the cell pressure f_cons, relative
+// to them.
 void finish_stage();
 
 // "%E" as the system's files and console show it (three-digit exponent).

@@ -1,6 +1,7 @@
 // The solver's exit code tells a run that ended on a non-finite solution (3,
-// after writing its outputs) from one that ended normally, including an end
-// by the collapse criterion (0).
+// after writing its outputs) and a Newton-Raphson run that could not reach
+// equilibrium (4, a step committed beyond the collapse limit) from one that
+// ended normally (0).
 #include "triaxial_run.h"
 
 namespace {
@@ -18,16 +19,18 @@ struct exit_case {
 // Over-relaxing the constant-stiffness residual by 10 multiplies the error by
 // about 9 per iteration, so with no collapse limit in reach the state
 // overflows to infinity and NaN. A collapse limit of 1e-12 instead ends the
-// stage by the collapse criterion after one halving, a normal end.
+// stage by the collapse criterion after one halving: that step is out of
+// equilibrium, and the run says so.
 const exit_case exit_cases[] = {
     {"NonFiniteSolution", 10.0, 1.0e300, 1.0e-12, 0, 3,
      "Error! A calculation stage ended on a non-finite solution (exit code 3)."},
-    {"CollapseCriterion", 1.0, 1.0e-12, 1.0e-6, 1, 0, "1 : Decreasing step size."},
+    {"CollapseCriterion", 1.0, 1.0e-12, 1.0e-6, 1, 4,
+     "Error! A calculation stage could not reach equilibrium"},
 };
 
 class SolverExitCode : public ::testing::TestWithParam<exit_case> {};
 
-TEST_P(SolverExitCode, TellsANonFiniteEndFromANormalOne) {
+TEST_P(SolverExitCode, TellsAFailedEndFromANormalOne) {
     const exit_case& c = GetParam();
     setup s;
     s.ConsStress = 0.0;

@@ -184,6 +184,7 @@ struct SteppingCase {
     int increments;    // increment_no at the end of the stage
     int halvings;
     bool halved_text;
+    int code; // what the stage returns: 4 when a step was committed out of balance
 };
 
 class LoadStepping : public ChainModel, public ::testing::WithParamInterface<SteppingCase> {};
@@ -198,7 +199,7 @@ TEST_P(LoadStepping, StepsHalvingsAndCollapseHandling) {
     const double total_load = 10.0;
     model.f_step[3] = total_load * model.settings.dLoad;
 
-    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(run(), c.code);
     EXPECT_EQ(model.increment_no, c.increments);
     EXPECT_EQ(model.total_increments, c.increments);
     EXPECT_EQ(model.halvings, c.halvings);
@@ -217,15 +218,16 @@ TEST_P(LoadStepping, StepsHalvingsAndCollapseHandling) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadStepping,
-    ::testing::Values(SteppingCase{"FourQuarterStepsConstant", 0, 1, 0, 4, 0, false},
-                      SteppingCase{"FourQuarterStepsTangent", 1, 1, 0, 4, 0, false},
+    ::testing::Values(SteppingCase{"FourQuarterStepsConstant", 0, 1, 0, 4, 0, false, 0},
+                      SteppingCase{"FourQuarterStepsTangent", 1, 1, 0, 4, 0, false, 0},
                       // step 2 halved: 0.25, then six steps of 0.125
-                      SteppingCase{"HalvingInStepTwoConstant", 0, 1, 1, 7, 1, true},
-                      SteppingCase{"HalvingInStepTwoTangent", 1, 1, 1, 7, 1, true},
-                      // no automatic steps: the collapse is reported and the stage goes on
-                      SteppingCase{"CollapseWithoutAutoStepContinues", 0, 0, 1, 4, 0, false},
+                      SteppingCase{"HalvingInStepTwoConstant", 0, 1, 1, 7, 1, true, 0},
+                      SteppingCase{"HalvingInStepTwoTangent", 1, 1, 1, 7, 1, true, 0},
+                      // no automatic steps: the collapse is reported, the stage goes on and
+                      // returns that a step was committed out of balance
+                      SteppingCase{"CollapseWithoutAutoStepContinues", 0, 0, 1, 4, 0, false, 4},
                       // the repeated step fails again: accepted, and the stage ends there
-                      SteppingCase{"HalvingsUsedUpEndStage", 0, 1, 2, 2, 1, true}),
+                      SteppingCase{"HalvingsUsedUpEndStage", 0, 1, 2, 2, 1, true, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class PrescribedDisplacement : public ChainModel, public ::testing::WithParamInterface<int> {};

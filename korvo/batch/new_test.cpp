@@ -109,16 +109,21 @@ std::string material_bitmap(int width, int height) {
     return bytes;
 }
 
-// Nodes of the eight-node element, counter-clockwise from the axis at the
-// base; node 4 is the outer top corner (the monitored node).
+// The specimen is one four-node element: nodes up the axis from the base,
+// then the outer top corner (node 2, the monitored node) and the outer base
+// corner. With every axial displacement held or prescribed, the axial
+// strain is the same everywhere, so a softening material cannot localise
+// in one part of the specimen while another unloads: the specimen stays
+// homogeneous and follows the material's own response. (An eight-node
+// element leaves its midside nodes free axially, and after the peak the
+// viscoplastic relaxation lets rounding start such a localisation.)
 std::string mesh_file(double h_m, double r_m) {
-    const double nodes[8][2] = {{0.0, 0.0}, {0.0, h_m / 2.0}, {0.0, h_m}, {r_m / 2.0, h_m},
-                                {r_m, h_m}, {r_m, h_m / 2.0}, {r_m, 0.0}, {r_m / 2.0, 0.0}};
-    std::string text = "8\n";
+    const double nodes[4][2] = {{0.0, 0.0}, {0.0, h_m}, {r_m, h_m}, {r_m, 0.0}};
+    std::string text = "4\n";
     for (const auto& node : nodes) text += e3(node[0], 10) + " " + e3(node[1], 10) + "\n";
-    text += "1\n8 0 1 2 3 4 5 6 7\n";
-    // The axis (nodes 0, 1, 2) cannot move radially, the base (0, 7, 6) axially; 20.0 is free.
-    text += "5\n0 0.0 0.0\n1 0.0 20.0\n2 0.0 20.0\n7 20.0 0.0\n6 20.0 0.0\n";
+    text += "1\n4 0 1 2 3\n";
+    // The axis (nodes 0, 1) cannot move radially, the base (0, 3) axially; 20.0 is free.
+    text += "3\n0 0.0 0.0\n1 0.0 20.0\n3 20.0 0.0\n";
     return text;
 }
 
@@ -140,8 +145,11 @@ std::string main_input(const ParameterRange (&ranges)[18], int steps, double con
     text += "LOAD STEPPING\ndLoad LoadEnd AutoStep RedFactor\n" + std::string(step) + " 1.0 0 1.0\n";
     text += "ITERATION CONTROL\nViolCrit CritLimit SStol SSmax ErrTol ITmax OverRelax\n"
             "0.0 1.0E-002 1.0E-004 10 1.0E-003 300 1.0\n"
-            "CollapseErr DEPuse ViscoFlag VpStepOpt\n1.0 0 1 1\n";
-    text += "MONITORED NODES\nCount Nodes\n1 4\n";
+            "CollapseErr DEPuse ViscoFlag VpStepOpt\n1.0 0 1 0\n";
+    // VpStepOpt 0: the pseudo-time step from the hardening modulus, which
+    // keeps the stress on the material's curve at 100 steps (a step of 1
+    // lags it by about 2 % of the peak deviator).
+    text += "MONITORED NODES\nCount Nodes\n1 2\n";
     // The solver counts tension positive: a confining pressure is negative.
     text += "INITIAL STATE\nConsStress PoreP0 TriaxOut\n" + shortest(-confining_kpa + 0.0) + " " +
             shortest(-pore_kpa + 0.0) + " 1\n";
@@ -278,8 +286,8 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         write_new(fem + ".MSH.INP", mesh_file(h_m, r_m));
         write_new(fem + ".BMP", material_bitmap(width, height));
         write_new(fem + ".LOAD.INP", "0\n");
-        std::string disp = "3\n";
-        for (int node : {2, 3, 4}) disp += std::to_string(node) + " 20.0 " + e3(step_displacement, 10) + "\n";
+        std::string disp = "2\n";
+        for (int node : {1, 2}) disp += std::to_string(node) + " 20.0 " + e3(step_displacement, 10) + "\n";
         write_new(fem + ".DISP.INP", disp);
         write_new(ga + ".GA", ga_file(ranges, request.undrained));
 
@@ -292,7 +300,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
             }
         report = "New test \"" + name + "\" in " + dir + "\n";
         report += "  specimen: height " + shortest(s.h) + " mm, radius " + shortest(s.r) +
-                  " mm; one eight-node element, monitored node 4 (outer top corner); material map " +
+                  " mm; one four-node element, monitored node 2 (outer top corner); material map " +
                   std::to_string(width) + " x " + std::to_string(height) + " pixels (1 cm each)\n";
         report += "  initial state: confining stress " + shortest(confining) + " kPa (ConsStress " +
                   shortest(-confining + 0.0) + ", tension positive), pore pressure " + shortest(pore) +

@@ -80,7 +80,7 @@ TEST(NewTest, SolverRunsTheFolderToTheLastMeasuredStrain) {
     EXPECT_NEAR(s.Results[1][2], 100.0, 0.01);
     EXPECT_NEAR(s.Results[101][2], 100.0, 0.01);
     EXPECT_NEAR(s.Results[101][7], 10.0, 1e-9); // last measured strain reached
-    const auto strains = korvo::simulated_volumetric_strains(fem + "triax.4.TXT", s.maxResults, 76.0, 19.0);
+    const auto strains = korvo::simulated_volumetric_strains(fem + "triax.2.TXT", s.maxResults, 76.0, 19.0);
     EXPECT_NEAR(strains[1], (1.0 - 2.0 * 0.275) * 0.1, 1e-6);
     // The first elastic step: E = dq / d eps_a (the self weight already gives q about 0.75 kPa).
     EXPECT_NEAR((s.Results[2][8] - s.Results[1][8]) / 0.001, 52500.0, 5.0);

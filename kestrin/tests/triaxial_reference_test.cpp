@@ -1,0 +1,372 @@
+// The simulated specimen against the material's own response: an
+// independent stress-point integration of the model (reference_point.h),
+// itself checked against closed forms, and a table of triaxial tests
+// (drained and undrained, hardening and softening, cell pressures 50 to
+// 400) run on specimens of several element kinds with several procedures.
+#include "reference_point.h"
+#include "triaxial_run.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using namespace triaxial;
+
+// --- the reference against closed forms --------------------------------
+
+reference::model perfectly_plastic(double phi, double c, double psi, double Kw) {
+    reference::model m{};
+    m.E = 40000.0;
+    m.nu = 0.3;
+    m.Kw = Kw;
+    m.phi_deg = {1.0, 2.0, 3.0, phi, phi, phi};
+    m.c = {1.0, 2.0, 3.0, c, c, c};
+    m.psi_factor = psi / phi;
+    m.psi_residual_deg = psi;
+    return m;
+}
+
+struct closed_form_case {
+    const char* name;
+    double phi, c, psi, Kw, cell, strain;
+    double q, u; // expected at the end; u as the fluid's pressure (compression positive)
+};
+
+// Drained: q_f = 2 (c cos(phi) + s3 sin(phi)) / (1 - sin(phi)). Undrained with
+// psi = 0: p' stays put while the point flows, the skeleton's elastic share
+// of the mean stress K'/(K' + Kw) sets it before (hand-derived figures for
+// E 40 MPa, nu 0.3, p0' 100: Kw 5e6 gives q 120.32, u 39.84; Kw 1e5 gives
+// 133.33, 33.33); with psi 10 degrees the dilation draws p' up to 314.14 /
+// -57.07 (Kw 5e6) and 301.02 / -50.51 (Kw 1e5) at 2 % axial strain.
+const closed_form_case closed_forms[] = {
+    {"DrainedFrictional", 30.0, 0.0, 0.0, 0.0, 100.0, 0.02, 200.0, 0.0},
+    {"DrainedCohesive", 25.0, 20.0, 5.0, 0.0, 200.0, 0.02, failure_deviator(200.0, 20.0, 25.0), 0.0},
+    {"DrainedHighCellPressure", 35.0, 5.0, 10.0, 0.0, 400.0, 0.03, failure_deviator(400.0, 5.0, 35.0), 0.0},
+    {"UndrainedStiffFluid", 30.0, 0.0, 0.0, 5.0e6, 100.0, 0.02, 120.32, 39.84},
+    {"UndrainedSoftFluid", 30.0, 0.0, 0.0, 1.0e5, 100.0, 0.02, 133.33, 33.33},
+    {"UndrainedDilatingStiffFluid", 30.0, 0.0, 10.0, 5.0e6, 100.0, 0.02, 314.14, -57.07},
+    {"UndrainedDilatingSoftFluid", 30.0, 0.0, 10.0, 1.0e5, 100.0, 0.02, 301.02, -50.51},
+};
+
+class ReferencePoint : public ::testing::TestWithParam<closed_form_case> {};
+
+TEST_P(ReferencePoint, ReproducesTheClosedForm) {
+    const closed_form_case& c = GetParam();
+    const auto r =
+        reference::triaxial(perfectly_plastic(c.phi, c.c, c.psi, c.Kw), c.cell, c.strain, 200000, 200000);
+    EXPECT_NEAR(r.back().q, c.q, 0.01);
+    EXPECT_NEAR(-r.back().u, c.u, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedForms, ReferencePoint, ::testing::ValuesIn(closed_forms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the specimen against the reference -------------------------------
+
+// The one four-node element: corners 0 (0,0), 1 (0,H), 2 (R,H), 3 (R,0).
+mesh_layout one_q4() {
+    return {"Q4x1",
+            4,
+            4,
+            "4\n0 0\n0 0.076\n0.019 0.076\n0.019 0\n1\n4 0 1 2 3\n3\n0 0.0 0.0\n1 0.0 20.0\n3 20.0 0.0\n",
+            {1, 2},
+            2,
+            {{2, 0.5}, {3, 0.5}}};
+}
+
+// Outline nodes of a mesh in order around the specimen (axis, top, lateral
+// face, base), for its volume as a solid of revolution.
+std::vector<int> outline_of(const std::string& kind) {
+    if (kind == "Q4x1") return {0, 1, 2, 3};
+    if (kind == "Q4") return {0, 1, 2, 5, 8, 7, 6, 3};
+    if (kind == "T3") return {0, 1, 2, 3};
+    return {0, 1, 2, 3, 4, 5, 6, 7}; // Q8, Q9, T6
+}
+
+// Volume per radian of the solid of revolution of a polygon (r, z), the
+// integral of r over its area by the divergence theorem, and its change to
+// first order in the outline's displacements (ur, uz): the volumetric strain
+// of a small-strain analysis, which the specimen's mean strain trace equals.
+double revolved_volume(const std::vector<double>& r, const std::vector<double>& z) {
+    double v = 0.0;
+    const size_t n = r.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        v += (r[i] + r[j]) * (r[i] * z[j] - r[j] * z[i]);
+    }
+    return v / 6.0;
+}
+double revolved_volume_change(const std::vector<double>& r, const std::vector<double>& z,
+                              const std::vector<double>& ur, const std::vector<double>& uz) {
+    double dv = 0.0;
+    const size_t n = r.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        dv += (ur[i] + ur[j]) * (r[i] * z[j] - r[j] * z[i]) +
+              (r[i] + r[j]) * (ur[i] * z[j] + r[i] * uz[j] - ur[j] * z[i] - r[j] * uz[i]);
+    }
+    return dv / 6.0;
+}
+
+// Total displacements (ur, uz) of every node, from an increment report.
+void node_displacements(const fs::path& report, std::vector<double>& ur, std::vector<double>& uz) {
+    std::ifstream f(report);
+    int nodes = 0;
+    double skip;
+    f >> nodes >> skip;
+    ur.assign(nodes, 0.0);
+    uz.assign(nodes, 0.0);
+    for (int n = 0; n < nodes; ++n) {
+        double v[9];
+        for (double& x : v) f >> x;
+        ur[n] = v[3];
+        uz[n] = v[4];
+    }
+    EXPECT_TRUE(static_cast<bool>(f)) << report;
+}
+
+// Node coordinates of a mesh text (its node block).
+void node_coordinates(const std::string& text, std::vector<double>& r, std::vector<double>& z) {
+    std::istringstream in(text);
+    int n = 0;
+    in >> n;
+    r.resize(n);
+    z.resize(n);
+    for (int i = 0; i < n; ++i) in >> r[i] >> z[i];
+}
+
+struct material_case {
+    const char* name;
+    material mat;
+    double cell;
+};
+
+material hardening(double Kw) {
+    material m;
+    m.E = 40.0;
+    m.nu = 0.3;
+    m.Kw = Kw;
+    m.phi0 = 25.0, m.phip = 35.0, m.phir = 35.0;
+    m.kf1 = 0.5, m.kf2 = 1.5, m.kf3 = 6.0;
+    m.c0 = 5.0, m.cp = 10.0, m.cr = 10.0;
+    m.kc1 = 0.5, m.kc2 = 1.5, m.kc3 = 6.0;
+    m.psif = 0.2, m.psir = 7.0;
+    return m;
+}
+material softening(double Kw) {
+    material m = hardening(Kw);
+    m.phir = 28.0;
+    m.c0 = 10.0, m.cp = 20.0, m.cr = 5.0;
+    m.psif = 8.0 / 35.0, m.psir = 2.0;
+    return m;
+}
+
+reference::model reference_of(const material& m) {
+    reference::model r{};
+    r.E = 1000.0 * m.E;
+    r.nu = m.nu;
+    r.Kw = m.Kw;
+    r.phi_deg = {0.01 * m.kf1, 0.01 * m.kf2, 0.01 * m.kf3, m.phi0, m.phip, m.phir};
+    r.c = {0.01 * m.kc1, 0.01 * m.kc2, 0.01 * m.kc3, m.c0, m.cp, m.cr};
+    r.psi_factor = m.psif;
+    r.psi_residual_deg = m.psir;
+    return r;
+}
+
+struct procedure_case {
+    const char* name;
+    int ViscoFlag, DEPuse, VpStepOpt;
+};
+
+struct deviations {
+    double q, ev, u, spread; // % of the reference's peak q, largest |ev|, largest |u|; spread of q in %
+    double corner; // the monitored corner's eps_a + 2 eps_r against the outline's, % of largest |ev|
+};
+
+constexpr double end_strain = 0.10;
+constexpr int steps = 100;
+
+deviations run_against_reference(const material_case& mc, const mesh_layout& mesh, const procedure_case& pc,
+                                 const std::vector<reference::sample>& ref) {
+    setup s;
+    s.mat = mc.mat;
+    s.mesh = &mesh;
+    s.ConsStress = -mc.cell;
+    s.dLoad = 1.0 / steps;
+    s.top_displacement_per_step = -end_strain * height / steps;
+    s.ViscoFlag = pc.ViscoFlag;
+    s.DEPuse = pc.DEPuse;
+    s.VpStepOpt = pc.VpStepOpt;
+    s.ErrTol = 1.0e-3;
+    s.ITmax = 300;
+    s.CollapseErr = 1.0;
+    fs::path dir;
+    const run_result r = run(s, dir, "", std::string("_") + mesh.name + "_" + pc.name);
+    EXPECT_EQ(r.exit_code, 0) << r.console;
+    std::vector<double> r0, z0;
+    node_coordinates(mesh.text, r0, z0);
+    const std::vector<int> outline = outline_of(mesh.name);
+    std::vector<double> ro, zo;
+    for (int n : outline) ro.push_back(r0[n]), zo.push_back(z0[n]);
+    const double v0 = revolved_volume(ro, zo);
+
+    double peak_q = 0.0, peak_ev = 0.0, peak_u = 0.0;
+    for (const auto& x : ref) {
+        peak_q = std::max(peak_q, x.q);
+        peak_ev = std::max(peak_ev, std::fabs(x.volumetric));
+        peak_u = std::max(peak_u, std::fabs(x.u));
+    }
+    deviations d{0.0, 0.0, 0.0, 0.0, 0.0};
+    for (int i = 1; i <= steps; ++i) {
+        const fs::path report = report_path(dir, 1 + i);
+        if (!fs::exists(report)) {
+            ADD_FAILURE() << "no report of step " << i;
+            break;
+        }
+        const std::vector<point_state> pts = read_points(report);
+        std::vector<double> ur, uz;
+        node_displacements(report, ur, uz);
+        double q = 0.0, u = 0.0, qmin = 1e300, qmax = -1e300;
+        for (const point_state& p : pts) {
+            const double qp = p.stress[0] - p.stress[1];
+            q += qp / pts.size();
+            u += p.pore_pressure / pts.size();
+            qmin = std::min(qmin, qp);
+            qmax = std::max(qmax, qp);
+        }
+        std::vector<double> uro, uzo;
+        for (int n : outline) uro.push_back(ur[n]), uzo.push_back(uz[n]);
+        const double ev = revolved_volume_change(ro, zo, uro, uzo) / v0;
+        const reference::sample& x = ref[i];
+        d.q = std::max(d.q, 100.0 * std::fabs(q - x.q) / peak_q);
+        d.ev = std::max(d.ev, 100.0 * std::fabs(ev - x.volumetric) / peak_ev);
+        if (peak_u > 0.0) d.u = std::max(d.u, 100.0 * std::fabs(u - x.u) / peak_u);
+        d.spread = std::max(d.spread, 100.0 * (qmax - qmin) / peak_q);
+        // What the coordinator reads: the monitored top corner's strains.
+        const int m = mesh.monitored;
+        const double ev_corner = uz[m] / height + 2.0 * ur[m] / radius;
+        if (peak_ev > 0.0) d.corner = std::max(d.corner, 100.0 * std::fabs(ev_corner - ev) / peak_ev);
+    }
+    return d;
+}
+
+const material_case material_cases[] = {
+    {"DrainedHardening50", hardening(0.0), 50.0},        {"DrainedHardening200", hardening(0.0), 200.0},
+    {"DrainedHardening400", hardening(0.0), 400.0},      {"DrainedSoftening100", softening(0.0), 100.0},
+    {"DrainedSoftening200", softening(0.0), 200.0},      {"DrainedSoftening400", softening(0.0), 400.0},
+    {"UndrainedHardening100", hardening(3.33e6), 100.0}, {"UndrainedSoftening200", softening(3.33e6), 200.0},
+};
+
+const procedure_case procedures[] = {
+    {"ViscoplasticStep0", 1, 0, 0}, {"ViscoplasticStep1", 1, 0, 1}, {"NewtonRaphsonTangent", 0, 1, 0}};
+
+class SpecimenAgainstReference : public ::testing::TestWithParam<material_case> {};
+
+bool softens(const material& m) {
+    return m.phir < m.phip || m.cr < m.cp;
+}
+
+// Tolerances (in % as above) of a kind and procedure, or none where the
+// specimen is known to part ways: a specimen with free axial displacements
+// inside it (the midside and centre nodes of the quadratic kinds) can
+// localise once the material softens, and the viscoplastic relaxation
+// lets rounding start it. The figures are printed for the record.
+struct tolerance {
+    bool checked;
+    double q, ev, u;
+};
+tolerance tolerance_of(const std::string& kind, const procedure_case& pc, const material& m) {
+    const bool quadratic = kind == "Q8" || kind == "Q9" || kind == "T6";
+    if (pc.ViscoFlag == 1 && quadratic && softens(m)) return {false, 0.0, 0.0, 0.0};
+    // The time step of 1 relaxes by a fixed pseudo-time: first order in the
+    // load step, it lags the material by about 2 % of the peak q (up to 4.4 %
+    // of the largest |ev| and |u|) at 100 steps.
+    if (pc.ViscoFlag == 1 && pc.VpStepOpt != 0) return {true, 3.0, 5.0, 5.0};
+    return {true, 0.5, 2.0, 2.0};
+}
+
+// Axial strain to 10 % in 100 steps, as a new test is set up; the default
+// specimen (one Q4) with the default procedure (viscoplastic, time step
+// from the hardening modulus) is the first line of every case.
+TEST_P(SpecimenAgainstReference, FollowsTheMaterialResponse) {
+    const material_case& mc = GetParam();
+    const auto ref = reference::triaxial(reference_of(mc.mat), mc.cell, end_strain, 2000 * steps, 2000);
+    std::vector<mesh_layout> meshes = {one_q4()};
+    for (const mesh_layout& m : every_kind()) meshes.push_back(m);
+    for (const mesh_layout& m : meshes)
+        for (const procedure_case& pc : procedures) {
+            SCOPED_TRACE(std::string(m.name) + " " + pc.name);
+            const deviations d = run_against_reference(mc, m, pc, ref);
+            std::printf(
+                "%-24s %-5s %-22s dq %7.3f %% dev %7.3f %% du %7.3f %% spread %7.3f %% corner %7.3f %%\n",
+                mc.name, m.name, pc.name, d.q, d.ev, d.u, d.spread, d.corner);
+            // On the default specimen the corner's volumetric strain is the
+            // specimen's volume change: the lateral face stays straight.
+            if (std::string(m.name) == "Q4x1") {
+                EXPECT_LT(d.corner, 1.0e-3); // the reports' six digits
+            }
+            const tolerance t = tolerance_of(m.name, pc, mc.mat);
+            if (!t.checked) continue;
+            EXPECT_LE(d.q, t.q);
+            EXPECT_LE(d.ev, t.ev);
+            EXPECT_LE(d.u, t.u);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpecimenAgainstReference, ::testing::ValuesIn(material_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Axial internal force per radian (f(int).y) of a monitored node, per line
+// of its monitor file.
+std::vector<double> axial_forces(const fs::path& monitor) {
+    std::vector<double> out;
+    std::ifstream f(monitor);
+    std::string line;
+    while (std::getline(f, line)) {
+        const size_t at = line.find("f(int).y:");
+        if (at != std::string::npos) out.push_back(std::stod(line.substr(at + 9)));
+    }
+    return out;
+}
+
+// The deviator that the specimen reports (the mean over its Gauss points)
+// is the one a laboratory measures: the axial force on the top face over
+// the face's area, less the cell pressure. In a small-strain analysis the
+// face keeps its area pi R^2 in the equations (force per radian R^2 / 2 x
+// sigma_z); a laboratory's area correction (R + ur)^2 / R^2 differs from it
+// by the radial strain, which is of second order here. Softening material,
+// drained, so the check covers the branch where a specimen would part ways.
+TEST(SpecimenDeviator, EqualsTheTopForceOverTheArea) {
+    const mesh_layout mesh = one_q4();
+    setup s;
+    s.mat = softening(0.0);
+    s.mesh = &mesh;
+    s.ConsStress = -200.0;
+    s.dLoad = 1.0 / steps;
+    s.top_displacement_per_step = -end_strain * height / steps;
+    s.VpStepOpt = 0;
+    s.ErrTol = 1.0e-3;
+    s.ITmax = 300;
+    s.second_monitored = 1; // both top nodes
+    fs::path dir;
+    const run_result r = run(s, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.console;
+    const std::vector<double> corner = axial_forces(dir / "sample.2.TXT");
+    const std::vector<double> axis = axial_forces(dir / "sample.1.TXT");
+    ASSERT_EQ(corner.size(), static_cast<size_t>(steps + 1)); // the geostatic stage, then the steps
+    ASSERT_EQ(axis.size(), corner.size());
+    double peak = 0.0;
+    for (int i = 1; i <= steps; ++i) {
+        const std::vector<point_state> pts = read_points(report_path(dir, 1 + i));
+        double q = 0.0;
+        for (const point_state& p : pts) q += (p.stress[0] - p.stress[1]) / pts.size();
+        const double sigma_z_face = 2.0 * (corner[i] + axis[i]) / (radius * radius);
+        const double q_face = -200.0 - sigma_z_face;
+        peak = std::max(peak, q);
+        EXPECT_NEAR(q, q_face, 1.0e-6 * std::max(q, 1.0)) << "step " << i;
+    }
+    EXPECT_GT(peak, 400.0) << "the material was taken through its peak";
+}
+
+} // namespace
