@@ -43,18 +43,18 @@ trap 'rm -rf "$scratch"' EXIT
   echo "c1 c2 u ev e1 c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3"
   echo "0 0 0 0 0 0 0 0 0 $cell_kpa 0 $cell_kpa 1 1 0"
   echo "0 0 0 0 $final_strain 0 0 0 0 $cell_kpa 0 $cell_kpa 1 1 0"
-} >"$scratch/spec.exp.txt"
-"$bin/korvo" --new-test "$scratch/run" "$scratch/spec.exp.txt" >/dev/null
+} >"$scratch/specimen.exp.txt"
+"$bin/korvo" --new-test "$scratch/run" "$scratch/specimen.exp.txt" >/dev/null
 values_text=$(read_true_parameters examples/import/true_parameters.txt)
 mapfile -t values <<<"$values_text"
-set_material_line "$scratch/run/FEM/spec.INP" "${values[@]}"
+set_material_line "$scratch/run/FEM/specimen.INP" "${values[@]}"
 (cd "$scratch/run/FEM" && "$bin/kestrin" "$scratch/run/FEM/spec" K0 >kestrin.log 2>&1) || {
   echo "kestrin failed with the true parameters; its output:" >&2
   tail -20 "$scratch/run/FEM/kestrin.log" >&2
   exit 1
 }
-"$bin/korvo" --make-exp "$scratch/run/FEM/spec.triax.txt" "$height_mm" "$radius_mm" "$scratch/measured.exp.txt" \
-  --noise "$noise" --seed "$seed" --monitor "$scratch/run/FEM/spec.2.TXT"
+"$bin/korvo" --make-exp "$scratch/run/FEM/specimen.triax.txt" "$height_mm" "$radius_mm" "$scratch/measured.exp.txt" \
+  --noise "$noise" --seed "$seed" --monitor "$scratch/run/FEM/specimen.2.TXT"
 
 # Measured columns: 3 u, 4 ev, 5 e1, 10 (s1+s3)/2, 11 (s1-s3)/2 (the rows are
 # drained, u is 0). The laboratory writes the cell pressure and the pore
