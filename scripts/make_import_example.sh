@@ -48,7 +48,7 @@ trap 'rm -rf "$scratch"' EXIT
 values_text=$(read_true_parameters examples/import/true_parameters.txt)
 mapfile -t values <<<"$values_text"
 set_material_line "$scratch/run/FEM/specimen.INP" "${values[@]}"
-(cd "$scratch/run/FEM" && "$bin/kestrin" "$scratch/run/FEM/spec" K0 >kestrin.log 2>&1) || {
+(cd "$scratch/run/FEM" && "$bin/kestrin" "$scratch/run/FEM/specimen" K0 >kestrin.log 2>&1) || {
   echo "kestrin failed with the true parameters; its output:" >&2
   tail -20 "$scratch/run/FEM/kestrin.log" >&2
   exit 1
