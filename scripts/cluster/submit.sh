@@ -43,8 +43,8 @@ if [ "$entries" -eq 0 ]; then
   echo "submit.sh: $list lists no folder" >&2
   exit 1
 fi
-spec=${tasks:-1-$entries}
-[ -z "$throttle" ] || spec="$spec%$throttle"
+array_range=${tasks:-1-$entries}
+[ -z "$throttle" ] || array_range="$array_range%$throttle"
 if [ -z "${KORVO:-}" ] && ! command -v korvo >/dev/null && [ -x "$here/../../build/bin/korvo" ]; then
   KORVO=$(cd "$here/../../build/bin" && pwd)/korvo
   export KORVO
@@ -55,4 +55,4 @@ list_path=$(cd "$(dirname "$list")" && pwd)/$(basename "$list")
 # slurmd build a login environment first, seconds per task.
 KORVO_CLUSTER_DIR=$here
 export KORVO_CLUSTER_DIR
-exec sbatch --parsable --array="$spec" --cpus-per-task="$cpus" "$@" "$here/korvo_array.sbatch" "$list_path"
+exec sbatch --parsable --array="$array_range" --cpus-per-task="$cpus" "$@" "$here/korvo_array.sbatch" "$list_path"
