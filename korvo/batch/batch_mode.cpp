@@ -3,8 +3,10 @@
 #include "korvo.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "polish_run.h"
 #include "posix_platform.h"
 #include "series_batch.h"
+#include "several_starts.h"
 #include "volumetric_strain.h"
 
 #include <charconv>
@@ -33,6 +35,8 @@ struct BatchArguments {
     bool identifiability = true;
     bool effective = false, resume = false, best = false, help = false;
     bool volumetric = false;
+    bool polish = true; // --no-polish: false
+    int starts = 1;     // --starts K
     long long seed = -1;
     double timeout = 600.0;
     int jobs = 0; // 0: one per available core
@@ -52,7 +56,7 @@ int usage() {
     std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
                "             [--effective] [--continue | --best] [--seed N] [--timeout SECONDS]\n"
                "             [--jobs N] [--plot FILE.png] [--volumetric] [--profile NAME]\n"
-               "             [--no-identifiability]\n"
+               "             [--no-identifiability] [--no-polish] [--starts K]\n"
                "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
                "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
                "  --volumetric  drained test: also score the volumetric strain [%, compression\n"
@@ -81,6 +85,17 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
             a.best = true;
         } else if (word == "--no-identifiability") {
             a.identifiability = false;
+        } else if (word == "--no-polish") {
+            a.polish = false;
+        } else if (word == "--starts" && has_value) {
+            const std::string text = value();
+            auto result = std::from_chars(text.data(), text.data() + text.size(), a.starts);
+            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+                a.starts < 1 || a.starts > max_starts) {
+                std::fprintf(stderr, "korvo: --starts needs a whole number from 1 to %d, not \"%s\"\n",
+                             max_starts, text.c_str());
+                return false;
+            }
         } else if ((word == "--exp" || word == "--fem") && has_value) {
             (word == "--exp" ? a.exps : a.fems).push_back(value());
             (word == "--exp" ? a.exp : a.fem) = word == "--exp" ? a.exps.front() : a.fems.front();
@@ -270,9 +285,12 @@ int run_batch(int argc, char** argv) {
     series.resume = args.resume;
     series.best = args.best;
     series.identifiability = args.identifiability;
+    series.polish = args.polish;
+    series.starts = args.starts;
     series.seed = args.seed;
     series.timeout_seconds = args.timeout;
     series.jobs = args.jobs > 0 ? args.jobs : available_cores();
+    if (args.starts > 1 && !args.resume && !args.best) return run_several_starts(series, argv[0]);
     if (args.exps.size() > 1) return run_series_batch(series, plot_writer);
 
     SteadyClock clock;
@@ -350,8 +368,13 @@ int run_batch(int argc, char** argv) {
     } else if (korvo.nothing_scored()) {
         code = 4; // the message quoting the first failure is printed already
     } else if (korvo.best_objective() > 0.0) {
-        // The engine's best record: what --best and The Best run next.
-        print_parameters(korvo.best_objective(), korvo.best_parameters().data());
+        // The engine's best record, or the polished candidate appended after
+        // it: what --best and The Best run next.
+        const PolishOutcome polished = args.polish ? polish_after_search(series) : PolishOutcome{};
+        if (polished.improved)
+            print_parameters(polished.objective, polished.values.data());
+        else
+            print_parameters(korvo.best_objective(), korvo.best_parameters().data());
     } else {
         std::printf("No candidate was evaluated.\n");
     }

@@ -417,6 +417,44 @@ IdentifiabilityReport analyse_identifiability(const std::vector<double>& base,
     return report;
 }
 
+void weigh_starts_and_misfit(IdentifiabilityReport& report, const std::vector<StartValues>& starts,
+                             const std::vector<std::pair<double, double>>& ranges, double misfit_percent) {
+    report.misfit_percent = misfit_percent;
+    report.misfit_dominated = report.autocorrelation >= misfit_autocorrelation && report.residual_count > 0;
+    report.starts = static_cast<int>(starts.size());
+    double best = 0.0;
+    for (const StartValues& s : starts) best = std::max(best, s.objective);
+    std::vector<const StartValues*> within;
+    for (const StartValues& s : starts)
+        if (best > 0.0 && s.objective >= (1.0 - start_tolerance_share) * best &&
+            s.values.size() == report.parameters.size())
+            within.push_back(&s);
+    report.starts_within = static_cast<int>(within.size());
+    for (std::size_t i = 0; i < report.parameters.size(); ++i) {
+        ParameterFinding& f = report.parameters[i];
+        const double range = i < ranges.size() ? ranges[i].second - ranges[i].first : 0.0;
+        if (within.size() >= 2 && range > 0.0) {
+            double low = within.front()->values[i], high = low;
+            for (const StartValues* s : within) {
+                low = std::min(low, s->values[i]);
+                high = std::max(high, s->values[i]);
+            }
+            f.spread_percent = 100.0 * (high - low) / range;
+        }
+        if (report.misfit_dominated && std::isfinite(f.std_error) && report.inflation > 0.0) {
+            // Misfit, not noise: the inflation is no measure of anything.
+            f.std_error /= report.inflation;
+            f.percent_of_range /= report.inflation;
+            f.verdict = verdict_for(f.percent_of_range);
+        }
+        if (f.spread_percent >= 0.0) {
+            f.verdict = std::max(f.verdict, verdict_for(f.spread_percent));
+        } else if (report.misfit_dominated) {
+            f.verdict = std::max(f.verdict, Verdict::fair);
+        }
+    }
+}
+
 std::string identifiability_file_text(const IdentifiabilityReport& report) {
     std::string text = "name value std_error_percent_of_range verdict\n";
     for (const ParameterFinding& f : report.parameters) {
@@ -434,8 +472,11 @@ std::string identifiability_file_text(const IdentifiabilityReport& report) {
 std::string identifiability_table(const IdentifiabilityReport& report) {
     std::string text;
     char line[256];
-    std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s  %-12s %s\n", "name", "value", "std error",
-                  "% range", "verdict", "remarks");
+    if (report.misfit_dominated)
+        text += "  The model cannot follow this curve closer than " + fixed(report.misfit_percent, 1) +
+                " %; the figures below describe the fit, not the noise.\n";
+    std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s %9s  %-12s %s\n", "name", "value", "std error",
+                  "% range", "spread %", "verdict", "remarks");
     text += line;
     for (const ParameterFinding& f : report.parameters) {
         std::string remarks;
@@ -446,16 +487,28 @@ std::string identifiability_table(const IdentifiabilityReport& report) {
         if (remarks.size() >= 2) remarks.resize(remarks.size() - 2);
         const std::string se = std::isfinite(f.std_error) ? three_significant(f.std_error) : "-";
         const std::string percent = std::isfinite(f.percent_of_range) ? fixed(f.percent_of_range, 1) : "-";
-        std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s  %-12s ", f.name.c_str(),
-                      fixed(f.value, 3).c_str(), se.c_str(), percent.c_str(), verdict_name(f.verdict));
+        const std::string spread = f.spread_percent >= 0.0 ? fixed(f.spread_percent, 1) : "-";
+        std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s %9s  %-12s ", f.name.c_str(),
+                      fixed(f.value, 3).c_str(), se.c_str(), percent.c_str(), spread.c_str(),
+                      verdict_name(f.verdict));
         text += line + remarks + "\n";
     }
     for (const CorrelatedPair& pair : report.correlated)
         text += "  not separable: " + report.parameters[pair.first].name + " and " +
                 report.parameters[pair.second].name + " (r = " + fixed(pair.r, 3) + ")\n";
-    text += "  residuals: " + std::to_string(report.residual_count) + ", lag-1 autocorrelation " +
-            fixed(report.autocorrelation, 2) + ", standard errors inflated x" + fixed(report.inflation, 2) +
-            "\n";
+    text +=
+        "  residuals: " + std::to_string(report.residual_count) + ", lag-1 autocorrelation " +
+        fixed(report.autocorrelation, 2) +
+        (report.misfit_dominated ? std::string(", standard errors not inflated (the residuals are misfit)")
+                                 : ", standard errors inflated x" + fixed(report.inflation, 2)) +
+        "\n";
+    if (report.starts > 0)
+        text += "  starts: " + std::to_string(report.starts_within) + " of " + std::to_string(report.starts) +
+                " within " + shortest(100.0 * start_tolerance_share) +
+                " % of the best objective; spread = largest minus smallest value among them\n";
+    else if (report.misfit_dominated)
+        text += "  one search only: run with --starts to see how far the fit leaves the parameters open; "
+                "until then no parameter is called determined\n";
     if (!report.note.empty()) text += "  " + report.note + "\n";
     return text;
 }
