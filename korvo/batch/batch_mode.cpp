@@ -36,7 +36,7 @@ struct BatchArguments {
     bool effective = false, resume = false, best = false, help = false;
     bool volumetric = false;
     bool polish = true; // --no-polish: false
-    int starts = 1;     // --starts K
+    int starts = 0;     // --starts K; 0: default_starts
     long long seed = -1;
     double timeout = 600.0;
     int jobs = 0; // 0: one per available core
@@ -286,11 +286,18 @@ int run_batch(int argc, char** argv) {
     series.best = args.best;
     series.identifiability = args.identifiability;
     series.polish = args.polish;
-    series.starts = args.starts;
+    // Continue and the best candidate's run belong to one search.
+    series.starts = args.starts > 0 ? args.starts : args.resume || args.best ? 1 : default_starts(args.ga);
     series.seed = args.seed;
     series.timeout_seconds = args.timeout;
     series.jobs = args.jobs > 0 ? args.jobs : available_cores();
-    if (args.starts > 1 && !args.resume && !args.best) return run_several_starts(series, argv[0]);
+    if (series.starts > 1) {
+        if (args.resume || args.best) {
+            std::fputs("korvo: --starts runs new searches; it excludes --continue and --best\n", stderr);
+            return 2;
+        }
+        return run_several_starts(series, plot_writer);
+    }
     if (args.exps.size() > 1) return run_series_batch(series, plot_writer);
 
     SteadyClock clock;

@@ -18,8 +18,8 @@
 namespace korvo {
 
 // Solver runs (per test) the polish may make at most, per free parameter plus
-// one: about seven Jacobians with their trial steps.
-constexpr int polish_points_per_parameter = 8;
+// one: about a dozen Jacobians with their trial steps.
+constexpr int polish_points_per_parameter = 16;
 
 struct PolishOutcome {
     bool ran = false;      // false: nothing to polish, or the start could not be simulated

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace korvo {
@@ -140,15 +141,15 @@ std::string with_generations(const std::string& ga_text, int generations) {
         if (end == std::string::npos) break;
         at = end + 1;
     }
-    // Line 5 holds the number of variables N after its label.
+    // Line 5 holds the number of variables N after its label (one word).
     int variables = 0;
-    if (lines.size() > 4)
-        std::sscanf(lines[4].c_str() + std::min<std::size_t>(10, lines[4].size()), "%d", &variables);
+    if (lines.size() > 4) std::sscanf(lines[4].c_str(), "%*s %d", &variables);
     const std::size_t line = static_cast<std::size_t>(4 * variables + 12); // 0-based 4N + 13
     if (variables < 1 || line >= lines.size()) return ga_text;
     std::string& target = lines[line];
     const bool carriage = !target.empty() && target.back() == '\r';
-    target = target.substr(0, std::min<std::size_t>(10, target.size()));
+    // The label field is 10 characters wide; the number follows it.
+    target = target.substr(0, std::min<std::size_t>(10, target.size() - (carriage ? 1 : 0)));
     target.resize(10, ' ');
     target += std::to_string(generations);
     if (carriage) target += '\r';
@@ -159,22 +160,51 @@ std::string with_generations(const std::string& ga_text, int generations) {
 
 int generations_per_start(int generations, int starts, int population, int free_parameters) {
     if (starts <= 1) return generations;
-    // The polish of each start costs at most this many runs, about as many
-    // as this many generations.
+    // The polish of each start costs at most this many runs; a generation
+    // runs about 0.7 PopSize (the engine does not list a genotype twice: 413
+    // runs in the drained example's 30 generations of 20), so the polish
+    // costs about this many generations.
     const int polish_runs = polish_points_per_parameter * (free_parameters + 1);
-    const int polish_generations = population > 0 ? (polish_runs + population - 1) / population : 0;
+    const int runs_per_generation = std::max(1, (7 * population + 5) / 10);
+    const int polish_generations = (polish_runs + runs_per_generation - 1) / runs_per_generation;
     return std::max(2, (generations - starts * polish_generations) / starts);
 }
 
-int run_several_starts(const SeriesBatchOptions& options, const char* argv0) {
-    (void)argv0;
+namespace {
+
+// PopSize of the GA file's text (line 4N + 9, N the variables), 0 when absent.
+int population_of(const std::string& ga_text, int variables) {
+    std::vector<std::string> lines;
+    std::istringstream in(ga_text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::size_t at = static_cast<std::size_t>(4 * variables + 8);
+    int population = 0;
+    if (at < lines.size()) std::sscanf(lines[at].c_str(), "%*s %d", &population);
+    return population;
+}
+
+} // namespace
+
+int default_starts(const std::string& ga_path) {
+    constexpr int starts = 3, shortest_search = 3;
     try {
-        if (!options.plot_path.empty()) {
-            std::fputs(
-                "korvo: --plot draws one run's curves; with --starts run --best afterwards with --plot\n",
-                stderr);
-            return 2;
-        }
+        auto owned = std::make_unique<KorvoState>(); // large tables: not on the stack
+        KorvoState& state = *owned;
+        read_ga_settings(state, ga_path);
+        const std::vector<std::pair<double, double>> ranges = read_search_ranges(ga_path);
+        int free = 0;
+        for (const auto& range : ranges) free += range.second > range.first ? 1 : 0;
+        const int population = population_of(read_text(ga_path), state.NVariabs);
+        if (state.GACounterMax <= 0 || population <= 0) return 1;
+        return generations_per_start(state.GACounterMax, starts, population, free) >= shortest_search ? starts
+                                                                                                      : 1;
+    } catch (const KorvoError&) {
+        return 1;
+    }
+}
+
+int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer) {
+    try {
         // The tests are read here once, so a wrong file is reported before
         // any start runs.
         std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
@@ -184,17 +214,7 @@ int run_several_starts(const SeriesBatchOptions& options, const char* argv0) {
         std::vector<std::size_t> free;
         for (std::size_t v = 0; v < ranges.size() && v < material_values; ++v)
             if (ranges[v].second > ranges[v].first) free.push_back(v);
-        const std::string ga_text = read_text(first.names.FullGAname);
-        int population = 0;
-        {
-            std::vector<std::string> lines;
-            std::istringstream in(ga_text);
-            for (std::string line; std::getline(in, line);) lines.push_back(line);
-            const std::size_t at = static_cast<std::size_t>(4 * first.NVariabs + 8);
-            if (at < lines.size())
-                std::sscanf(lines[at].c_str() + std::min<std::size_t>(10, lines[at].size()), "%d",
-                            &population);
-        }
+        const int population = population_of(read_text(first.names.FullGAname), first.NVariabs);
         const int generations = generations_per_start(first.GACounterMax, options.starts, population,
                                                       static_cast<int>(free.size()));
         const fs::path dir = fs::path(first.names.CurrentDir);
@@ -289,20 +309,34 @@ int run_several_starts(const SeriesBatchOptions& options, const char* argv0) {
                         fixed(winner.best.parameters[static_cast<std::size_t>(i)], 3).c_str());
         std::fflush(stdout);
 
+        ParameterSet values{};
+        for (std::size_t v = 0; v < material_values; ++v) values[v] = winner.best.parameters[v];
+        SeriesRunOptions run_options;
+        run_options.jobs = options.jobs;
+        run_options.timeout_seconds = options.timeout_seconds;
+        SeriesRunner runner(tests, launcher, clock, run_options);
+        if (!options.plot_path.empty() && plot_writer != nullptr) {
+            // The curves of the best candidate, as the last run left them.
+            runner.run({values}, [](std::size_t, const SetOutcome&) {});
+            for (const SeriesTest& t : tests) {
+                const std::string path =
+                    tests.size() > 1 ? picture_of_test(options.plot_path, t.label) : options.plot_path;
+                std::string error;
+                if (!plot_writer(*t.state, path, error)) {
+                    std::fprintf(stderr, "korvo: %s: %s\n", path.c_str(), error.c_str());
+                    return 1;
+                }
+                std::printf("Picture of test %s: %s\n", t.label.c_str(), path.c_str());
+            }
+        }
         if (options.identifiability) {
             IdentifiabilityOptions analysis;
             analysis.profile = options.profile;
             for (const Start& s : starts)
                 if (s.has_best) analysis.starts.push_back({s.best.objective, s.best.parameters});
-            SeriesRunOptions run_options;
-            run_options.jobs = options.jobs;
-            run_options.timeout_seconds = options.timeout_seconds;
-            SeriesRunner runner(tests, launcher, clock, run_options);
-            ParameterSet values{};
-            for (std::size_t v = 0; v < material_values; ++v) values[v] = winner.best.parameters[v];
             report_identifiability(tests, runner, values, nullptr, analysis);
-            runner.remove_folders();
         }
+        runner.remove_folders();
         return 0;
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());

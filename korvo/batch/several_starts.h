@@ -30,9 +30,20 @@ constexpr int max_starts = 20;
 // (GenMax - polish_generations K) / K, at least 2 generations.
 int generations_per_start(int generations, int starts, int population, int free_parameters);
 
+// Starts when --starts is not given: 3 when each start still gets at least 3
+// generations by generations_per_start (a shorter search rarely finds the
+// basin the polish needs), otherwise 1. Measured on the drained example
+// (GenMax 30, PopSize 20, 5 free parameters): 3 starts of 3 generations,
+// polished, cost 354 to 430 solver runs against 413 for one search of 30
+// generations, and their best candidates of seeds 1 to 5 agree far closer
+// than those of single searches. A GA file that cannot be read gives 1 (the
+// identification then reports the error).
+int default_starts(const std::string& ga_path);
+
 // Runs the starts and the analysis after them; returns the exit code.
-// argv0: this program (the children are the same program).
-int run_several_starts(const SeriesBatchOptions& options, const char* argv0);
+// With a plot path the best candidate's curves are drawn (one picture per
+// test of a series, as there).
+int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer);
 
 // The GA file's text with its number of engine runs (line 4N + 13, N the
 // variables) replaced.

@@ -54,7 +54,7 @@ struct PolishSettings {
     double resolution = 0.001;
     // Forward-difference step as a share of the search range; never below
     // step_resolutions times the resolution.
-    double step_share = 0.01;
+    double step_share = 0.05;
     double step_resolutions = 5.0;
     // Relative decrease of the cost below which the refinement stops.
     double function_tolerance = 1e-4;
