@@ -2,6 +2,8 @@
 
 #include "number_text.h"
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -29,49 +31,21 @@ bool all_finite(const std::vector<double>& values) {
     return true;
 }
 
-// Eigenvalues and eigenvectors of a symmetric n x n matrix (cyclic Jacobi
-// rotations); a is destroyed, vectors[k * n + i] is component i of vector k.
-void symmetric_eigen(std::vector<double>& a, std::size_t n, std::vector<double>& values,
+// Eigenvalues and eigenvectors of a symmetric n x n matrix (Eigen's
+// self-adjoint solver); vectors[k * n + i] is component i of vector k.
+void symmetric_eigen(const std::vector<double>& a, std::size_t n, std::vector<double>& values,
                      std::vector<double>& vectors) {
-    std::vector<double> v(n * n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) v[i * n + i] = 1.0;
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0.0;
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j) off += a[i * n + j] * a[i * n + j];
-        if (off < 1e-30) break;
-        for (std::size_t p = 0; p < n; ++p) {
-            for (std::size_t q = p + 1; q < n; ++q) {
-                const double apq = a[p * n + q];
-                if (std::fabs(apq) < 1e-300) continue;
-                const double theta = (a[q * n + q] - a[p * n + p]) / (2.0 * apq);
-                const double t =
-                    (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0);
-                const double s = t * c;
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double akp = a[k * n + p], akq = a[k * n + q];
-                    a[k * n + p] = c * akp - s * akq;
-                    a[k * n + q] = s * akp + c * akq;
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double apk = a[p * n + k], aqk = a[q * n + k];
-                    a[p * n + k] = c * apk - s * aqk;
-                    a[q * n + k] = s * apk + c * aqk;
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double vkp = v[k * n + p], vkq = v[k * n + q];
-                    v[k * n + p] = c * vkp - s * vkq;
-                    v[k * n + q] = s * vkp + c * vkq;
-                }
-            }
-        }
-    }
+    const auto size = static_cast<Eigen::Index>(n);
+    const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> matrix(
+        a.data(), size, size);
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(matrix);
     values.assign(n, 0.0);
     vectors.assign(n * n, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
-        values[k] = a[k * n + k];
-        for (std::size_t i = 0; i < n; ++i) vectors[k * n + i] = v[i * n + k];
+        values[k] = solver.eigenvalues()(static_cast<Eigen::Index>(k));
+        for (std::size_t i = 0; i < n; ++i)
+            vectors[k * n + i] =
+                solver.eigenvectors()(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k));
     }
 }
 
@@ -258,29 +232,13 @@ bool damped_gauss_newton_step(const std::vector<double>& jacobian, std::size_t r
         }
     }
     for (std::size_t i = 0; i < p; ++i) a[i * p + i] *= 1.0 + lambda;
-    // Cholesky factor in place (lower triangle), then the two triangular solves.
-    for (std::size_t j = 0; j < p; ++j) {
-        double d = a[j * p + j];
-        for (std::size_t k = 0; k < j; ++k) d -= a[j * p + k] * a[j * p + k];
-        if (!(d > 0.0) || !std::isfinite(d)) return false;
-        a[j * p + j] = std::sqrt(d);
-        for (std::size_t i = j + 1; i < p; ++i) {
-            double v = a[i * p + j];
-            for (std::size_t k = 0; k < j; ++k) v -= a[i * p + k] * a[j * p + k];
-            a[i * p + j] = v / a[j * p + j];
-        }
-    }
-    std::vector<double> y(p);
-    for (std::size_t i = 0; i < p; ++i) {
-        double v = g[i];
-        for (std::size_t k = 0; k < i; ++k) v -= a[i * p + k] * y[k];
-        y[i] = v / a[i * p + i];
-    }
-    for (std::size_t i = p; i-- > 0;) {
-        double v = y[i];
-        for (std::size_t k = i + 1; k < p; ++k) v -= a[k * p + i] * step[k];
-        step[i] = v / a[i * p + i];
-    }
+    const auto size = static_cast<Eigen::Index>(p);
+    const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> normal(
+        a.data(), size, size);
+    const Eigen::LLT<Eigen::MatrixXd> cholesky(normal);
+    if (cholesky.info() != Eigen::Success) return false;
+    const Eigen::VectorXd solved = cholesky.solve(Eigen::Map<const Eigen::VectorXd>(g.data(), size));
+    for (std::size_t i = 0; i < p; ++i) step[i] = solved(static_cast<Eigen::Index>(i));
     return all_finite(step);
 }
 
