@@ -10,6 +10,7 @@
 #include "series_runs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -158,16 +159,29 @@ std::string with_generations(const std::string& ga_text, int generations) {
     return text;
 }
 
+namespace {
+
+// Solver runs per generation, as shares of PopSize (the engine lists each
+// genotype once): a search of 30 or 60 generations ran 0.65 to 0.69 (413 in
+// the drained example's 30 generations of 20, 7,035 / 3 tests in the
+// series' 60 of 60); a short search, whose population is still diverse,
+// 0.74 (18 generations) to 0.85 (3 generations). A polish used on average
+// 0.85 of its cap.
+constexpr double long_search_share = 0.7, short_search_share = 0.8, polish_share = 0.85;
+
+// Generations per start before rounding (may be below 1).
+double start_generations(int generations, int starts, int population, int free_parameters) {
+    const double polish_runs = polish_share * polish_points_per_parameter * (free_parameters + 1);
+    const double budget = long_search_share * population * generations / starts;
+    return (budget - polish_runs) / (short_search_share * population);
+}
+
+} // namespace
+
 int generations_per_start(int generations, int starts, int population, int free_parameters) {
-    if (starts <= 1) return generations;
-    // The polish of each start costs at most this many runs; a generation
-    // runs about 0.7 PopSize (the engine does not list a genotype twice: 413
-    // runs in the drained example's 30 generations of 20), so the polish
-    // costs about this many generations.
-    const int polish_runs = polish_points_per_parameter * (free_parameters + 1);
-    const int runs_per_generation = std::max(1, (7 * population + 5) / 10);
-    const int polish_generations = (polish_runs + runs_per_generation - 1) / runs_per_generation;
-    return std::max(2, (generations - starts * polish_generations) / starts);
+    if (starts <= 1 || population <= 0) return generations;
+    const double share = start_generations(generations, starts, population, free_parameters);
+    return std::max(2, static_cast<int>(std::floor(share)));
 }
 
 namespace {
@@ -196,8 +210,8 @@ int default_starts(const std::string& ga_path) {
         for (const auto& range : ranges) free += range.second > range.first ? 1 : 0;
         const int population = population_of(read_text(ga_path), state.NVariabs);
         if (state.GACounterMax <= 0 || population <= 0) return 1;
-        return generations_per_start(state.GACounterMax, starts, population, free) >= shortest_search ? starts
-                                                                                                      : 1;
+        return start_generations(state.GACounterMax, starts, population, free) >= shortest_search ? starts
+                                                                                                  : 1;
     } catch (const KorvoError&) {
         return 1;
     }

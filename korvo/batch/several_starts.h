@@ -25,9 +25,10 @@ namespace korvo {
 
 constexpr int max_starts = 20;
 
-// The share of the GA file's generations a start is given: the whole
-// identification costs about what one search of GenMax generations costs.
-// (GenMax - polish_generations K) / K, at least 2 generations.
+// The generations a start is given, so that the K starts with their
+// polishes cost about the solver runs of one search of GenMax generations:
+// (0.7 PopSize GenMax / K - 0.85 polish cap) / (0.8 PopSize), at least 2
+// (the shares are measured; see the source).
 int generations_per_start(int generations, int starts, int population, int free_parameters);
 
 // Starts when --starts is not given: 3 when each start still gets at least 3
