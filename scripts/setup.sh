@@ -12,6 +12,8 @@ packages=(
   libbenchmark-dev  # Google Benchmark
   qt6-base-dev      # Qt 6 Widgets for korvo's window
   libgl1-mesa-dev   # OpenGL headers that Qt 6's CMake files ask for
+  libceres-dev      # Ceres Solver: korvo's bounded least-squares polish and covariance
+  libeigen3-dev     # Eigen: the linear algebra around it
 )
 # Optional helpers: clang (fuzz targets, sanitizer builds) and hyperfine (benchmarks).
 optional=(clang libclang-rt-14-dev hyperfine)

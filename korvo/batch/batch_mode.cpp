@@ -7,8 +7,10 @@
 #include "korvo_error.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "polish_run.h"
 #include "posix_platform.h"
 #include "series_batch.h"
+#include "several_starts.h"
 #include "volumetric_strain.h"
 
 #include <cctype>
@@ -42,6 +44,8 @@ struct BatchArguments {
     bool effective = false, resume = false, best = false, help = false;
     bool fresh = false; // start afresh, the earlier run's files archived first
     bool volumetric = false;
+    bool polish = true; // --no-polish: false
+    int starts = 1;     // --starts K
     long long seed = -1;
     double timeout = 600.0;
     int jobs = 0; // 0: one per available core
@@ -61,7 +65,7 @@ int usage() {
     std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
                "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
                "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
-               "             [--profile NAME] [--no-identifiability]\n"
+               "             [--profile NAME] [--no-identifiability] [--no-polish] [--starts K]\n"
                "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
                "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
                "  --continue    go on with the identification this GA file has begun\n"
@@ -99,6 +103,17 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
             a.fresh = true;
         } else if (word == "--no-identifiability") {
             a.identifiability = false;
+        } else if (word == "--no-polish") {
+            a.polish = false;
+        } else if (word == "--starts" && has_value) {
+            const std::string text = value();
+            auto result = std::from_chars(text.data(), text.data() + text.size(), a.starts);
+            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+                a.starts < 1 || a.starts > max_starts) {
+                std::fprintf(stderr, "korvo: --starts needs a whole number from 1 to %d, not \"%s\"\n",
+                             max_starts, text.c_str());
+                return false;
+            }
         } else if ((word == "--exp" || word == "--fem") && has_value) {
             (word == "--exp" ? a.exps : a.fems).push_back(value());
             (word == "--exp" ? a.exp : a.fem) = word == "--exp" ? a.exps.front() : a.fems.front();
@@ -271,6 +286,11 @@ namespace fs = std::filesystem;
 // identification has begun there.
 constexpr const char* engine_suffixes[] = {".DORN", ".PHT", ".DAT", ".ERR", ".statistics.txt", ".best.txt"};
 
+// The working folder's starts/ (the copies that several starts run in).
+std::string starts_folder(const std::string& ga_path) {
+    return (fs::path(ga_path).parent_path().parent_path() / "starts").string();
+}
+
 // The files of an earlier run that a fresh one would overwrite or append
 // to: the engine's files and log, the exit record of the cluster scripts,
 // and each measured test's best-fit table and identifiability files.
@@ -283,6 +303,7 @@ std::vector<std::string> earlier_run_files(const std::string& ga_path, const std
     for (const std::string& exp : exps)
         for (const char* suffix : {".best.txt", ".identifiability.txt", ".best.identifiability.txt"})
             files.push_back(exp + suffix);
+    files.push_back(starts_folder(ga_path));
     std::vector<std::string> present;
     std::error_code ec;
     for (const std::string& file : files)
@@ -290,12 +311,15 @@ std::vector<std::string> earlier_run_files(const std::string& ga_path, const std
     return present;
 }
 
-// The first engine file of an identification that has begun ("" when none).
+// The first engine file of an identification that has begun, or the
+// folder of its several starts ("" when none).
 std::string begun_identification(const std::string& ga_path) {
     const std::string base = drop_last(ga_path, 3);
     std::error_code ec;
     for (const char* suffix : engine_suffixes)
         if (fs::exists(base + suffix, ec)) return base + suffix;
+    const std::string starts = starts_folder(ga_path);
+    if (fs::is_directory(starts, ec) && !fs::is_empty(starts, ec)) return starts;
     return std::string();
 }
 
@@ -425,10 +449,20 @@ int run_batch(int argc, char** argv) {
     series.resume = args.resume;
     series.best = args.best;
     series.identifiability = args.identifiability;
+    series.polish = args.polish;
+    series.starts = args.starts;
     series.seed = args.seed;
     series.fresh = args.fresh;
     series.timeout_seconds = args.timeout;
     series.jobs = args.jobs > 0 ? args.jobs : available_cores();
+    if (series.starts > 1) {
+        if (args.resume || args.best) {
+            std::fputs("korvo: --starts runs new searches; it excludes --continue and --best\n", stderr);
+            return 2;
+        }
+        if (!ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
+        return run_several_starts(series, plot_writer);
+    }
     if (args.exps.size() > 1) return run_series_batch(series, plot_writer);
 
     SteadyClock clock;
@@ -538,8 +572,13 @@ int run_batch(int argc, char** argv) {
     } else if (korvo.nothing_scored()) {
         code = 4; // the message quoting the first failure is printed already
     } else if (korvo.best_objective() > 0.0) {
-        // The engine's best record: what --best and The Best run next.
-        print_parameters(korvo.best_objective(), korvo.best_parameters().data());
+        // The engine's best record, or the polished candidate appended after
+        // it: what --best and The Best run next.
+        const PolishOutcome polished = args.polish ? polish_after_search(series) : PolishOutcome{};
+        if (polished.improved)
+            print_parameters(polished.objective, polished.values.data());
+        else
+            print_parameters(korvo.best_objective(), korvo.best_parameters().data());
     } else {
         std::printf("No candidate was evaluated.\n");
     }

@@ -58,6 +58,22 @@ std::vector<std::size_t> free_variables(const std::vector<std::pair<double, doub
     return free;
 }
 
+// The largest over the tests of the RMS deviator difference in % of the
+// test's peak deviator: how closely the model follows the measured curves.
+double deviator_misfit_percent(const std::vector<TestResiduals>& base, const std::vector<SeriesTest>& tests) {
+    double largest = 0.0;
+    for (std::size_t t = 0; t < base.size() && t < tests.size(); ++t) {
+        const std::size_t k = static_cast<std::size_t>(base[t].quantities);
+        if (base[t].failed || k == 0 || !(tests[t].peak > 0.0)) continue;
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < base[t].residuals.size(); i += k, ++count)
+            sum += base[t].residuals[i] * base[t].residuals[i];
+        if (count > 0) largest = std::max(largest, 100.0 * std::sqrt(sum / count) / tests[t].peak);
+    }
+    return largest;
+}
+
 void write_text(const std::string& path, const std::string& text) {
     OpenFile file(path, "w");
     if (!file) fail_file(path, std::string("cannot create: ") + std::strerror(errno));
@@ -298,6 +314,18 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
             }
         }
         IdentifiabilityReport report = analyse_identifiability(base_values, series, parameters);
+        {
+            std::vector<StartValues> starts;
+            for (const StartResult& start : options.starts) {
+                StartValues values;
+                values.objective = start.objective;
+                for (std::size_t v : free) values.values.push_back(start.values[v]);
+                starts.push_back(values);
+            }
+            std::vector<std::pair<double, double>> free_ranges;
+            for (std::size_t v : free) free_ranges.push_back(ranges[v]);
+            weigh_starts_and_misfit(report, starts, free_ranges, deviator_misfit_percent(base, tests));
+        }
         if (base_failed)
             report.note = "the best candidate's simulation failed for a test: nothing can be determined";
 

@@ -23,10 +23,19 @@ namespace korvo {
 // the solver's column order. Raises KorvoError naming the file and line.
 std::vector<std::pair<double, double>> read_search_ranges(const std::string& ga_path);
 
+// One start of several: its best objective and values.
+struct StartResult {
+    double objective = 0.0;
+    ParameterSet values{};
+};
+
 struct IdentifiabilityOptions {
+    IdentifiabilityOptions(std::string profile_name = std::string()) : profile(std::move(profile_name)) {}
     std::string profile; // short name of the parameter to profile; empty: none
     // The file written beside the first measured test, after its name.
     std::string file_suffix = ".identifiability.txt";
+    // The starts of a several-start identification (empty: one search).
+    std::vector<StartResult> starts;
 };
 
 // Runs the analysis around `best` (18 values) and prints and writes its

@@ -10,6 +10,7 @@
 #include "mesh_size.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "polish_run.h"
 #include "posix_platform.h"
 #include "series_runs.h"
 #include "simulated_results.h"
@@ -291,8 +292,16 @@ int identification(std::vector<SeriesTest>& tests, SeriesRunner& runner, const S
         return exit_engine_failed;
     }
     std::printf("Done!\n");
-    const ParameterSet best_set = best_record(s);
-    print_parameters(read_best_record(s, names.BestName), best_set);
+    ParameterSet best_set = best_record(s);
+    double best_objective = read_best_record(s, names.BestName);
+    if (options.polish && best > failure_threshold) {
+        const PolishOutcome polished = polish_best_candidate(tests, runner, best_set);
+        if (polished.improved) {
+            best_set = polished.values;
+            best_objective = polished.objective;
+        }
+    }
+    print_parameters(best_objective, best_set);
     if (!draw_pictures(tests, options.plot_path, plot_writer)) return exit_file_error;
     if (!(best > failure_threshold)) {
         std::fprintf(stderr, "korvo: no candidate scored above %s: every simulation failed for some test\n",

@@ -21,6 +21,8 @@ struct SeriesBatchOptions {
     std::string ga_path, plot_path, profile;
     bool effective = false, volumetric = false, resume = false, best = false, identifiability = true;
     bool fresh = false; // archive an identification that has begun, instead of refusing
+    bool polish = true; // --no-polish: false
+    int starts = 1;     // --starts K
     long long seed = -1;
     double timeout_seconds = 600.0;
     int jobs = 1;

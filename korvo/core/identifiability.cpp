@@ -2,6 +2,8 @@
 
 #include "number_text.h"
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -29,49 +31,21 @@ bool all_finite(const std::vector<double>& values) {
     return true;
 }
 
-// Eigenvalues and eigenvectors of a symmetric n x n matrix (cyclic Jacobi
-// rotations); a is destroyed, vectors[k * n + i] is component i of vector k.
-void symmetric_eigen(std::vector<double>& a, std::size_t n, std::vector<double>& values,
+// Eigenvalues and eigenvectors of a symmetric n x n matrix (Eigen's
+// self-adjoint solver); vectors[k * n + i] is component i of vector k.
+void symmetric_eigen(const std::vector<double>& a, std::size_t n, std::vector<double>& values,
                      std::vector<double>& vectors) {
-    std::vector<double> v(n * n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) v[i * n + i] = 1.0;
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0.0;
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j) off += a[i * n + j] * a[i * n + j];
-        if (off < 1e-30) break;
-        for (std::size_t p = 0; p < n; ++p) {
-            for (std::size_t q = p + 1; q < n; ++q) {
-                const double apq = a[p * n + q];
-                if (std::fabs(apq) < 1e-300) continue;
-                const double theta = (a[q * n + q] - a[p * n + p]) / (2.0 * apq);
-                const double t =
-                    (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0);
-                const double s = t * c;
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double akp = a[k * n + p], akq = a[k * n + q];
-                    a[k * n + p] = c * akp - s * akq;
-                    a[k * n + q] = s * akp + c * akq;
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double apk = a[p * n + k], aqk = a[q * n + k];
-                    a[p * n + k] = c * apk - s * aqk;
-                    a[q * n + k] = s * apk + c * aqk;
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double vkp = v[k * n + p], vkq = v[k * n + q];
-                    v[k * n + p] = c * vkp - s * vkq;
-                    v[k * n + q] = s * vkp + c * vkq;
-                }
-            }
-        }
-    }
+    const auto size = static_cast<Eigen::Index>(n);
+    const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> matrix(
+        a.data(), size, size);
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(matrix);
     values.assign(n, 0.0);
     vectors.assign(n * n, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
-        values[k] = a[k * n + k];
-        for (std::size_t i = 0; i < n; ++i) vectors[k * n + i] = v[i * n + k];
+        values[k] = solver.eigenvalues()(static_cast<Eigen::Index>(k));
+        for (std::size_t i = 0; i < n; ++i)
+            vectors[k * n + i] =
+                solver.eigenvectors()(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k));
     }
 }
 
@@ -258,29 +232,13 @@ bool damped_gauss_newton_step(const std::vector<double>& jacobian, std::size_t r
         }
     }
     for (std::size_t i = 0; i < p; ++i) a[i * p + i] *= 1.0 + lambda;
-    // Cholesky factor in place (lower triangle), then the two triangular solves.
-    for (std::size_t j = 0; j < p; ++j) {
-        double d = a[j * p + j];
-        for (std::size_t k = 0; k < j; ++k) d -= a[j * p + k] * a[j * p + k];
-        if (!(d > 0.0) || !std::isfinite(d)) return false;
-        a[j * p + j] = std::sqrt(d);
-        for (std::size_t i = j + 1; i < p; ++i) {
-            double v = a[i * p + j];
-            for (std::size_t k = 0; k < j; ++k) v -= a[i * p + k] * a[j * p + k];
-            a[i * p + j] = v / a[j * p + j];
-        }
-    }
-    std::vector<double> y(p);
-    for (std::size_t i = 0; i < p; ++i) {
-        double v = g[i];
-        for (std::size_t k = 0; k < i; ++k) v -= a[i * p + k] * y[k];
-        y[i] = v / a[i * p + i];
-    }
-    for (std::size_t i = p; i-- > 0;) {
-        double v = y[i];
-        for (std::size_t k = i + 1; k < p; ++k) v -= a[k * p + i] * step[k];
-        step[i] = v / a[i * p + i];
-    }
+    const auto size = static_cast<Eigen::Index>(p);
+    const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> normal(
+        a.data(), size, size);
+    const Eigen::LLT<Eigen::MatrixXd> cholesky(normal);
+    if (cholesky.info() != Eigen::Success) return false;
+    const Eigen::VectorXd solved = cholesky.solve(Eigen::Map<const Eigen::VectorXd>(g.data(), size));
+    for (std::size_t i = 0; i < p; ++i) step[i] = solved(static_cast<Eigen::Index>(i));
     return all_finite(step);
 }
 
@@ -417,6 +375,44 @@ IdentifiabilityReport analyse_identifiability(const std::vector<double>& base,
     return report;
 }
 
+void weigh_starts_and_misfit(IdentifiabilityReport& report, const std::vector<StartValues>& starts,
+                             const std::vector<std::pair<double, double>>& ranges, double misfit_percent) {
+    report.misfit_percent = misfit_percent;
+    report.misfit_dominated = report.autocorrelation >= misfit_autocorrelation && report.residual_count > 0;
+    report.starts = static_cast<int>(starts.size());
+    double best = 0.0;
+    for (const StartValues& s : starts) best = std::max(best, s.objective);
+    std::vector<const StartValues*> within;
+    for (const StartValues& s : starts)
+        if (best > 0.0 && s.objective >= (1.0 - start_tolerance_share) * best &&
+            s.values.size() == report.parameters.size())
+            within.push_back(&s);
+    report.starts_within = static_cast<int>(within.size());
+    for (std::size_t i = 0; i < report.parameters.size(); ++i) {
+        ParameterFinding& f = report.parameters[i];
+        const double range = i < ranges.size() ? ranges[i].second - ranges[i].first : 0.0;
+        if (within.size() >= 2 && range > 0.0) {
+            double low = within.front()->values[i], high = low;
+            for (const StartValues* s : within) {
+                low = std::min(low, s->values[i]);
+                high = std::max(high, s->values[i]);
+            }
+            f.spread_percent = 100.0 * (high - low) / range;
+        }
+        if (report.misfit_dominated && std::isfinite(f.std_error) && report.inflation > 0.0) {
+            // Misfit, not noise: the inflation is no measure of anything.
+            f.std_error /= report.inflation;
+            f.percent_of_range /= report.inflation;
+            f.verdict = verdict_for(f.percent_of_range);
+        }
+        if (f.spread_percent >= 0.0) {
+            f.verdict = std::max(f.verdict, verdict_for(f.spread_percent));
+        } else if (report.misfit_dominated) {
+            f.verdict = std::max(f.verdict, Verdict::fair);
+        }
+    }
+}
+
 std::string identifiability_file_text(const IdentifiabilityReport& report) {
     std::string text = "name value std_error_percent_of_range verdict\n";
     for (const ParameterFinding& f : report.parameters) {
@@ -434,8 +430,11 @@ std::string identifiability_file_text(const IdentifiabilityReport& report) {
 std::string identifiability_table(const IdentifiabilityReport& report) {
     std::string text;
     char line[256];
-    std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s  %-12s %s\n", "name", "value", "std error",
-                  "% range", "verdict", "remarks");
+    if (report.misfit_dominated)
+        text += "  The model cannot follow this curve closer than " + fixed(report.misfit_percent, 1) +
+                " %; the figures below describe the fit, not the noise.\n";
+    std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s %9s  %-12s %s\n", "name", "value", "std error",
+                  "% range", "spread %", "verdict", "remarks");
     text += line;
     for (const ParameterFinding& f : report.parameters) {
         std::string remarks;
@@ -446,16 +445,28 @@ std::string identifiability_table(const IdentifiabilityReport& report) {
         if (remarks.size() >= 2) remarks.resize(remarks.size() - 2);
         const std::string se = std::isfinite(f.std_error) ? three_significant(f.std_error) : "-";
         const std::string percent = std::isfinite(f.percent_of_range) ? fixed(f.percent_of_range, 1) : "-";
-        std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s  %-12s ", f.name.c_str(),
-                      fixed(f.value, 3).c_str(), se.c_str(), percent.c_str(), verdict_name(f.verdict));
+        const std::string spread = f.spread_percent >= 0.0 ? fixed(f.spread_percent, 1) : "-";
+        std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s %9s  %-12s ", f.name.c_str(),
+                      fixed(f.value, 3).c_str(), se.c_str(), percent.c_str(), spread.c_str(),
+                      verdict_name(f.verdict));
         text += line + remarks + "\n";
     }
     for (const CorrelatedPair& pair : report.correlated)
         text += "  not separable: " + report.parameters[pair.first].name + " and " +
                 report.parameters[pair.second].name + " (r = " + fixed(pair.r, 3) + ")\n";
-    text += "  residuals: " + std::to_string(report.residual_count) + ", lag-1 autocorrelation " +
-            fixed(report.autocorrelation, 2) + ", standard errors inflated x" + fixed(report.inflation, 2) +
-            "\n";
+    text +=
+        "  residuals: " + std::to_string(report.residual_count) + ", lag-1 autocorrelation " +
+        fixed(report.autocorrelation, 2) +
+        (report.misfit_dominated ? std::string(", standard errors not inflated (the residuals are misfit)")
+                                 : ", standard errors inflated x" + fixed(report.inflation, 2)) +
+        "\n";
+    if (report.starts > 0)
+        text += "  starts: " + std::to_string(report.starts_within) + " of " + std::to_string(report.starts) +
+                " within " + shortest(100.0 * start_tolerance_share) +
+                " % of the best objective; spread = largest minus smallest value among them\n";
+    else if (report.misfit_dominated)
+        text += "  one search only: run with --starts to see how far the fit leaves the parameters open; "
+                "until then no parameter is called determined\n";
     if (!report.note.empty()) text += "  " + report.note + "\n";
     return text;
 }

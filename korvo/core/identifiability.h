@@ -13,12 +13,23 @@
 // Standard errors are expressed as a percentage of the search range, since a
 // value may well be 0 (a cohesion).
 //
+// Local figures are not the whole story. When several independent searches
+// (starts) ended within a tolerance of the best objective, the spread of
+// their values is what the fit actually leaves open, and a parameter whose
+// starts disagree is never "determined", whatever its local error. When the
+// residuals follow each other closely (lag-1 autocorrelation at or above
+// misfit_autocorrelation) they are the model's misfit, not measurement
+// noise: an inflation of x10 or more then says nothing about the data, so the
+// local error is shown uninflated and the verdict rests on the starts'
+// spread (with one start, a parameter is at best "fair").
+//
 // Everything here is plain arithmetic on given residuals: the solver runs
 // that produce them are made by the caller.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvo {
@@ -107,6 +118,12 @@ struct ParameterRuns {
     bool lower_ok = false, upper_ok = false;
 };
 
+// Starts whose objective is within this share of the best one count as
+// having found the same fit.
+constexpr double start_tolerance_share = 0.02;
+// Residual lag-1 autocorrelation from which misfit dominates the residuals.
+constexpr double misfit_autocorrelation = 0.8;
+
 struct ParameterFinding {
     std::string name;
     double value = 0.0;
@@ -116,6 +133,9 @@ struct ParameterFinding {
     bool at_bound = false;
     double mismatch_percent = -1.0; // forward against backward difference; < 0: not available
     std::string note;               // why a parameter is undetermined, if not by its error
+    // Spread (max - min) of the starts within the tolerance, % of the range;
+    // < 0: fewer than two such starts.
+    double spread_percent = -1.0;
 };
 
 struct CorrelatedPair {
@@ -129,8 +149,24 @@ struct IdentifiabilityReport {
     double autocorrelation = 0.0;
     double inflation = 1.0;
     std::size_t residual_count = 0;
-    std::string note; // why nothing could be determined, if so
+    std::string note;                  // why nothing could be determined, if so
+    int starts = 0, starts_within = 0; // starts given, and those within the tolerance
+    bool misfit_dominated = false;
+    double misfit_percent = 0.0; // RMS deviator misfit, % of the peak deviator
 };
+
+// One start's result: its objective and the value of every parameter of the
+// report, in the report's order.
+struct StartValues {
+    double objective = 0.0;
+    std::vector<double> values;
+};
+
+// Weighs the local findings against the starts' spread and the misfit (see
+// above): ranges[i] is parameter i's search range (min, max);
+// misfit_percent the best fit's RMS deviator difference in % of the peak.
+void weigh_starts_and_misfit(IdentifiabilityReport& report, const std::vector<StartValues>& starts,
+                             const std::vector<std::pair<double, double>>& ranges, double misfit_percent);
 
 // The whole analysis from the base residuals (their series along the curves)
 // and every free parameter's runs. Never yields NaN: what cannot be computed
@@ -145,8 +181,10 @@ IdentifiabilityReport analyse_identifiability(const std::vector<double>& base_re
 // standard error that does not exist is written "inf".
 std::string identifiability_file_text(const IdentifiabilityReport& report);
 
-// The table printed at the end: value, inflated standard error, % of range,
-// verdict, bound flag and difference mismatch, then the correlated pairs.
+// The table printed at the end: value, standard error, % of range, the
+// starts' spread in % of range, verdict, bound flag and difference mismatch,
+// then the correlated pairs; first, when misfit dominates, the sentence that
+// says so.
 std::string identifiability_table(const IdentifiabilityReport& report);
 
 } // namespace korvo

@@ -176,6 +176,11 @@ void PosixProcessLauncher::kill(int id) {
     reaped(id, code);
 }
 
+void PosixProcessLauncher::request_stop(int id) {
+    auto found = children_.find(id);
+    if (found != children_.end()) ::kill(found->second, SIGTERM);
+}
+
 std::string own_program_dir() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);

@@ -30,6 +30,9 @@ class PosixProcessLauncher : public ProcessLauncher {
     // Blocks until one of the children has ended or timeout_ms has passed.
     void wait_any(const std::vector<int>& ids, int timeout_ms);
     void kill(int id) override;
+    // Asks a child to stop (SIGTERM) without waiting for it: a child korvo
+    // then ends its own children and leaves its files ready to continue.
+    void request_stop(int id);
     int exit_code(int id) override;
     void set_quiet(bool quiet) { quiet_ = quiet; }
 

@@ -233,3 +233,85 @@ TEST(Identifiability, UndampedGaussNewtonStepSolvesALinearProblemInOneStep) {
 }
 
 } // namespace
+
+namespace {
+
+// One parameter of range 0 ... 10 with a local standard error of `percent` %
+// of the range (as analysed, inflated by `inflation`), weighed against
+// starts given as (objective, value).
+struct WeighCase {
+    const char* what;
+    double autocorrelation, inflation, percent;
+    std::vector<std::pair<double, double>> starts;
+    Verdict expected;
+    double expected_percent, expected_spread;
+};
+
+class WeighStarts : public ::testing::TestWithParam<WeighCase> {};
+
+TEST_P(WeighStarts, VerdictRestsOnTheSpreadAndOnTheUninflatedErrorWhenMisfitDominates) {
+    const WeighCase c = GetParam();
+    korvo::IdentifiabilityReport report;
+    report.residual_count = 100;
+    report.autocorrelation = c.autocorrelation;
+    report.inflation = c.inflation;
+    korvo::ParameterFinding f;
+    f.name = "phip";
+    f.value = 5.0;
+    f.percent_of_range = c.percent;
+    f.std_error = c.percent / 10.0; // range 10
+    f.verdict = korvo::verdict_for(c.percent);
+    report.parameters.push_back(f);
+    std::vector<korvo::StartValues> starts;
+    for (const auto& [objective, value] : c.starts) starts.push_back({objective, {value}});
+    korvo::weigh_starts_and_misfit(report, starts, {{0.0, 10.0}}, 3.5);
+    const korvo::ParameterFinding& out = report.parameters.front();
+    EXPECT_EQ(out.verdict, c.expected) << c.what;
+    EXPECT_NEAR(out.percent_of_range, c.expected_percent, 1e-9) << c.what;
+    EXPECT_NEAR(out.spread_percent, c.expected_spread, 1e-9) << c.what;
+    EXPECT_EQ(report.misfit_dominated, c.autocorrelation >= korvo::misfit_autocorrelation) << c.what;
+    const std::string table = korvo::identifiability_table(report);
+    EXPECT_EQ(table.find("cannot follow this curve closer than 3.5 %") != std::string::npos,
+              report.misfit_dominated)
+        << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeighStarts,
+    ::testing::Values(
+        WeighCase{
+            "noise, starts agree", 0.0, 1.0, 1.0, {{10.0, 5.0}, {9.9, 5.1}}, Verdict::determined, 1.0, 1.0},
+        WeighCase{"noise, starts disagree",
+                  0.0,
+                  1.0,
+                  1.0,
+                  {{10.0, 5.0}, {9.9, 8.0}},
+                  Verdict::undetermined,
+                  1.0,
+                  30.0},
+        WeighCase{"noise, one search", 0.0, 1.0, 1.0, {}, Verdict::determined, 1.0, -1.0},
+        // A start beyond 2 % of the best objective found another fit and does
+        // not count.
+        WeighCase{"a worse start is left out",
+                  0.0,
+                  1.0,
+                  1.0,
+                  {{10.0, 5.0}, {9.9, 5.1}, {9.0, 9.0}},
+                  Verdict::determined,
+                  1.0,
+                  1.0},
+        // Misfit: the x8 inflation is taken off, the spread decides.
+        WeighCase{"misfit, starts agree",
+                  0.97,
+                  8.0,
+                  12.0,
+                  {{10.0, 5.0}, {9.95, 5.05}},
+                  Verdict::determined,
+                  1.5,
+                  0.5},
+        WeighCase{
+            "misfit, starts disagree", 0.97, 8.0, 12.0, {{10.0, 5.0}, {9.95, 5.6}}, Verdict::fair, 1.5, 6.0},
+        WeighCase{"misfit, one search", 0.97, 8.0, 12.0, {}, Verdict::fair, 1.5, -1.0}),
+    [](const ::testing::TestParamInfo<WeighCase>& info) { return "case" + std::to_string(info.index); });
+
+} // namespace

@@ -1,0 +1,49 @@
+// The polish as the batch mode runs it: after the genetic search, a bounded
+// least-squares refinement (core/least_squares_polish.h) of the free
+// parameters from the last record of the engine's best file, on the weighted
+// residuals that the objective sums over every test of a series (the
+// effective-stress and volumetric quantities included when scored). Each
+// point's runs for every test, and the Jacobian's points, go side by side up
+// to --jobs. A polished candidate that scores higher than the search's best
+// is appended to the engine's best file as one more record, so that the
+// printed parameters, --best, The Best, --collect and the identifiability
+// analysis all see it; otherwise the file is left as the engine wrote it.
+#pragma once
+
+#include "series_batch.h"
+#include "series_runs.h"
+
+#include <string>
+
+namespace korvo {
+
+// Solver runs (per test) the polish may make at most, per free parameter plus
+// one: about a dozen Jacobians with their trial steps.
+constexpr int polish_points_per_parameter = 16;
+
+struct PolishOutcome {
+    bool ran = false;      // false: nothing to polish, or the start could not be simulated
+    bool improved = false; // the polished candidate was appended to the best file
+    double objective_before = 0.0, objective = 0.0;
+    ParameterSet values{};
+    int solver_runs = 0;
+};
+
+// Polishes `best` (the search's best candidate) with the tests and runner of
+// an identification; prints progress lines. Never throws: a failure is
+// reported and leaves the search's best.
+PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+                                    const ParameterSet& best);
+
+// The same after a single test's identification: loads the test(s) named in
+// the options and polishes the last record of the engine's best file.
+PolishOutcome polish_after_search(const SeriesBatchOptions& options);
+
+// Appends one record to the engine's best file in the engine's own layout:
+// the header line "  Itr    Objective      Phenots", then "%5d %12.5f" with
+// the generation and objective and " %12.5f" per parameter. Raises
+// KorvoError naming the file when it cannot be written.
+void append_best_record(const std::string& path, int generation, double objective,
+                        const ParameterSet& values);
+
+} // namespace korvo

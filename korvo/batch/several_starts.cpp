@@ -1,0 +1,368 @@
+#include "several_starts.h"
+
+#include "engine_files.h"
+#include "identifiability_run.h"
+#include "korvo_error.h"
+#include "number_text.h"
+#include "parameter_names.h"
+#include "polish_run.h"
+#include "posix_platform.h"
+#include "series_runs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace korvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Seeds of the starts lie this far apart.
+constexpr long long seed_stride = 1000;
+// The solver inputs of a test beside its main input.
+constexpr const char* solver_input_suffixes[] = {".INP", ".MSH.INP", ".BMP", ".LOAD.INP", ".DISP.INP"};
+
+struct Start {
+    int number = 0;
+    long long seed = 0;
+    std::string folder, log;
+    std::vector<std::string> exps, fems;
+    std::string ga;
+    int child = 0, exit_code = -1;
+    bool done = false;
+    BestRecord best;
+    bool has_best = false;
+    double seconds = 0.0, started = 0.0;
+};
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail_file(path, "cannot read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.good()) fail_file(path, "cannot write");
+}
+
+void copy_into(const fs::path& from, const fs::path& to_folder) {
+    std::error_code error;
+    fs::copy_file(from, to_folder / from.filename(), fs::copy_options::overwrite_existing, error);
+    if (error) fail_file(from.string(), "cannot copy to " + to_folder.string() + ": " + error.message());
+}
+
+// The program of a folder (GA/dorn, FEM/kestrin) is linked into the copy.
+void link_program(const fs::path& program, const fs::path& to_folder) {
+    std::error_code error;
+    if (!fs::exists(program, error)) return;
+    fs::create_symlink(fs::absolute(program), to_folder / program.filename(), error);
+    if (error) fail_file(program.string(), "cannot link into " + to_folder.string() + ": " + error.message());
+}
+
+// The copy of the working folder for one start.
+void prepare_start(const SeriesBatchOptions& options, const fs::path& dir, Start& start, int generations) {
+    const fs::path folder = dir / "starts" / std::to_string(start.number);
+    std::error_code error;
+    // A start's folder is this program's own: a fresh identification
+    // begins in an empty one.
+    if (fs::exists(folder / "GA", error)) fs::remove_all(folder, error);
+    fs::create_directories(folder / "GA", error);
+    fs::create_directories(folder / "FEM", error);
+    if (error) fail_file(folder.string(), "cannot create: " + error.message());
+    start.folder = folder.string() + "/";
+    start.log = start.folder + "korvo.log";
+    for (std::size_t t = 0; t < options.experimental_paths.size(); ++t) {
+        const fs::path exp = options.experimental_paths[t], fem = options.solver_paths[t];
+        copy_into(exp, folder);
+        start.exps.push_back((folder / exp.filename()).string());
+        std::string label = fem.filename().string();
+        if (label.size() > 4 && label.compare(label.size() - 4, 4, ".INP") == 0)
+            label.resize(label.size() - 4);
+        for (const char* suffix : solver_input_suffixes) {
+            const fs::path input = fem.parent_path() / (label + suffix);
+            if (fs::exists(input, error)) copy_into(input, folder / "FEM");
+        }
+        start.fems.push_back((folder / "FEM" / fem.filename()).string());
+    }
+    const fs::path ga = options.ga_path;
+    start.ga = (folder / "GA" / ga.filename()).string();
+    write_text(start.ga, with_generations(read_text(ga.string()), generations));
+    link_program(ga.parent_path() / "dorn", folder / "GA");
+    link_program(fs::path(options.solver_paths.front()).parent_path() / "kestrin", folder / "FEM");
+}
+
+std::vector<std::string> child_arguments(const SeriesBatchOptions& options, const Start& start, int jobs) {
+    std::vector<std::string> args = {"--batch"};
+    for (std::size_t t = 0; t < start.exps.size(); ++t) {
+        args.insert(args.end(), {"--exp", start.exps[t], "--fem", start.fems[t]});
+    }
+    args.insert(args.end(),
+                {"--ga", start.ga, "--seed", std::to_string(start.seed), "--jobs", std::to_string(jobs),
+                 "--timeout", shortest(options.timeout_seconds), "--starts", "1", "--no-identifiability"});
+    if (options.effective) args.push_back("--effective");
+    if (options.volumetric) args.push_back("--volumetric");
+    if (!options.polish) args.push_back("--no-polish");
+    return args;
+}
+
+void print_starts(const std::vector<Start>& starts, const std::vector<std::size_t>& free, std::size_t best) {
+    std::printf("\nStarts (each search's best after its polish):\n  %5s %8s %12s", "start", "seed",
+                "objective");
+    for (std::size_t v : free) std::printf(" %10s", parameter_short_names[v]);
+    std::printf("\n");
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const Start& s = starts[k];
+        std::printf("  %5d %8lld %12s", s.number, s.seed,
+                    s.has_best ? fixed(s.best.objective, 4).c_str() : "failed");
+        if (s.has_best)
+            for (std::size_t v : free) std::printf(" %10s", fixed(s.best.parameters[v], 3).c_str());
+        std::printf("%s\n", k == best ? "   <- best" : "");
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+std::string with_generations(const std::string& ga_text, int generations) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at <= ga_text.size()) {
+        const std::size_t end = ga_text.find('\n', at);
+        lines.push_back(ga_text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    // Line 5 holds the number of variables N after its label (one word).
+    int variables = 0;
+    if (lines.size() > 4) std::sscanf(lines[4].c_str(), "%*s %d", &variables);
+    const std::size_t line = static_cast<std::size_t>(4 * variables + 12); // 0-based 4N + 13
+    if (variables < 1 || line >= lines.size()) return ga_text;
+    std::string& target = lines[line];
+    const bool carriage = !target.empty() && target.back() == '\r';
+    // The label field is 10 characters wide; the number follows it.
+    target = target.substr(0, std::min<std::size_t>(10, target.size() - (carriage ? 1 : 0)));
+    target.resize(10, ' ');
+    target += std::to_string(generations);
+    if (carriage) target += '\r';
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+    return text;
+}
+
+namespace {
+
+// Solver runs per generation, as shares of PopSize (the engine lists each
+// genotype once): a search of 30 or 60 generations ran 0.65 to 0.69 (413 in
+// the drained example's 30 generations of 20, 7,035 / 3 tests in the
+// series' 60 of 60); a short search, whose population is still diverse,
+// 0.74 (18 generations) to 0.85 (3 generations). A polish used on average
+// 0.85 of its cap.
+constexpr double long_search_share = 0.7, short_search_share = 0.8, polish_share = 0.85;
+
+// Generations per start before rounding (may be below 1).
+double start_generations(int generations, int starts, int population, int free_parameters) {
+    const double polish_runs = polish_share * polish_points_per_parameter * (free_parameters + 1);
+    const double budget = long_search_share * population * generations / starts;
+    return (budget - polish_runs) / (short_search_share * population);
+}
+
+} // namespace
+
+int generations_per_start(int generations, int starts, int population, int free_parameters) {
+    if (starts <= 1 || population <= 0) return generations;
+    const double share = start_generations(generations, starts, population, free_parameters);
+    return std::max(2, static_cast<int>(std::floor(share)));
+}
+
+namespace {
+
+// PopSize of the GA file's text (line 4N + 9, N the variables), 0 when absent.
+int population_of(const std::string& ga_text, int variables) {
+    std::vector<std::string> lines;
+    std::istringstream in(ga_text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::size_t at = static_cast<std::size_t>(4 * variables + 8);
+    int population = 0;
+    if (at < lines.size()) std::sscanf(lines[at].c_str(), "%*s %d", &population);
+    return population;
+}
+
+} // namespace
+
+namespace {
+
+// A stop request: every running start is asked to stop, which keeps its own
+// engine files ready to continue, and is waited for.
+int stop_starts(std::vector<Start>& starts, PosixProcessLauncher& launcher, const fs::path& dir,
+                int signal_number) {
+    std::vector<int> running;
+    for (const Start& s : starts)
+        if (s.child != 0 && !s.done) {
+            launcher.request_stop(s.child);
+            running.push_back(s.child);
+        }
+    for (int child : running)
+        while (launcher.status(child) == ChildStatus::running) launcher.wait_any({child}, 500);
+    std::fprintf(stderr,
+                 "korvo: stopped by signal %d; each start keeps its engine files in %s/<k>/ (a start goes "
+                 "on with korvo --batch --continue on that folder's files); to start all again here, use "
+                 "--fresh\n",
+                 signal_number, (dir / "starts").string().c_str());
+    return 128 + signal_number;
+}
+
+} // namespace
+
+int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer) {
+    try {
+        // The tests are read here once, so a wrong file is reported before
+        // any start runs.
+        std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
+                                                    options.ga_path, options.effective, options.volumetric);
+        KorvoState& first = *tests.front().state;
+        const std::vector<std::pair<double, double>> ranges = read_search_ranges(first.names.FullGAname);
+        std::vector<std::size_t> free;
+        for (std::size_t v = 0; v < ranges.size() && v < material_values; ++v)
+            if (ranges[v].second > ranges[v].first) free.push_back(v);
+        const int population = population_of(read_text(first.names.FullGAname), first.NVariabs);
+        const int generations = generations_per_start(first.GACounterMax, options.starts, population,
+                                                      static_cast<int>(free.size()));
+        const fs::path dir = fs::path(first.names.CurrentDir);
+        const long long base_seed = options.seed >= 0 ? options.seed : 1;
+
+        std::vector<Start> starts(static_cast<std::size_t>(options.starts));
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            starts[k].number = static_cast<int>(k + 1);
+            starts[k].seed = base_seed + seed_stride * static_cast<long long>(k);
+            prepare_start(options, dir, starts[k], generations);
+        }
+        const int cores = std::max(1, options.jobs);
+        const int side_by_side = std::min(cores, options.starts);
+        const int jobs_each = std::max(1, cores / side_by_side);
+        std::printf(
+            "%d starts of %d generations each (the GA file's %d shared out, room left for each start's "
+            "polish), %d side by side with %d jobs each; seeds %lld + %lld (k - 1); folders %s\n",
+            options.starts, generations, first.GACounterMax, side_by_side, jobs_each, base_seed, seed_stride,
+            (dir / "starts").string().c_str());
+        std::fflush(stdout);
+
+        SteadyClock clock;
+        PosixProcessLauncher launcher(true);
+        const std::string program = own_program_dir() + "korvo";
+        std::size_t next = 0, finished = 0;
+        while (finished < starts.size()) {
+            std::vector<int> running;
+            for (const Start& s : starts)
+                if (s.child != 0 && !s.done) running.push_back(s.child);
+            while (static_cast<int>(running.size()) < side_by_side && next < starts.size()) {
+                Start& s = starts[next++];
+                LaunchRequest request;
+                request.program = program;
+                request.args = child_arguments(options, s, jobs_each);
+                request.work_dir = s.folder;
+                request.log_path = s.log;
+                std::string error;
+                s.child = launcher.start(request, error);
+                if (s.child == 0) throw KorvoError(error);
+                s.started = clock.now_seconds();
+                running.push_back(s.child);
+                std::printf("Start %d: seed %lld, running (its output: %s)\n", s.number, s.seed,
+                            s.log.c_str());
+                std::fflush(stdout);
+            }
+            launcher.wait_any(running, 500);
+            if (const int signal_number = stop_signal()) return stop_starts(starts, launcher, dir, signal_number);
+            for (Start& s : starts) {
+                if (s.child == 0 || s.done || launcher.status(s.child) == ChildStatus::running) continue;
+                s.done = true;
+                ++finished;
+                s.exit_code = launcher.exit_code(s.child);
+                s.seconds = clock.now_seconds() - s.started;
+                try {
+                    const fs::path best =
+                        fs::path(s.ga).parent_path() / (fs::path(s.ga).stem().string() + ".best.txt");
+                    s.best = read_best_file(best.string());
+                    s.has_best =
+                        s.exit_code == 0 && s.best.values == material_values && s.best.objective > 0.0;
+                } catch (const KorvoError&) {
+                    s.has_best = false;
+                }
+                std::printf(
+                    "Start %d: %s after %.0f s\n", s.number,
+                    s.has_best
+                        ? ("objective " + fixed(s.best.objective, 4)).c_str()
+                        : ("failed (exit " + std::to_string(s.exit_code) + ", see " + s.log + ")").c_str(),
+                    s.seconds);
+                std::fflush(stdout);
+            }
+        }
+
+        std::size_t best = starts.size();
+        for (std::size_t k = 0; k < starts.size(); ++k)
+            if (starts[k].has_best &&
+                (best == starts.size() || starts[k].best.objective > starts[best].best.objective))
+                best = k;
+        print_starts(starts, free, best);
+        if (best == starts.size()) {
+            std::fprintf(stderr, "korvo: no start found a candidate above the failure threshold\n");
+            int code = 4;
+            for (const Start& s : starts)
+                if (s.exit_code > 0 && s.exit_code != 4) code = s.exit_code;
+            return code;
+        }
+        const Start& winner = starts[best];
+        append_best_record(first.names.BestName, generations, winner.best.objective, winner.best.parameters);
+        std::printf("Done!\nBest of %d starts: start %d, appended to %s\n", options.starts, winner.number,
+                    first.names.BestName.c_str());
+        std::printf("Best objective: %s\n", fixed(winner.best.objective, 6).c_str());
+        for (int i = 0; i < material_values; ++i)
+            std::printf("  %-38s %12s\n", parameter_names[i],
+                        fixed(winner.best.parameters[static_cast<std::size_t>(i)], 3).c_str());
+        std::fflush(stdout);
+
+        ParameterSet values{};
+        for (std::size_t v = 0; v < material_values; ++v) values[v] = winner.best.parameters[v];
+        SeriesRunOptions run_options;
+        run_options.jobs = options.jobs;
+        run_options.timeout_seconds = options.timeout_seconds;
+        SeriesRunner runner(tests, launcher, clock, run_options);
+        if (!options.plot_path.empty() && plot_writer != nullptr) {
+            // The curves of the best candidate, as the last run left them.
+            runner.run({values}, [](std::size_t, const SetOutcome&) {});
+            for (const SeriesTest& t : tests) {
+                const std::string path =
+                    tests.size() > 1 ? picture_of_test(options.plot_path, t.label) : options.plot_path;
+                std::string error;
+                if (!plot_writer(*t.state, path, error)) {
+                    std::fprintf(stderr, "korvo: %s: %s\n", path.c_str(), error.c_str());
+                    return 1;
+                }
+                std::printf("Picture of test %s: %s\n", t.label.c_str(), path.c_str());
+            }
+        }
+        if (options.identifiability) {
+            IdentifiabilityOptions analysis;
+            analysis.profile = options.profile;
+            for (const Start& s : starts)
+                if (s.has_best) analysis.starts.push_back({s.best.objective, s.best.parameters});
+            report_identifiability(tests, runner, values, nullptr, analysis);
+        }
+        runner.remove_folders();
+        return 0;
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: %s\n", error.what());
+        return 1;
+    }
+}
+
+} // namespace korvo
