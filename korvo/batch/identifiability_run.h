@@ -31,6 +31,8 @@ struct StartResult {
 
 struct IdentifiabilityOptions {
     IdentifiabilityOptions(std::string profile_name = std::string()) : profile(std::move(profile_name)) {}
+    IdentifiabilityOptions(std::string profile_name, std::string suffix)
+        : profile(std::move(profile_name)), file_suffix(std::move(suffix)) {}
     std::string profile; // short name of the parameter to profile; empty: none
     // The file written beside the first measured test, after its name.
     std::string file_suffix = ".identifiability.txt";

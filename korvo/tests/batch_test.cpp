@@ -403,6 +403,38 @@ TEST_F(Batch, UsedFolderIsRefusedOrArchivedWithFresh) {
     EXPECT_TRUE(exists(folder.dir / "t.exp.txt.identifiability.txt"));
 }
 
+// Several starts run in copies of the folder, starts/<k>/: an earlier run's
+// starts make the folder a used one like the engine's files do, --fresh
+// archives them, and a stop request reaches every running start, which
+// keeps its own engine files for --continue.
+TEST_F(Batch, SeveralStartsKeepEarlierStartsAndStopTogether) {
+    namespace fs = std::filesystem;
+    LoopFolder folder(2, 4);
+    fs::create_directories(folder.dir / "starts/1/GA");
+    write_file(folder.dir / "starts/1/GA/p.best.txt", "an earlier start\n");
+    const ProgramRun refused = korvo_run(files(folder) + " --starts 2 --seed 1", scratch);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("starts: an identification of"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_file(folder.dir / "starts/1/GA/p.best.txt"), "an earlier start\n");
+    EXPECT_EQ(korvo_run(files(folder) + " --seed 1 --no-identifiability", scratch).code, 1)
+        << "one search is refused there too";
+
+    const ProgramRun stopped =
+        korvo_run(files(folder) + " --starts 2 --seed 1 --fresh --no-identifiability", scratch,
+                  "STAND_IN_SLEEP_SECONDS=1 timeout --preserve-status -s TERM 4");
+    EXPECT_EQ(stopped.code, 143) << stopped.err;
+    EXPECT_NE(stopped.err.find("each start keeps its engine files"), std::string::npos) << stopped.err;
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(folder.dir / "GA"))
+        if (entry.path().filename().string().rfind("p.archive-", 0) == 0) archives.push_back(entry.path());
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(read_file(archives[0] / "starts/1/GA/p.best.txt"), "an earlier start\n");
+    for (const char* start : {"starts/1", "starts/2"}) {
+        EXPECT_TRUE(exists(folder.dir / (std::string(start) + "/GA/p.DORN"))) << start;
+        EXPECT_FALSE(exists(folder.dir / (std::string(start) + "/FEM/.jobs"))) << start;
+    }
+}
+
 // Ctrl-C (SIGINT) or a kill (SIGTERM) while solver runs are under way: the
 // runs are ended, FEM/.jobs is removed, the message says how to go on, and
 // --continue then ends with the engine files of an uninterrupted run.

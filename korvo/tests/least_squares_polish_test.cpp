@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 
 namespace korvo {
@@ -57,6 +58,11 @@ struct BoundCase {
     double b_lower, b_upper;
     bool dogleg;
 };
+
+// Test names carry the case; this keeps the raw bytes out of ctest's listing.
+void PrintTo(const BoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PolishOnDecay : public ::testing::TestWithParam<BoundCase> {};
 
