@@ -1,5 +1,6 @@
 #include "batch_mode.h"
 
+#include "bound_check.h"
 #include "korvo.h"
 #include "number_text.h"
 #include "parameter_names.h"
@@ -352,6 +353,7 @@ int run_batch(int argc, char** argv) {
     } else if (korvo.best_objective() > 0.0) {
         // The engine's best record: what --best and The Best run next.
         print_parameters(korvo.best_objective(), korvo.best_parameters().data());
+        report_values_at_bounds(args.ga, korvo.best_parameters().data());
     } else {
         std::printf("No candidate was evaluated.\n");
     }

@@ -1,5 +1,6 @@
 #include "series_batch.h"
 
+#include "bound_check.h"
 #include "engine_files.h"
 #include "identifiability.h"
 #include "identifiability_run.h"
@@ -222,6 +223,7 @@ int identification(std::vector<SeriesTest>& tests, SeriesRunner& runner, const S
     std::printf("Done!\n");
     const ParameterSet best_set = best_record(s);
     print_parameters(read_best_record(s, names.BestName), best_set);
+    report_values_at_bounds(options.ga_path, best_set.data());
     if (!draw_pictures(tests, options.plot_path, plot_writer)) return exit_file_error;
     if (!(best > failure_threshold)) {
         std::fprintf(stderr, "korvo: no candidate scored above %s: every simulation failed for some test\n",
@@ -247,9 +249,8 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
     PosixProcessLauncher launcher(true);
     std::vector<SeriesTest> tests;
     try {
-        tests =
-            load_series(options.experimental_paths, options.solver_paths, options.ga_path, options.effective,
-                        options.volumetric);
+        tests = load_series(options.experimental_paths, options.solver_paths, options.ga_path,
+                            options.effective, options.volumetric);
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());
         return exit_file_error;
@@ -284,9 +285,8 @@ bool run_identifiability_after(const SeriesBatchOptions& options) {
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
     try {
-        std::vector<SeriesTest> tests =
-            load_series(options.experimental_paths, options.solver_paths, options.ga_path, options.effective,
-                        options.volumetric);
+        std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
+                                                    options.ga_path, options.effective, options.volumetric);
         SeriesRunOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
