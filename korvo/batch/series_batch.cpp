@@ -249,8 +249,9 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
     PosixProcessLauncher launcher(true);
     std::vector<SeriesTest> tests;
     try {
-        tests = load_series(options.experimental_paths, options.solver_paths, options.ga_path,
-                            options.effective, options.volumetric);
+        tests =
+            load_series(options.experimental_paths, options.solver_paths, options.ga_path, options.effective,
+                        options.volumetric);
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());
         return exit_file_error;
@@ -285,8 +286,9 @@ bool run_identifiability_after(const SeriesBatchOptions& options) {
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
     try {
-        std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
-                                                    options.ga_path, options.effective, options.volumetric);
+        std::vector<SeriesTest> tests =
+            load_series(options.experimental_paths, options.solver_paths, options.ga_path, options.effective,
+                        options.volumetric);
         SeriesRunOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;

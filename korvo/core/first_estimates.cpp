@@ -323,7 +323,7 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     // accumulated plastic multiplier). With flow at the compression corner
     // it grows by sqrt(3) (3 - sin psi) / (3 (1 - sin psi)) times the plastic
     // axial strain, 1.7 to 2.1 times for psi 0 to 15 deg: the peak plateau
-    // ends between 1.2 and 3 times the plastic strain at the measured peak,
+    // ends between 1.2 and 3.5 times the plastic strain at the measured peak,
     // the softening ends by 3 times the plastic levelling strain. Undrained,
     // the dilatancy law (which shares these thresholds) turns the path at the
     // phase transformation: the thresholds bracket its strain. The ranges
@@ -337,10 +337,12 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     } else {
         const double peak_strain = std::max(0.5, e.plastic_peak);
         k12 = 1.2 * peak_strain;
-        k23 = 3.0 * peak_strain;
+        k23 = 3.5 * peak_strain;
         k3_high = std::max(k23 + 5.0, 3.0 * std::max(e.plastic_level, peak_strain));
     }
-    const double phi0_high = std::max(15.0, std::min(30.0, e.phi_peak - 2.0));
+    // First yield: any mobilised angle up to just below the peak (dense
+    // sand stays nearly elastic to high stress ratios).
+    const double phi0_high = std::max(15.0, e.phi_peak - 1.0);
     double psif_low = 0.0, psif_high = 0.6, psir_low = 0.0, psir_high = 0.0;
     if (e.undrained) {
         // Undrained dense sand contracts first (u rises above q/3), which the
