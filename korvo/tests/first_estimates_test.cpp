@@ -7,6 +7,7 @@
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <fstream>
@@ -325,6 +326,42 @@ TEST(FirstEstimates, TableShowsTheEstimates) {
     for (const char* text : {"First estimates of dense (drained", "phi' at the largest s1'/s3'",
                              "phi' at the end", "E50", "initial tangent", "dilatancy angle", "levels off"})
         EXPECT_NE(table.find(text), std::string::npos) << text;
+}
+
+// korvo --estimate: the table printed and written beside the measured file,
+// a previous one kept; a file it cannot use named in the error.
+TEST(FirstEstimates, EstimateCommandWritesBesideTheMeasuredFile) {
+    TempDir dir;
+    std::vector<korvo::MeasuredRow> rows;
+    const DrainedCurve c;
+    for (const CurvePoint& p : c.curve()) {
+        korvo::MeasuredRow row;
+        row.e1 = p.e1;
+        row.ev = p.ev;
+        row.s1 = p.s1;
+        row.s3 = p.s3;
+        rows.push_back(row);
+    }
+    korvo::write_experimental_file(dir / "dense.exp.txt", 100.0, 50.0, rows);
+    korvo_test::write_file(dir / "dense.estimates.txt", "mine\n");
+    const std::string run = std::string(KORVO_BIN) + " --estimate " + (dir / "dense.exp.txt") + " >" +
+                            (dir / "out.txt") + " 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0) << korvo_test::read_file(dir / "out.txt");
+    const std::string out = korvo_test::read_file(dir / "out.txt");
+    const std::string written = korvo_test::read_file(dir / "dense.estimates.txt");
+    EXPECT_EQ(out.rfind(written, 0), 0u) << out; // printed as written
+    EXPECT_NE(written.find("First estimates of dense (drained"), std::string::npos) << written;
+    EXPECT_NE(written.find("phip"), std::string::npos) << written;
+    EXPECT_EQ(korvo_test::read_file(dir / "dense.estimates.txt.previous"), "mine\n");
+
+    korvo_test::write_file(dir / "short.exp.txt", "h=76 r=19\nheads\n0 0 0 0 0 0 0 0 0 100 0 100 1 1 0\n");
+    const std::string bad = std::string(KORVO_BIN) + " --estimate " + (dir / "short.exp.txt") + " >" +
+                            (dir / "bad.txt") + " 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 1);
+    const std::string error = korvo_test::read_file(dir / "bad.txt");
+    EXPECT_NE(error.find(dir / "short.exp.txt"), std::string::npos) << error;
+    EXPECT_NE(error.find("at least 5 rows"), std::string::npos) << error;
+    EXPECT_FALSE(korvo_test::exists(dir / "short.estimates.txt"));
 }
 
 } // namespace
