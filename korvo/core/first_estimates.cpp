@@ -323,8 +323,8 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     // accumulated plastic multiplier). With flow at the compression corner
     // it grows by sqrt(3) (3 - sin psi) / (3 (1 - sin psi)) times the plastic
     // axial strain, 1.7 to 2.1 times for psi 0 to 15 deg: the peak plateau
-    // ends between 1.2 and 3.5 times the plastic strain at the measured peak,
-    // the softening ends by 3 times the plastic levelling strain. Undrained,
+    // ends between 1.2 and 5 times the plastic strain at the measured peak,
+    // the softening ends by 4 times the plastic levelling strain. Undrained,
     // the dilatancy law (which shares these thresholds) turns the path at the
     // phase transformation: the thresholds bracket its strain. The ranges
     // are in order, so that the law never jumps back.
@@ -337,8 +337,8 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     } else {
         const double peak_strain = std::max(0.5, e.plastic_peak);
         k12 = 1.2 * peak_strain;
-        k23 = 3.5 * peak_strain;
-        k3_high = std::max(k23 + 5.0, 3.0 * std::max(e.plastic_level, peak_strain));
+        k23 = 5.0 * peak_strain;
+        k3_high = std::max(k23 + 5.0, 4.0 * std::max(e.plastic_level, peak_strain));
     }
     // First yield: any mobilised angle up to just below the peak (dense
     // sand stays nearly elastic to high stress ratios).
@@ -354,12 +354,12 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     } else {
         const double factor = e.phi_peak > 0.0 ? std::max(0.0, e.psi_max) / e.phi_peak : 0.0;
         psif_high = clamp(2.0 * factor, 0.3, 1.0);
-        psir_low = clamp(e.psi_end - 5.0, -10.0, 0.0);
+        psir_low = clamp(e.psi_end - 8.0, -10.0, -3.0);
         psir_high = clamp(e.psi_end + 5.0, 5.0, 30.0);
     }
     const ParameterRange sand[18] = {{"rho", 2.0, 2.0},
                                      {"E", stiffness_low, stiffness_high},
-                                     {"nu", 0.15, 0.4},
+                                     {"nu", 0.1, 0.45},
                                      {"Kw", 0.0, 0.0},
                                      {"phi0", 5.0, phi0_high},
                                      {"c0", 1.0, 1.0},
