@@ -1,8 +1,9 @@
 // korvo: the coordinator of the identification. With --batch it runs the
 // loop without a window; --make-exp writes a synthetic experimental file;
 // --import turns a laboratory table into one; --new-test makes a working
-// folder for a measured test; --estimate reads first estimates off one; --collect tabulates the results of
-// many working folders; otherwise it opens the main window. --help and --version answer without a window, so
+// folder for a measured test; --estimate reads first estimates off one;
+// --collect tabulates the results of many working folders; otherwise it
+// opens the main window. --help and --version answer without a window, so
 // they work where there is no display.
 #include "batch_mode.h"
 #include "collect.h"
