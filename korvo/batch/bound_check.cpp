@@ -1,5 +1,6 @@
 #include "bound_check.h"
 
+#include "new_test.h"
 #include "number_text.h"
 #include "parameter_names.h"
 
@@ -45,7 +46,12 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
         const double width = bounds[1] - bounds[0];
         if (!(width > 0.0)) continue;
         const double v = values[i];
-        const bool low = v - bounds[0] <= 0.01 * width, high = bounds[1] - v <= 0.01 * width;
+        // A bound that is the model's own limit (no cohesion below 0) is no
+        // range to widen: widening leaves it where it is.
+        double model_min = bounds[0], model_max = bounds[1];
+        widened_range(parameter_short_names[i], model_min, model_max);
+        const bool low = v - bounds[0] <= 0.01 * width && model_min < bounds[0];
+        const bool high = bounds[1] - v <= 0.01 * width && model_max > bounds[1];
         if (!low && !high) continue;
         text += std::string("  ") + parameter_short_names[i] + " = " + fixed(v, 3) + " is at the " +
                 (low ? "lower" : "upper") + " bound of its range " + shortest(bounds[0]) + " ... " +

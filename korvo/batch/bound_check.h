@@ -4,7 +4,8 @@
 //
 // A value within 1 % of its range's width from a bound counts as at the
 // bound: the engine found no better value inside, so the range, not the
-// data, set it.
+// data, set it. A bound that is the model's own limit (a cohesion of 0, an
+// angle of 60 deg) is not named.
 #pragma once
 
 #include <string>

@@ -380,6 +380,15 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
         EXPECT_NE(text.find(c.upper ? "upper bound" : "lower bound"), std::string::npos) << text;
         EXPECT_NE(text.find("--widen " + std::string(*(names.begin() + c.index))), std::string::npos) << text;
     }
+    // A cohesion of 0 is the model's limit, not a range's: no remark.
+    ASSERT_EQ(korvo::widen_ranges(dir / "b", "cp", report), "");
+    double no_cohesion[18];
+    std::copy(centre, centre + 18, no_cohesion);
+    no_cohesion[11] = 0.0;
+    EXPECT_EQ(korvo::bound_remarks(ga_path, no_cohesion), "");
+    no_cohesion[11] = 2.0;
+    EXPECT_NE(korvo::bound_remarks(ga_path, no_cohesion).find("cp = 2.000 is at the upper bound"),
+              std::string::npos);
     double inverted[18];
     std::copy(centre, centre + 18, inverted);
     inverted[8] = 30.0;
