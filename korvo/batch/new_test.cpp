@@ -485,8 +485,9 @@ bool widened_range(const std::string& name, double& min, double& max) {
         low = 0.01;
     const double width = max - min;
     const double grow = width > 0.0 ? width / 2.0 : std::max(std::fabs(min) / 2.0, 1.0);
-    min = std::max(low, min - grow);
-    max = std::min(high, max + grow);
+    // Four decimals: the GA file shows what a user would type.
+    min = std::max(low, std::round((min - grow) * 1e4) / 1e4);
+    max = std::min(high, std::round((max + grow) * 1e4) / 1e4);
     return true;
 }
 
