@@ -324,16 +324,18 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     // it grows by sqrt(3) (3 - sin psi) / (3 (1 - sin psi)) times the plastic
     // axial strain, 1.7 to 2.1 times for psi 0 to 15 deg: the peak plateau
     // ends between 1.2 and 5 times the plastic strain at the measured peak,
-    // the softening ends by 4 times the plastic levelling strain. Undrained,
-    // the dilatancy law (which shares these thresholds) turns the path at the
-    // phase transformation: the thresholds bracket its strain. The ranges
-    // are in order, so that the law never jumps back.
+    // the softening ends by 4 times the plastic levelling strain.
+    // Undrained, the test climbs the failure line to its end and the
+    // friction keeps hardening while the path turns: the thresholds scale
+    // with the last strain (0.7, 1.8 and 5 times it), the ranges that held
+    // the fits of real dense sand. The ranges are in order, so that the law
+    // never jumps back.
     double k12, k23, k3_high;
     if (e.undrained) {
-        const double anchor = std::max(0.2, e.has_phase_transformation ? e.pt_strain : e.strain_level);
-        k12 = 3.0 * anchor;
-        k23 = 10.0 * anchor;
-        k3_high = std::max(k23 + 10.0, 4.0 * e.final_strain);
+        const double anchor = std::max(0.5, e.final_strain);
+        k12 = 0.7 * anchor;
+        k23 = 1.8 * anchor;
+        k3_high = 5.0 * anchor;
     } else {
         const double peak_strain = std::max(0.5, e.plastic_peak);
         k12 = 1.2 * peak_strain;

@@ -153,6 +153,16 @@ TEST(FirstEstimates, UndrainedPathGivesItsTurningPoint) {
     }
     EXPECT_NEAR(e.u_excess_max, u_max, 0.01);
     EXPECT_NEAR(e.u_excess_min, std::min(0.0, curve.back().u - curve[0].u), 1e-9);
+    // Its ranges: a dilatancy that may first contract, the hardening
+    // thresholds spread over the strain of the test.
+    korvo::ParameterRange r[18];
+    korvo::ranges_from_estimates(e, false, r);
+    EXPECT_LT(r[16].min, 0.0);
+    EXPECT_GT(r[16].max, 0.0);
+    EXPECT_LT(r[6].min, e_pt);
+    EXPECT_GT(r[12].max, 8.0);
+    EXPECT_LE(r[6].max, r[7].min);
+    EXPECT_LE(r[7].max, r[12].min);
     // A path that falls to the end has no phase transformation.
     std::vector<CurvePoint> falling(curve.begin(), curve.begin() + 200);
     EXPECT_FALSE(korvo::first_estimates(falling, true, "synthetic").has_phase_transformation);
