@@ -1,11 +1,13 @@
 // korvo: the coordinator of the identification. With --batch it runs the
 // loop without a window; --make-exp writes a synthetic experimental file;
 // --import turns a laboratory table into one; --new-test makes a working
-// folder for a measured test; --collect tabulates the results of many
-// working folders; otherwise it opens the main window. --help and --version
-// answer without a window, so they work where there is no display.
+// folder for a measured test; --estimate reads first estimates off one;
+// --collect tabulates the results of many working folders; otherwise it
+// opens the main window. --help and --version answer without a window, so
+// they work where there is no display.
 #include "batch_mode.h"
 #include "collect.h"
+#include "estimate_command.h"
 #include "import_table.h"
 #include "make_exp.h"
 #include "new_test.h"
@@ -42,6 +44,9 @@ void print_usage(std::FILE* out) {
                "                                                       a laboratory table [%, kPa]\n"
                "       korvo --new-test DIR MEASURED.exp.txt [--undrained] [--clay] [--steps N]\n"
                "                                                       a working folder for a test\n"
+               "       korvo --new-test DIR --widen NAME               widen a range in DIR/GA/*.GA\n"
+               "       korvo --estimate MEASURED.exp.txt [--undrained | --drained] [--clay]\n"
+               "                                                       first estimates and ranges\n"
                "       korvo --collect [--list LIST] FOLDER...         results of many folders (CSV)\n"
                "       korvo --help | --version\n"
                "exit codes: 0 done; 1 file error; 2 usage error; 3 the engine reported a failed step;\n"
@@ -61,6 +66,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--make-exp") == 0) return korvo::run_make_exp(argc - i - 1, argv + i + 1);
         if (std::strcmp(argv[i], "--import") == 0) return korvo::run_import(argc - i - 1, argv + i + 1);
         if (std::strcmp(argv[i], "--new-test") == 0) return korvo::run_new_test(argc - i - 1, argv + i + 1);
+        if (std::strcmp(argv[i], "--estimate") == 0) return korvo::run_estimate(argc - i - 1, argv + i + 1);
         if (std::strcmp(argv[i], "--collect") == 0) return korvo::run_collect(argc, argv);
     }
     for (int i = 1; i < argc; ++i) {

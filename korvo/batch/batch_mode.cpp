@@ -1,5 +1,6 @@
 #include "batch_mode.h"
 
+#include "bound_check.h"
 #include "child_log.h"
 #include "file_names.h"
 #include "job_folders.h"
@@ -575,10 +576,13 @@ int run_batch(int argc, char** argv) {
         // The engine's best record, or the polished candidate appended after
         // it: what --best and The Best run next.
         const PolishOutcome polished = args.polish ? polish_after_search(series) : PolishOutcome{};
-        if (polished.improved)
+        if (polished.improved) {
             print_parameters(polished.objective, polished.values.data());
-        else
+            report_values_at_bounds(args.ga, polished.values.data());
+        } else {
             print_parameters(korvo.best_objective(), korvo.best_parameters().data());
+            report_values_at_bounds(args.ga, korvo.best_parameters().data());
+        }
     } else {
         std::printf("No candidate was evaluated.\n");
     }

@@ -1,18 +1,22 @@
 #include "new_test.h"
 
 #include "experimental_file.h"
+#include "first_estimates.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "parameter_names.h"
 #include "table_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -156,9 +160,9 @@ std::string main_input(const ParameterRange (&ranges)[18], int steps, double con
     return text;
 }
 
-std::string ga_file(const ParameterRange (&ranges)[18], bool undrained) {
-    std::string text =
-        undrained ? "Triaxial undrained identification\n" : "Triaxial drained identification\n";
+std::string ga_file(const ParameterRange (&ranges)[18], bool undrained, bool series = false) {
+    std::string text = std::string("Triaxial ") + (undrained ? "undrained " : "drained ") +
+                       (series ? "series\n" : "identification\n");
     text += "GA-settings\nVariables\n---------\nNVariabs  18\n";
     for (const ParameterRange& range : ranges) {
         const bool fixed_value = range.min == range.max;
@@ -177,6 +181,117 @@ std::string ga_file(const ParameterRange (&ranges)[18], bool undrained) {
     return text;
 }
 
+// Writes the file through a temporary name; an existing one is kept as
+// path + ".previous" (a user's own edits are never lost).
+void replace_file(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tmp";
+    std::remove(temporary.c_str());
+    write_new(temporary, bytes);
+    if (exists(path) && std::rename(path.c_str(), (path + ".previous").c_str()) != 0) {
+        std::remove(temporary.c_str());
+        fail_file(path, std::string("cannot keep the previous file: ") + std::strerror(errno));
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        fail_file(path, std::string("cannot create: ") + std::strerror(errno));
+    }
+}
+
+// The pore-fluid stiffness on the material line of a solver input (0: drained).
+double fluid_stiffness_of(const std::string& inp_path) {
+    std::istringstream lines(read_whole(inp_path));
+    std::string line;
+    for (int i = 0; i < 6; ++i) std::getline(lines, line);
+    std::istringstream fields(line);
+    double set = 0.0, rho = 0.0, e = 0.0, nu = 0.0, kw = 0.0;
+    if (!(fields >> set >> rho >> e >> nu >> kw))
+        fail_at(inp_path, 6, "the material line does not hold numbers");
+    return kw;
+}
+
+// A test of a working folder: its measured file and solver input are there.
+struct FolderTest {
+    std::string name;
+    FirstEstimates estimates;
+};
+
+std::vector<std::string> folder_test_names(const std::string& dir) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
+    if (!folder) return names;
+    const std::string suffix = ".exp.txt";
+    while (const dirent* entry = readdir(folder.get())) {
+        const std::string file = entry->d_name;
+        if (file.size() <= suffix.size() ||
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string name = file.substr(0, file.size() - suffix.size());
+        if (exists(dir + "FEM/" + name + ".INP")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string joint_command(const std::string& dir, const std::vector<FolderTest>& tests, const std::string& ga,
+                          bool undrained) {
+    std::string command = "  korvo --batch";
+    for (const FolderTest& test : tests)
+        command += " --exp " + dir + test.name + ".exp.txt --fem " + dir + "FEM/" + test.name + ".INP";
+    return command + " --ga " + ga + (undrained ? " --effective" : "") + "\n";
+}
+
+// One shared GA file per kind of test when the folder holds two tests or
+// more of that kind; returns what was written and how to run it.
+std::string write_series(const std::string& dir, bool clay) {
+    std::vector<FolderTest> kinds[2]; // drained, undrained
+    std::string skipped;
+    for (const std::string& name : folder_test_names(dir)) {
+        auto state = std::make_unique<KorvoState>();
+        const std::string path = dir + name + ".exp.txt";
+        const bool undrained = fluid_stiffness_of(dir + "FEM/" + name + ".INP") > 0.0;
+        try {
+            read_experimental_file(*state, path);
+            kinds[undrained ? 1 : 0].push_back(
+                {name, first_estimates(measured_curve(*state), undrained, path)});
+        } catch (const KorvoError& error) {
+            skipped += "  left out of the series: " + std::string(error.what()) + "\n";
+        }
+    }
+    std::string report = skipped;
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::vector<FolderTest>& tests = kinds[kind];
+        if (tests.size() < 2) continue;
+        std::vector<FirstEstimates> estimates;
+        for (const FolderTest& test : tests) estimates.push_back(test.estimates);
+        ParameterRange ranges[18];
+        series_ranges(estimates, clay, ranges);
+        if (kind == 1) {
+            const double kw = undrained_fluid_stiffness((ranges[1].min + ranges[1].max) / 2.0,
+                                                        (ranges[2].min + ranges[2].max) / 2.0);
+            ranges[3] = {"Kw", kw, kw};
+        }
+        const std::string ga = dir + "GA/" + (kind == 1 ? "series-undrained.GA" : "series.GA");
+        const bool had = exists(ga);
+        replace_file(ga, ga_file(ranges, kind == 1, true));
+        std::string names;
+        for (const FolderTest& test : tests) names += " " + test.name;
+        report += std::string("Series of ") + std::to_string(tests.size()) +
+                  (kind == 1 ? " undrained" : " drained") + " tests (" + names.substr(1) + "): " + ga +
+                  (had ? " rewritten (the previous kept as .previous)" : "") +
+                  ", ranges joined, cohesions c0 0-" + shortest(ranges[5].max) + ", cp 0-" +
+                  shortest(ranges[11].max) + ", cr 0-" + shortest(ranges[15].max) +
+                  " kPa free (several cell pressures separate c from phi)\n";
+        report += "Identify the series jointly with:\n" + joint_command(dir, tests, ga, kind == 1);
+    }
+    if (!kinds[0].empty() && !kinds[1].empty())
+        report +=
+            "The folder holds drained and undrained tests: one GA file cannot serve both (the pore-fluid "
+            "stiffness Kw is one of the 18 values, 0 drained), so each kind has its own series; identify "
+            "them apart and compare their residual friction angles phir, which the critical state of one "
+            "sand makes equal.\n";
+    return report;
+}
+
 std::string test_name(const std::string& measured_path) {
     const std::size_t slash = measured_path.rfind('/');
     std::string name = slash == std::string::npos ? measured_path : measured_path.substr(slash + 1);
@@ -192,10 +307,11 @@ std::string test_name(const std::string& measured_path) {
 } // namespace
 
 void search_ranges(bool clay, bool undrained, ParameterRange (&r)[18]) {
-    // Sand: stiffness of loose to dense sand at confining stresses of about
-    // 50 to 400 kPa, friction hardening from a mobilised angle at first
-    // yield to a peak and softening to the critical-state angle, a little
-    // cohesion (held fixed) so that the cone's apex stays clear of the stresses.
+    // Generic sand, for a measured file too short for first estimates:
+    // stiffness of loose to dense sand at confining stresses of about 50 to
+    // 400 kPa, friction hardening from a mobilised angle at first yield to a
+    // peak and softening to the critical-state angle, a little cohesion
+    // (held fixed) so that the cone's apex stays clear of the stresses.
     const ParameterRange sand[18] = {
         {"rho", 2.0, 2.0}, {"E", 5.0, 100.0},  {"nu", 0.15, 0.4},  {"Kw", 0.0, 0.0},     {"phi0", 10.0, 30.0},
         {"c0", 1.0, 1.0},  {"kf1", 0.05, 1.0}, {"kf2", 1.0, 3.0},  {"phip", 28.0, 45.0}, {"kc1", 0.5, 0.5},
@@ -215,6 +331,14 @@ void search_ranges(bool clay, bool undrained, ParameterRange (&r)[18]) {
         r[16] = {"psif", 0.0, 0.2};
     }
     if (undrained) {
+        const double kw = undrained_fluid_stiffness((r[1].min + r[1].max) / 2.0, (r[2].min + r[2].max) / 2.0);
+        r[3] = {"Kw", kw, kw};
+    }
+}
+
+void test_ranges(const FirstEstimates& estimates, bool clay, ParameterRange (&r)[18]) {
+    ranges_from_estimates(estimates, clay, r);
+    if (estimates.undrained) {
         const double kw = undrained_fluid_stiffness((r[1].min + r[1].max) / 2.0, (r[2].min + r[2].max) / 2.0);
         r[3] = {"Kw", kw, kw};
     }
@@ -269,12 +393,22 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         if (exists(exp_path) && !exp_in_place)
             return exp_path + ": another measured file of that name exists; choose another name";
         for (const std::string& path : {fem + ".INP", fem + ".INP.orig", fem + ".MSH.INP", fem + ".BMP",
-                                        fem + ".LOAD.INP", fem + ".DISP.INP", ga + ".GA"})
+                                        fem + ".LOAD.INP", fem + ".DISP.INP", ga + ".GA", ga + ".GA.tmp"})
             if (exists(path))
                 return path + ": exists already; the test \"" + name + "\" has its files in " + dir;
 
+        const std::vector<CurvePoint> curve = measured_curve(s);
         ParameterRange ranges[18];
-        search_ranges(request.clay, request.undrained, ranges);
+        FirstEstimates estimates;
+        std::string no_estimates;
+        try {
+            estimates = first_estimates(curve, request.undrained, request.measured_path);
+            test_ranges(estimates, request.clay, ranges);
+        } catch (const KorvoError& error) {
+            // A file too short or too flat to read estimates off: generic ranges.
+            no_estimates = error.what();
+            search_ranges(request.clay, request.undrained, ranges);
+        }
         const double h_m = s.h / 1000.0, r_m = s.r / 1000.0;
         const double step_displacement = -h_m * final_strain / 100.0 / request.steps;
 
@@ -290,6 +424,8 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         for (int node : {1, 2}) disp += std::to_string(node) + " 20.0 " + e3(step_displacement, 10) + "\n";
         write_new(fem + ".DISP.INP", disp);
         write_new(ga + ".GA", ga_file(ranges, request.undrained));
+        const std::string table = no_estimates.empty() ? estimates_table(estimates, name) : std::string();
+        if (no_estimates.empty()) replace_file(dir + name + ".estimates.txt", table);
 
         int free_count = 0;
         std::string free_names;
@@ -314,14 +450,111 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
                             " kPa = 100 x the skeleton's bulk modulus E/(3(1-2nu)) at the centres "
                             "of the E and nu ranges\n"
                       : "  drained: Kw 0\n";
-        report += std::string("  GA: ") + (request.clay ? "clay" : "sand") + " ranges, " +
+        if (looks_undrained(curve) != request.undrained)
+            report += std::string("  note: the measured file looks ") +
+                      (request.undrained ? "drained" : "undrained") +
+                      " (volumetric strain and pore pressure); check --undrained\n";
+        report += no_estimates.empty() ? table : "  no first estimates (" + no_estimates + ")\n";
+        report += std::string("  GA: ") + (request.clay ? "clay" : "sand") +
+                  (no_estimates.empty() ? " ranges from the estimates, " : " generic ranges, ") +
                   std::to_string(free_count) + " free parameters (" + free_names.substr(1) +
                   "), population " + std::to_string(population) + ", " + std::to_string(generations) +
                   " generations\n";
+        if (!request.clay)
+            report +=
+                "  held: cohesions c0 = cp = cr = " + shortest(ranges[11].min) +
+                " kPa (one cell pressure cannot separate c from phi; tests at other cell pressures in this "
+                "folder make a series with the cohesions free)\n";
         report += "  files: " + exp_path + (exp_in_place ? " (already there)" : "") + ", " + fem +
-                  ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA\n";
+                  ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA" +
+                  (no_estimates.empty() ? ", " + dir + name + ".estimates.txt" : std::string()) + "\n";
         report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
                   ".GA" + (request.undrained ? " --effective" : "") + "\n";
+        report += write_series(dir, request.clay);
+        return std::string();
+    } catch (const KorvoError& error) {
+        return error.what();
+    }
+}
+
+bool widened_range(const std::string& name, double& min, double& max) {
+    int index = -1;
+    for (int i = 0; i < material_values; ++i)
+        if (name == parameter_short_names[i]) index = i;
+    if (index < 0) return false;
+    // What the model admits: angles where Mohr-Coulomb is defined, a
+    // Poisson's ratio below 0.5, positive stiffness and thresholds.
+    double low = 0.0, high = 1e9;
+    if (name == "phi0" || name == "phip" || name == "phir") low = 1.0, high = 60.0;
+    if (name == "psir") low = -30.0, high = 45.0;
+    if (name == "psif") low = -1.0, high = 1.0;
+    if (name == "nu") low = 0.01, high = 0.49;
+    if (name == "E") low = 0.1;
+    if (name == "kf1" || name == "kf2" || name == "kf3" || name == "kc1" || name == "kc2" || name == "kc3")
+        low = 0.01;
+    const double width = max - min;
+    const double grow = width > 0.0 ? width / 2.0 : std::max(std::fabs(min) / 2.0, 1.0);
+    // Four decimals: the GA file shows what a user would type.
+    min = std::max(low, std::round((min - grow) * 1e4) / 1e4);
+    max = std::min(high, std::round((max + grow) * 1e4) / 1e4);
+    return true;
+}
+
+std::string widen_ranges(const std::string& folder, const std::string& name, std::string& report) {
+    try {
+        double probe_min = 0.0, probe_max = 1.0;
+        if (!widened_range(name, probe_min, probe_max)) {
+            std::string names;
+            for (const char* known : parameter_short_names) names += std::string(" ") + known;
+            return "--widen: \"" + name + "\" is not a parameter; the names are" + names;
+        }
+        int index = 0;
+        while (name != parameter_short_names[index]) ++index;
+        std::string dir = folder.empty() ? std::string("./") : folder;
+        if (dir.back() != '/') dir += '/';
+        std::vector<std::string> files;
+        std::unique_ptr<DIR, int (*)(DIR*)> ga_folder(opendir((dir + "GA").c_str()), closedir);
+        if (!ga_folder) return dir + "GA: cannot open the folder: " + std::strerror(errno);
+        while (const dirent* entry = readdir(ga_folder.get())) {
+            const std::string file = entry->d_name;
+            if (file.size() > 3 && file.compare(file.size() - 3, 3, ".GA") == 0)
+                files.push_back(dir + "GA/" + file);
+        }
+        std::sort(files.begin(), files.end());
+        if (files.empty()) return dir + "GA: no GA file to widen";
+        for (const std::string& path : files) {
+            // Lines 6 + 4i .. 9 + 4i: minimum, maximum, bits, random bits.
+            std::istringstream in(read_whole(path));
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            const std::size_t first = 5 + 4 * static_cast<std::size_t>(index);
+            if (lines.size() < first + 4) fail_file(path, "fewer lines than 18 variables need");
+            auto value_of = [&](std::size_t line) {
+                std::istringstream fields(lines[line]);
+                std::string label;
+                double value = 0.0;
+                if (!(fields >> label >> value))
+                    fail_at(path, static_cast<int>(line + 1), "no label and number");
+                return value;
+            };
+            double min = value_of(first), max = value_of(first + 1);
+            const double old_min = min, old_max = max;
+            widened_range(name, min, max);
+            lines[first] = name + "_min " + shortest(min);
+            lines[first + 1] = name + "_max " + shortest(max);
+            if (old_min == old_max) {
+                lines[first + 2] = name + "_bits " + std::to_string(range_bits);
+                lines[first + 3] = name + "_rbits 3";
+            }
+            std::string text;
+            for (const std::string& line : lines) text += line + "\n";
+            replace_file(path, text);
+            report += path + ": " + name + " " + shortest(old_min) + " ... " + shortest(old_max) + " -> " +
+                      shortest(min) + " ... " + shortest(max) + " (previous file kept as " + path +
+                      ".previous)\n";
+        }
+        report += "Start the identification afresh (without --continue): the engine's windows come from the "
+                  "ranges.\n";
         return std::string();
     } catch (const KorvoError& error) {
         return error.what();
@@ -336,7 +569,10 @@ int new_test_usage() {
                "  DIR/GA/NAME.GA for the measured test NAME (never replacing a file)\n"
                "  --undrained  pore-fluid stiffness Kw = 100 x the skeleton's bulk modulus\n"
                "  --clay       search ranges for clay instead of sand\n"
-               "  --steps N    loading steps up to the last measured strain (default 100)\n",
+               "  --steps N    loading steps up to the last measured strain (default 100)\n"
+               "  writes NAME.estimates.txt beside it; with other tests in DIR also GA/series.GA\n"
+               "       korvo --new-test DIR --widen NAME\n"
+               "  widens the range of parameter NAME (phip, kf2, ...) in every GA file of DIR/GA\n",
                stderr);
     return 2;
 }
@@ -346,13 +582,16 @@ int new_test_usage() {
 int run_new_test(int argc, char** argv) {
     NewTestRequest request;
     std::vector<std::string> positional;
+    std::string widen;
     for (int i = 0; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--help" || word == "-h") {
             new_test_usage();
             return 0;
         }
-        if (word == "--undrained") {
+        if (word == "--widen" && i + 1 < argc) {
+            widen = argv[++i];
+        } else if (word == "--undrained") {
             request.undrained = true;
         } else if (word == "--clay") {
             request.clay = true;
@@ -373,6 +612,20 @@ int run_new_test(int argc, char** argv) {
         } else {
             positional.push_back(word);
         }
+    }
+    if (!widen.empty()) {
+        if (positional.size() != 1) {
+            std::fputs("korvo: --new-test --widen NAME needs DIR alone\n", stderr);
+            return new_test_usage();
+        }
+        std::string report;
+        const std::string error = widen_ranges(positional[0], widen, report);
+        if (!error.empty()) {
+            std::fprintf(stderr, "korvo: %s\n", error.c_str());
+            return 1;
+        }
+        std::fputs(report.c_str(), stdout);
+        return 0;
     }
     if (positional.size() != 2) {
         std::fputs("korvo: --new-test needs DIR and MEASURED.exp.txt\n", stderr);

@@ -15,12 +15,25 @@
 //   DIR/FEM/NAME.LOAD.INP            no forces
 //   DIR/FEM/NAME.DISP.INP            the top moved down in N equal steps to the
 //                                    last measured axial strain
-//   DIR/GA/NAME.GA                   search ranges for sand (or clay), a
+//   DIR/GA/NAME.GA                   search ranges for sand (or clay) built
+//                                    from the test's first estimates, a
 //                                    population and generation count of about
 //                                    a minute's identification
+//   DIR/NAME.estimates.txt           the first estimates (first_estimates.h)
 // ready for korvo --batch or the window. Several tests share a folder under
-// distinct names; no existing file is ever replaced.
+// distinct names; no file of a test is ever replaced. A folder that holds
+// tests of one material makes a series: DIR/GA/series.GA joins their ranges
+// with the cohesions free (series_ranges), rewritten as tests are added (the
+// one before kept as series.GA.previous); drained and undrained tests get a
+// series file each (series.GA, series-undrained.GA).
+//
+//   korvo --new-test DIR --widen NAME
+//
+// widens the range of the parameter NAME in every GA file of DIR/GA (each
+// file's previous text kept as FILE.previous).
 #pragma once
+
+#include "first_estimates.h"
 
 #include <string>
 
@@ -34,15 +47,20 @@ struct NewTestRequest {
     int steps = 100;
 };
 
-// The search range of one of the 18 material parameters (equal bounds: held
-// fixed), in the units of the solver's material line.
-struct ParameterRange {
-    const char* name;
-    double min, max;
-};
-
-// The ranges --new-test writes for the soil and drainage asked for.
+// Generic ranges for the soil and drainage asked for, written when the
+// measured file is too short for first estimates.
 void search_ranges(bool clay, bool undrained, ParameterRange (&ranges)[18]);
+
+// The ranges --new-test writes for a test with these estimates: those of
+// ranges_from_estimates and, undrained, the pore-fluid stiffness.
+void test_ranges(const FirstEstimates& estimates, bool clay, ParameterRange (&ranges)[18]);
+
+// A range widened by half its width on either side (a held value freed
+// around itself), within the values the model admits. false for an unknown name.
+bool widened_range(const std::string& name, double& min, double& max);
+
+// Widens NAME in every GA file of DIR/GA; "" on success, else the error.
+std::string widen_ranges(const std::string& dir, const std::string& name, std::string& report);
 
 // Pore-fluid stiffness of an undrained test [kPa]: 100 times the skeleton's
 // bulk modulus E / (3 (1 - 2 nu)) at the centres of the E [MPa] and nu

@@ -1,6 +1,7 @@
 #include "series_batch.h"
 
 #include "batch_mode.h"
+#include "bound_check.h"
 #include "engine_files.h"
 #include "file_names.h"
 #include "identifiability.h"
@@ -302,6 +303,7 @@ int identification(std::vector<SeriesTest>& tests, SeriesRunner& runner, const S
         }
     }
     print_parameters(best_objective, best_set);
+    report_values_at_bounds(options.ga_path, best_set.data());
     if (!draw_pictures(tests, options.plot_path, plot_writer)) return exit_file_error;
     if (!(best > failure_threshold)) {
         std::fprintf(stderr, "korvo: no candidate scored above %s: every simulation failed for some test\n",

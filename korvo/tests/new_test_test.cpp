@@ -1,4 +1,5 @@
 // korvo --new-test: a working folder for a measured test, run by the real solver.
+#include "bound_check.h"
 #include "experimental_file.h"
 #include "new_test.h"
 #include "simulated_results.h"
@@ -7,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -205,6 +209,193 @@ TEST(NewTest, Refusals) {
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
         EXPECT_FALSE(exists(dir / "work/FEM")) << c.what;
     }
+}
+
+// A measured test of 41 rows at effective cell pressure s3: a hyperbolic
+// deviator to 12 % axial strain, dilating (drained) or with a pore pressure
+// that rises and falls (undrained).
+std::string curve_file(const std::string& path, double s3, bool undrained) {
+    std::vector<korvo::MeasuredRow> rows;
+    for (int i = 0; i <= 40; ++i) {
+        const double e = 0.3 * i, q = 4.0 * s3 * e / (1.0 + e);
+        korvo::MeasuredRow row;
+        row.e1 = e;
+        row.u = undrained ? s3 * (0.3 * e / (1.0 + e * e / 4.0)) : 0.0;
+        row.ev = undrained ? 0.0 : 0.1 * e - 0.02 * e * e;
+        row.s3 = s3 + row.u;
+        row.s1 = row.s3 + q;
+        rows.push_back(row);
+    }
+    korvo::write_experimental_file(path, 76.0, 19.0, rows);
+    return path;
+}
+
+// The bounds of one parameter in a GA file: the lines "NAME_min v" and "NAME_max v".
+std::pair<double, double> ga_bounds(const std::string& ga, const std::string& name) {
+    std::istringstream lines(ga);
+    double low = 0.0, high = 0.0;
+    for (std::string label; lines >> label;) {
+        if (label == name + "_min") lines >> low;
+        if (label == name + "_max") lines >> high;
+    }
+    return {low, high};
+}
+
+// Tests of one material added to a folder one after another: from the
+// second on, one shared GA file covers them all with the cohesions free and
+// the joint command is printed; each test keeps its own files.
+TEST(NewTest, SeriesFolderSharesOneGaFile) {
+    TempDir dir;
+    std::string reports;
+    int made = 0;
+    for (double s3 : {50.0, 100.0, 200.0}) {
+        korvo::NewTestRequest request;
+        request.dir = dir / "series";
+        const std::string name = s3 < 75.0 ? "t50" : s3 < 150.0 ? "t100" : "t200";
+        request.measured_path = curve_file(dir / (name + ".exp.txt"), s3, false);
+        std::string report;
+        ASSERT_EQ(korvo::make_new_test(request, report), "");
+        ++made;
+        EXPECT_EQ(exists(dir / "series/GA/series.GA"), made >= 2) << report;
+        EXPECT_TRUE(exists(dir / ("series/" + name + ".estimates.txt")));
+        reports = report;
+    }
+    EXPECT_TRUE(exists(dir / "series/GA/series.GA.previous")); // the two-test file kept
+    const std::string ga = read_file(dir / "series/GA/series.GA");
+    EXPECT_EQ(ga.rfind("Triaxial drained series\n", 0), 0u);
+    for (const char* name : {"c0", "cp", "cr"}) {
+        EXPECT_EQ(ga_bounds(ga, name).first, 0.0) << name;
+        EXPECT_GT(ga_bounds(ga, name).second, 0.0) << name;
+    }
+    // The shared ranges hold every test's own.
+    for (const char* test : {"t50", "t100", "t200"}) {
+        const std::string own = read_file(dir / "series/GA/" + test + ".GA");
+        for (const char* name : {"E", "phip", "phir", "psif"}) {
+            EXPECT_LE(ga_bounds(ga, name).first, ga_bounds(own, name).first) << test << " " << name;
+            EXPECT_GE(ga_bounds(ga, name).second, ga_bounds(own, name).second) << test << " " << name;
+        }
+    }
+    const std::string joint = "--exp " + (dir / "series/t100.exp.txt") + " --fem " +
+                              (dir / "series/FEM/t100.INP") + " --exp " + (dir / "series/t200.exp.txt");
+    EXPECT_NE(reports.find(joint), std::string::npos) << reports;
+    EXPECT_NE(reports.find("--ga " + (dir / "series/GA/series.GA")), std::string::npos) << reports;
+
+    // An undrained test of the same sand: told how to treat the two kinds.
+    korvo::NewTestRequest undrained;
+    undrained.dir = dir / "series";
+    undrained.measured_path = curve_file(dir / "u100.exp.txt", 100.0, true);
+    undrained.undrained = true;
+    std::string report;
+    ASSERT_EQ(korvo::make_new_test(undrained, report), "");
+    EXPECT_NE(report.find("drained and undrained tests"), std::string::npos) << report;
+    EXPECT_FALSE(exists(dir / "series/GA/series-undrained.GA")); // one undrained test is no series
+    EXPECT_EQ(ga_bounds(read_file(dir / "series/GA/series.GA"), "Kw").second, 0.0);
+}
+
+TEST(NewTest, WidenAParameterInEveryGaFile) {
+    TempDir dir;
+    for (double s3 : {50.0, 100.0}) {
+        korvo::NewTestRequest request;
+        request.dir = dir / "w";
+        const std::string name = s3 < 75.0 ? "t50" : s3 < 150.0 ? "t100" : "t200";
+        request.measured_path = curve_file(dir / (name + ".exp.txt"), s3, false);
+        std::string report;
+        ASSERT_EQ(korvo::make_new_test(request, report), "");
+    }
+    const std::string before = read_file(dir / "w/GA/t50.GA");
+    const auto phip = ga_bounds(before, "phip");
+    std::string report;
+    ASSERT_EQ(korvo::widen_ranges(dir / "w", "phip", report), "");
+    const std::string after = read_file(dir / "w/GA/t50.GA");
+    const double half = (phip.second - phip.first) / 2.0;
+    EXPECT_NEAR(ga_bounds(after, "phip").first, phip.first - half, 1e-9);
+    EXPECT_NEAR(ga_bounds(after, "phip").second, phip.second + half, 1e-9);
+    EXPECT_EQ(read_file(dir / "w/GA/t50.GA.previous"), before);
+    EXPECT_NE(report.find("series.GA"), std::string::npos) << report; // every GA file of the folder
+    // Only that variable's lines change; the file keeps its line count.
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
+    EXPECT_EQ(ga_bounds(after, "phir"), ga_bounds(before, "phir"));
+    // A held value is freed around itself.
+    ASSERT_EQ(korvo::widen_ranges(dir / "w", "c0", report), "");
+    EXPECT_NE(read_file(dir / "w/GA/t50.GA").find("c0_min 0\nc0_max 2\nc0_bits 10\n"), std::string::npos);
+    EXPECT_NE(korvo::widen_ranges(dir / "w", "phi_peak", report).find("not a parameter"), std::string::npos);
+    EXPECT_NE(korvo::widen_ranges(dir / "nowhere", "phip", report).find("cannot open"), std::string::npos);
+}
+
+// Widened ranges stay where the model is defined.
+TEST(NewTest, WidenedRangesKeepToTheModel) {
+    struct Case {
+        const char* name;
+        double min, max, widened_min, widened_max;
+    };
+    const Case cases[] = {{"phip", 30.0, 40.0, 25.0, 45.0}, {"phir", 5.0, 50.0, 1.0, 60.0},
+                          {"psif", -0.6, 0.6, -1.0, 1.0},   {"nu", 0.15, 0.4, 0.025, 0.49},
+                          {"kf1", 0.05, 1.0, 0.01, 1.475},  {"cp", 1.0, 1.0, 0.0, 2.0},
+                          {"E", 40.0, 40.0, 20.0, 60.0}};
+    for (const Case& c : cases) {
+        double min = c.min, max = c.max;
+        ASSERT_TRUE(korvo::widened_range(c.name, min, max)) << c.name;
+        EXPECT_NEAR(min, c.widened_min, 1e-12) << c.name;
+        EXPECT_NEAR(max, c.widened_max, 1e-12) << c.name;
+    }
+    double min = 0.0, max = 1.0;
+    EXPECT_FALSE(korvo::widened_range("friction", min, max));
+}
+
+// The remarks after a run: values at a bound of a free range, named with
+// the command that widens it; a held value is never at a bound; a peak
+// angle below the residual one.
+TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
+    TempDir dir;
+    korvo::NewTestRequest request;
+    request.dir = dir / "b";
+    request.measured_path = curve_file(dir / "t.exp.txt", 100.0, false);
+    std::string report;
+    ASSERT_EQ(korvo::make_new_test(request, report), "");
+    const std::string ga_path = dir / "b/GA/t.GA";
+    const std::string ga = read_file(ga_path);
+    const auto names = {"rho", "E",   "nu", "Kw",  "phi0", "c0",  "kf1", "kf2",  "phip",
+                        "kc1", "kc2", "cp", "kf3", "phir", "kc3", "cr",  "psif", "psir"};
+    double centre[18];
+    int i = 0;
+    for (const char* name : names) {
+        const auto b = ga_bounds(ga, name);
+        centre[i++] = (b.first + b.second) / 2.0;
+    }
+    EXPECT_EQ(korvo::bound_remarks(ga_path, centre), "");
+    struct Case {
+        int index;
+        bool upper;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {13, true, "phir = "}, {8, false, "phip = "}, {6, false, "kf1 = "}, {1, true, "E = "}};
+    for (const Case& c : cases) {
+        double values[18];
+        std::copy(centre, centre + 18, values);
+        const auto b = ga_bounds(ga, *(names.begin() + c.index));
+        values[c.index] = c.upper ? b.second - 0.001 * (b.second - b.first) : b.first;
+        const std::string text = korvo::bound_remarks(ga_path, values);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_NE(text.find(c.upper ? "upper bound" : "lower bound"), std::string::npos) << text;
+        EXPECT_NE(text.find("--widen " + std::string(*(names.begin() + c.index))), std::string::npos) << text;
+    }
+    // A cohesion of 0 is the model's limit, not a range's: no remark.
+    ASSERT_EQ(korvo::widen_ranges(dir / "b", "cp", report), "");
+    double no_cohesion[18];
+    std::copy(centre, centre + 18, no_cohesion);
+    no_cohesion[11] = 0.0;
+    EXPECT_EQ(korvo::bound_remarks(ga_path, no_cohesion), "");
+    no_cohesion[11] = 2.0;
+    EXPECT_NE(korvo::bound_remarks(ga_path, no_cohesion).find("cp = 2.000 is at the upper bound"),
+              std::string::npos);
+    double inverted[18];
+    std::copy(centre, centre + 18, inverted);
+    inverted[8] = 30.0;
+    inverted[13] = 33.0;
+    EXPECT_NE(korvo::bound_remarks(ga_path, inverted).find("phip = 30.000 lies below phir = 33.000"),
+              std::string::npos);
+    EXPECT_EQ(korvo::bound_remarks(dir / "b/GA/missing.GA", inverted), "");
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#include "bound_check.h"
+
+#include "new_test.h"
+#include "number_text.h"
+#include "parameter_names.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace korvo {
+
+namespace {
+
+// The working folder of a GA file DIR/GA/NAME.GA.
+std::string working_folder(const std::string& ga_path) {
+    std::string path = ga_path;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "..";
+    path = path.substr(0, slash);
+    const std::size_t parent = path.rfind('/');
+    if (parent == std::string::npos) return path == "GA" ? "." : path + "/..";
+    return path.substr(parent + 1) == "GA" ? path.substr(0, parent) : path + "/..";
+}
+
+} // namespace
+
+std::string bound_remarks(const std::string& ga_path, const double* values) {
+    std::ifstream in(ga_path);
+    if (!in) return std::string();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < 5 + 4 * static_cast<std::size_t>(material_values)) return std::string();
+    std::string text;
+    const std::string folder = working_folder(ga_path);
+    for (int i = 0; i < material_values; ++i) {
+        double bounds[2];
+        for (int k = 0; k < 2; ++k) {
+            std::istringstream fields(
+                lines[5 + 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(k)]);
+            std::string label;
+            if (!(fields >> label >> bounds[k])) return std::string();
+        }
+        const double width = bounds[1] - bounds[0];
+        if (!(width > 0.0)) continue;
+        const double v = values[i];
+        // A bound that is the model's own limit (no cohesion below 0) is no
+        // range to widen: widening leaves it where it is.
+        double model_min = bounds[0], model_max = bounds[1];
+        widened_range(parameter_short_names[i], model_min, model_max);
+        const bool low = v - bounds[0] <= 0.01 * width && model_min < bounds[0];
+        const bool high = bounds[1] - v <= 0.01 * width && model_max > bounds[1];
+        if (!low && !high) continue;
+        text += std::string("  ") + parameter_short_names[i] + " = " + fixed(v, 3) + " is at the " +
+                (low ? "lower" : "upper") + " bound of its range " + shortest(bounds[0]) + " ... " +
+                shortest(bounds[1]) + ": widen it (korvo --new-test " + folder + " --widen " +
+                parameter_short_names[i] + ") and identify again\n";
+    }
+    // phip and phir are the 9th and 14th values.
+    if (values[8] < values[13] - 0.5)
+        text += "  phip = " + fixed(values[8], 3) + " lies below phir = " + fixed(values[13], 3) +
+                ": the law softens upwards; where the curve has no peak read the larger as the strength\n";
+    return text.empty() ? text : "Remarks on the identified values:\n" + text;
+}
+
+void report_values_at_bounds(const std::string& ga_path, const double* values) {
+    const std::string text = bound_remarks(ga_path, values);
+    if (!text.empty()) std::fputs(text.c_str(), stdout);
+}
+
+} // namespace korvo

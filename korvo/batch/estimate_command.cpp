@@ -1,0 +1,120 @@
+#include "estimate_command.h"
+
+#include "experimental_file.h"
+#include "first_estimates.h"
+#include "korvo_error.h"
+#include "new_test.h"
+#include "number_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace korvo {
+
+namespace {
+
+int estimate_usage() {
+    std::fputs("usage: korvo --estimate MEASURED.exp.txt [--undrained | --drained] [--clay]\n"
+               "  prints the first estimates of the test and the search ranges built from them,\n"
+               "  and writes them beside the measured file as NAME.estimates.txt\n",
+               stderr);
+    return 2;
+}
+
+std::string estimates_path(const std::string& measured) {
+    const std::string suffix = ".exp.txt";
+    if (measured.size() > suffix.size()) {
+        std::string tail = measured.substr(measured.size() - suffix.size());
+        for (char& c : tail)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (tail == suffix) return measured.substr(0, measured.size() - suffix.size()) + ".estimates.txt";
+    }
+    return measured + ".estimates.txt";
+}
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+void write_replacing(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    OpenFile out(temporary, "w");
+    if (!out) fail_file(temporary, std::string("cannot create: ") + std::strerror(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
+    if (!out.close() || !written) {
+        std::remove(temporary.c_str());
+        fail_file(temporary, "cannot write");
+    }
+    if (access(path.c_str(), F_OK) == 0 && std::rename(path.c_str(), (path + ".previous").c_str()) != 0) {
+        std::remove(temporary.c_str());
+        fail_file(path, std::string("cannot keep the previous file: ") + std::strerror(errno));
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        fail_file(path, std::string("cannot create: ") + std::strerror(errno));
+    }
+}
+
+} // namespace
+
+int run_estimate(int argc, char** argv) {
+    std::string measured;
+    int drainage = -1; // -1 from the file, 0 drained, 1 undrained
+    bool clay = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            estimate_usage();
+            return 0;
+        }
+        if (word == "--undrained") {
+            drainage = 1;
+        } else if (word == "--drained") {
+            drainage = 0;
+        } else if (word == "--clay") {
+            clay = true;
+        } else if (word.rfind("--", 0) == 0 || !measured.empty()) {
+            std::fprintf(stderr, "korvo: --estimate: unexpected argument \"%s\"\n", word.c_str());
+            return estimate_usage();
+        } else {
+            measured = word;
+        }
+    }
+    if (measured.empty()) {
+        std::fputs("korvo: --estimate needs MEASURED.exp.txt\n", stderr);
+        return estimate_usage();
+    }
+    try {
+        auto state = std::make_unique<KorvoState>();
+        read_experimental_file(*state, measured);
+        const std::vector<CurvePoint> curve = measured_curve(*state);
+        const bool undrained = drainage < 0 ? looks_undrained(curve) : drainage == 1;
+        const FirstEstimates estimates = first_estimates(curve, undrained, measured);
+        std::string text = estimates_table(estimates, base_name(measured));
+        ParameterRange ranges[18];
+        test_ranges(estimates, clay, ranges);
+        text += std::string("Search ranges from them (") + (clay ? "clay" : "sand") + "):\n";
+        for (const ParameterRange& range : ranges)
+            text += std::string("  ") + range.name + std::string(6 - std::strlen(range.name), ' ') +
+                    (range.min == range.max ? "held at " + shortest(range.min)
+                                            : shortest(range.min) + " ... " + shortest(range.max)) +
+                    "\n";
+        const std::string path = estimates_path(measured);
+        write_replacing(path, text);
+        std::fputs(text.c_str(), stdout);
+        std::printf("Written to %s\n", path.c_str());
+        return 0;
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: %s\n", error.what());
+        return 1;
+    }
+}
+
+} // namespace korvo

@@ -1,0 +1,16 @@
+// korvo --estimate MEASURED.exp.txt [--undrained | --drained] [--clay]
+//
+// Prints the first estimates of a measured test (first_estimates.h) and the
+// search ranges --new-test would build from them, and writes the estimates
+// beside the measured file as NAME.estimates.txt (a previous one kept as
+// NAME.estimates.txt.previous). Drained or undrained is read from the file
+// (no volumetric strain while the pore pressure changes: undrained) unless
+// given.
+#pragma once
+
+namespace korvo {
+
+// argv after "--estimate".
+int run_estimate(int argc, char** argv);
+
+} // namespace korvo
