@@ -1,5 +1,6 @@
 #include "several_starts.h"
 
+#include "bound_check.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
 #include "korvo_error.h"
@@ -328,6 +329,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         for (int i = 0; i < material_values; ++i)
             std::printf("  %-38s %12s\n", parameter_names[i],
                         fixed(winner.best.parameters[static_cast<std::size_t>(i)], 3).c_str());
+        report_values_at_bounds(options.ga_path, winner.best.parameters.data());
         std::fflush(stdout);
 
         ParameterSet values{};
