@@ -127,6 +127,7 @@ TEST_F(SolverTemplate, MissingNumbersNameTheLine) {
     const Case cases[] = {{bad6, "line 6"},
                           {bad12, "line 12"},
                           {template_text("one 4"), "line 17"},
+                          {template_text("3 4 7"), "line 17: expected monitored node 3 of 3"},
                           {long8, "line 8: longer than 255"}};
     for (const Case& c : cases) {
         write_file(path, c.text);
@@ -143,13 +144,21 @@ TEST(SolverTemplateOpen, CaptionsAndTheMonitorWarning) {
     TempDir dir;
     std::filesystem::create_directory(dir / "FEM");
     write_file(dir / "t.exp.txt", "h=76 r=19\nheads\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+    // Several monitored nodes are read in order and need no warning (the
+    // outer surface's nodes give the specimen's volume); none at all has
+    // no file to wait for.
     write_file(dir / "FEM/tx.INP", template_text("2 4 7"));
     korvo_test::TestHost host;
     ASSERT_TRUE(host.korvo.ButtonOpenTClick(dir / "t.exp.txt"));
     ASSERT_TRUE(host.korvo.ButtonOpenFClick(dir / "FEM/tx.INP"));
     const auto& s = host.korvo.state();
-    ASSERT_EQ(host.events.messages.size(), 1u);
-    EXPECT_EQ(host.events.messages[0], "Node monitor <> 1!");
+    EXPECT_TRUE(host.events.messages.empty());
+    EXPECT_EQ(s.MonitorNodes, (std::vector<int>{4, 7}));
+    write_file(dir / "FEM/none.INP", template_text("0 4"));
+    korvo_test::TestHost none;
+    ASSERT_TRUE(none.korvo.ButtonOpenFClick(dir / "FEM/none.INP"));
+    ASSERT_EQ(none.events.messages.size(), 1u);
+    EXPECT_EQ(none.events.messages[0], "Node monitor <> 1!");
     EXPECT_EQ(s.names.FEMMonName, dir / "FEM/tx.4.TXT");
     EXPECT_EQ(s.ui.LabelF1, "Ver:FT09/ITR:300");
     EXPECT_EQ(s.ui.GroupBox2, " FEM: tx ");

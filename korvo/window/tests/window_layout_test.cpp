@@ -287,9 +287,9 @@ void WindowLayout::openButtonsWarnOfFilesTheLoopCannotUse_data() {
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("fem_file");
-    QTest::newRow("two monitored nodes") << "1 4\n"
-                                         << "2 4 5\n"
-                                         << "Node monitor <> 1!" << true;
+    QTest::newRow("no monitored node") << "1 4\n"
+                                       << "0 4\n"
+                                       << "Node monitor <> 1!" << true;
     QTest::newRow("seventeen variables")
         << "NVariabs  18"
         << "NVariabs  17"
