@@ -189,7 +189,7 @@ void WindowLayout::openingTheExampleFilesFillsTheCaptions() {
         {"LabelTriaxFile", shrunk(example.exp())},
         {"LabelDir", dir},
         {"LabelF1", "Ver:FT09/ITR:300"},
-        {"LabelF2", shrunk(dir + "FEM/triax.4.TXT")},
+        {"LabelF2", shrunk(dir + "FEM/triax.2.TXT")},
         {"GroupBox2", " FEM: triax "},
         {"LabelFEMin", shrunk(example.fem())},
         {"LabelFEMout", shrunk(dir + "FEM/triax.triax.txt")},
@@ -287,8 +287,8 @@ void WindowLayout::openButtonsWarnOfFilesTheLoopCannotUse_data() {
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("fem_file");
-    QTest::newRow("no monitored node") << "1 4\n"
-                                       << "0 4\n"
+    QTest::newRow("no monitored node") << "1 2\n"
+                                       << "0 2\n"
                                        << "Node monitor <> 1!" << true;
     QTest::newRow("seventeen variables")
         << "NVariabs  18"
