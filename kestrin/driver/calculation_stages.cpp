@@ -27,7 +27,7 @@ bool stage_ended_non_finite = false;
 bool stage_out_of_balance_seen = false;
 
 // One stage; what a lean run held back (the control count, the open
-// triaxial table and monitor file) reaches its files at the stage's end.
+// triaxial table and monitor files) reaches its files at the stage's end.
 void run_stage() {
     const int code = solve_stage();
     if (code == stage_non_finite) stage_ended_non_finite = true;

@@ -16,7 +16,7 @@ enum exit_code : int {
 };
 
 // A candidate's run: only the files that the coordinator reads (the
-// triaxial table, the control file, the first monitored node's file), each
+// triaxial table, the control file, the monitored nodes' files), each
 // the same to the byte as a full run writes it, and only the summary lines
 // on the console.
 constexpr const char* lean_option = "--lean";

@@ -26,15 +26,15 @@ std::FILE* open_or_report(const char* file_name, const char* mode) {
     return f;
 }
 
-// A lean run appends to the same two files (triaxial table, first monitor
-// file) after every step: it keeps them open until the end of the stage
+// A lean run appends to the same files (triaxial table, the monitored
+// nodes' files) after every step: it keeps them open until the end of the stage
 // instead of opening and closing them a hundred times. The bytes are the
 // same; only the moment they reach the file differs.
 struct kept_stream {
     char name[max_path + 32];
     std::FILE* f;
 };
-kept_stream kept_streams[2];
+kept_stream kept_streams[1 + max_monitor_nodes];
 
 std::FILE* open_appended(const char* file_name) {
     if (!model.lean_output) return open_or_report(file_name, "at");
@@ -276,9 +276,10 @@ int monitored_count() {
 
 } // namespace
 
-void write_first_monitor_file(const char* base_name, int increment) {
-    if (monitored_count() >= 1 && is_node(model.monitor_nodes[0]))
-        write_monitor_line(base_name, model.monitor_nodes[0], increment);
+void write_monitored_node_files(const char* base_name, int increment) {
+    const int count = monitored_count();
+    for (int m = 0; m < count; ++m)
+        if (is_node(model.monitor_nodes[m])) write_monitor_line(base_name, model.monitor_nodes[m], increment);
 }
 
 void write_noted_control() {

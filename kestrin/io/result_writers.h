@@ -14,13 +14,14 @@ void write_increment_report(const char* file_name);
 void write_triax(const char* file_name, int mode);
 // One line per monitored node file and one line of ".LOAD.DISP.TXT".
 void write_monitor_files(const char* base_name, int increment);
-// The line of the first monitored node's file alone (a lean run), the same
-// text as write_monitor_files writes there.
-void write_first_monitor_file(const char* base_name, int increment);
+// The lines of the monitored nodes' files without ".LOAD.DISP.TXT" (a lean
+// run), the same text as write_monitor_files writes there. The coordinator
+// reads them all: the nodes on the specimen's outer surface give its volume.
+void write_monitored_node_files(const char* base_name, int increment);
 
 // A lean run (model.lean_output) writes the same bytes with fewer file
 // operations: write_control only notes the count, which write_noted_control
-// writes at the end of the stage, and the triaxial table and monitor file
+// writes at the end of the stage, and the triaxial table and monitor files
 // stay open over the steps until close_kept_files.
 void write_noted_control();
 void close_kept_files();

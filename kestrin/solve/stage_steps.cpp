@@ -126,14 +126,14 @@ bool more_steps() {
 
 static void write_monitors(bool lean) {
     if (lean)
-        write_first_monitor_file(files.base, model.increment_no);
+        write_monitored_node_files(files.base, model.increment_no);
     else
         write_monitor_files(files.base, model.increment_no);
 }
 
 void write_step_outputs(step_outputs kind) {
     // A lean run writes only what the coordinator reads: the triaxial table,
-    // the first monitored node's file and the control file.
+    // the monitored nodes' files and the control file.
     const bool lean = model.lean_output;
     if (!lean) {
         char report[max_path];

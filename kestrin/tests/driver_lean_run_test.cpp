@@ -30,7 +30,7 @@ struct lean_case {
 
 // Both procedures, both stiffness choices, drained and undrained, softening
 // past the peak (many plastic points and iterations), a load-driven stage
-// with halved steps, and a second monitored node whose files a lean run leaves out.
+// with halved steps, and a second monitored node whose file a lean run writes too.
 std::vector<lean_case> cases() {
     std::vector<lean_case> list;
     triaxial::setup vp;
@@ -77,18 +77,22 @@ TEST(LeanRun, WritesTheCoordinatorsFilesAsAFullRunDoesAndNothingElse) {
             ASSERT_TRUE(triaxial::fs::exists(full_dir / name)) << c.name << ": " << name;
             EXPECT_EQ(bytes_of(lean_dir / name), bytes_of(full_dir / name)) << c.name << ": " << name;
         }
-        const std::set<std::string> expected = {"sample.INP",       "sample.MSH.INP",  "sample.BMP",
-                                                "sample.LOAD.INP",  "sample.DISP.INP", "console.txt",
-                                                "sample.triax.txt", "sample.CTR",      "sample.4.TXT"};
+        std::set<std::string> expected = {"sample.INP",       "sample.MSH.INP",  "sample.BMP",
+                                          "sample.LOAD.INP",  "sample.DISP.INP", "console.txt",
+                                          "sample.triax.txt", "sample.CTR",      "sample.4.TXT"};
+        // Every monitored node's file: the coordinator takes the specimen's
+        // volume from the nodes on its outer surface.
+        if (c.model.second_monitored >= 0) {
+            const std::string second = "sample." + std::to_string(c.model.second_monitored) + ".TXT";
+            expected.insert(second);
+            ASSERT_TRUE(triaxial::fs::exists(full_dir / second)) << c.name;
+            EXPECT_EQ(bytes_of(lean_dir / second), bytes_of(full_dir / second)) << c.name << ": " << second;
+        }
         EXPECT_EQ(files_in(lean_dir), expected) << c.name;
         // The full run writes the rest as documented.
         for (const char* name : {"sample.matlab.txt", "sample.LOAD.DISP.TXT", "sample.post.res",
                                  "sample.SIG.TXT", "sample.001.OUT.DAT", "BMPctrl.txt"})
             EXPECT_TRUE(triaxial::fs::exists(full_dir / name)) << c.name << ": " << name;
-        if (c.model.second_monitored >= 0) {
-            const std::string second = "sample." + std::to_string(c.model.second_monitored) + ".TXT";
-            EXPECT_TRUE(triaxial::fs::exists(full_dir / second)) << c.name;
-        }
     }
 }
 

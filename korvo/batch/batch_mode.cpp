@@ -488,6 +488,9 @@ int run_batch(int argc, char** argv) {
         return 1;
     }
     s.VolumetricAnalysis = args.volumetric;
+    if (args.volumetric)
+        if (const std::string note = volumetric_strain_note(s); !note.empty())
+            std::printf("%s\n", note.c_str());
     events.generations_ = s.GACounterMax;
     if (!args.resume && !args.best && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
 

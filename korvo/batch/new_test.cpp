@@ -114,8 +114,10 @@ std::string material_bitmap(int width, int height) {
 }
 
 // The specimen is one four-node element: nodes up the axis from the base,
-// then the outer top corner (node 2, the monitored node) and the outer base
-// corner. With every axial displacement held or prescribed, the axial
+// then the outer top corner (node 2) and the outer base corner (node 3),
+// both monitored: the top corner gives the triaxial table its axial
+// displacement, and the two give the outer surface whose volume change is
+// the specimen's volumetric strain. With every axial displacement held or prescribed, the axial
 // strain is the same everywhere, so a softening material cannot localise
 // in one part of the specimen while another unloads: the specimen stays
 // homogeneous and follows the material's own response. (An eight-node
@@ -153,7 +155,7 @@ std::string main_input(const ParameterRange (&ranges)[18], int steps, double con
     // VpStepOpt 0: the pseudo-time step from the hardening modulus, which
     // keeps the stress on the material's curve at 100 steps (a step of 1
     // lags it by about 2 % of the peak deviator).
-    text += "MONITORED NODES\nCount Nodes\n1 2\n";
+    text += "MONITORED NODES\nCount Nodes\n2 2 3\n";
     // The solver counts tension positive: a confining pressure is negative.
     text += "INITIAL STATE\nConsStress PoreP0 TriaxOut\n" + shortest(-confining_kpa + 0.0) + " " +
             shortest(-pore_kpa + 0.0) + " 1\n";
@@ -436,7 +438,8 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
             }
         report = "New test \"" + name + "\" in " + dir + "\n";
         report += "  specimen: height " + shortest(s.h) + " mm, radius " + shortest(s.r) +
-                  " mm; one four-node element, monitored node 2 (outer top corner); material map " +
+                  " mm; one four-node element, monitored nodes 2 and 3 (outer top and base corners); "
+                  "material map " +
                   std::to_string(width) + " x " + std::to_string(height) + " pixels (1 cm each)\n";
         report += "  initial state: confining stress " + shortest(confining) + " kPa (ConsStress " +
                   shortest(-confining + 0.0) + ", tension positive), pore pressure " + shortest(pore) +

@@ -15,6 +15,7 @@
 #include "posix_platform.h"
 #include "series_runs.h"
 #include "simulated_results.h"
+#include "volumetric_strain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -342,6 +343,10 @@ int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer) 
                      options.ga_path.c_str(), material_values);
         return exit_file_error;
     }
+    if (options.volumetric)
+        for (const SeriesTest& test : tests)
+            if (const std::string note = volumetric_strain_note(*test.state); !note.empty())
+                std::printf("%s\n", note.c_str());
     const std::string mismatch = series_mismatch(tests);
     if (!mismatch.empty()) {
         std::fprintf(stderr, "korvo: %s\n", mismatch.c_str());

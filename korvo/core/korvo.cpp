@@ -164,9 +164,13 @@ bool Korvo::ButtonOpenFClick(const std::string& chosen) {
         events_.repaint();
         return false;
     }
-    // Only the first monitored node's file is waited for.
-    if (read.monitor_count != 1) events_.message_box(MessageKind::error, "Node monitor <> 1!");
+    // The first monitored node's file is waited for. Further monitored nodes
+    // serve only when they lie on the specimen's outer surface, whose volume
+    // change they give; any other count is warned of.
     derive_monitor_name(s.names, read.monitor_node);
+    find_specimen_outline(s);
+    if (read.monitor_count != 1 && !monitors_follow_outline(s))
+        events_.message_box(MessageKind::error, "Node monitor <> 1!");
     s.FEMLoaded = true;
     template_kept_ = false;
     s.ui.LabelF1 = "Ver:" + s.FEMPassiveData[1] + "/ITR:" + std::to_string(s.ITRmax);
@@ -540,9 +544,9 @@ void Korvo::WaitFEMDone() {
     if (!trouble.empty()) {
         trouble = candidate + ": " + trouble;
     } else if (exit_seen && (exit_code != 0 || s.FEMok < expected)) {
-        trouble = solver_failure(candidate, exit_code,
-                                 solver_log_name(s.names.CurrentDir + "FEM/", s.names.FEMname),
-                                 s.FEMok < expected ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
+        trouble = solver_failure(
+            candidate, exit_code, solver_log_name(s.names.CurrentDir + "FEM/", s.names.FEMname),
+            s.FEMok < expected ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
     }
     if (trouble.empty() && !exit_seen && s.FEMok < expected) return;
 

@@ -11,8 +11,11 @@
 // capacities; inputs that would need more are refused with a message.
 #pragma once
 
+#include "specimen_outline.h"
+
 #include <array>
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -26,6 +29,7 @@ constexpr int max_candidates = 100;   // candidates per phenotype file
 constexpr int material_values = 18;   // parameters on the solver's material line
 constexpr int passive_lines = 20;     // template lines kept as text (1..5 and 7..21)
 constexpr int passive_line_length = 255;
+constexpr int max_monitored_nodes = 10;    // nodes the solver follows
 constexpr int max_pairs = max_result_rows; // each simulated row has at most one partner
 
 // Which step the loop's timer runs when it fires.
@@ -117,7 +121,11 @@ struct KorvoState {
     std::array<std::string, passive_lines + 1> FEMPassiveData{};
     std::array<double, material_values + 2> FEMActiveData{};
     int ITRmax = 0;
-    int MonitorNode = 0; // first monitored node of the template
+    int MonitorNode = 0;           // first monitored node of the template
+    std::vector<int> MonitorNodes; // every monitored node, the first included
+    // The mesh's outer surface, whose volume change is the simulated
+    // volumetric strain (specimen_outline.h).
+    SpecimenOutline Outline;
 
     // GA settings.
     int NVariabs = 0;

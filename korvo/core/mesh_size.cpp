@@ -24,20 +24,30 @@ bool differs(double a, double b, double tolerance) {
 
 } // namespace
 
-bool read_mesh_size(const std::string& path, MeshSize& size) {
+bool read_mesh_nodes(const std::string& path, std::vector<std::pair<double, double>>& nodes) {
+    nodes.clear();
     OpenFile file(path, "r");
     if (!file) return false;
     textio::TextScanner scan(file.get());
-    long long nodes = 0;
-    if (scan.read_integer(nodes) != textio::Scan::ok || nodes < 1 || nodes > largest_node_count) return false;
-    double x_max = 0.0, y_min = 0.0, y_max = 0.0;
-    for (long long n = 0; n < nodes; ++n) {
+    long long count = 0;
+    if (scan.read_integer(count) != textio::Scan::ok || count < 1 || count > largest_node_count) return false;
+    for (long long n = 0; n < count; ++n) {
         double x = 0.0, y = 0.0;
         if (scan.read_double(x) != textio::Scan::ok || scan.read_double(y) != textio::Scan::ok) return false;
         if (!std::isfinite(x) || !std::isfinite(y)) return false;
-        if (n == 0 || x > x_max) x_max = x;
-        if (n == 0 || y < y_min) y_min = y;
-        if (n == 0 || y > y_max) y_max = y;
+        nodes.emplace_back(x, y);
+    }
+    return true;
+}
+
+bool read_mesh_size(const std::string& path, MeshSize& size) {
+    std::vector<std::pair<double, double>> nodes;
+    if (!read_mesh_nodes(path, nodes)) return false;
+    double x_max = nodes[0].first, y_min = nodes[0].second, y_max = nodes[0].second;
+    for (const auto& [x, y] : nodes) {
+        if (x > x_max) x_max = x;
+        if (y < y_min) y_min = y;
+        if (y > y_max) y_max = y;
     }
     size.height_mm = (y_max - y_min) * 1000.0;
     size.radius_mm = x_max * 1000.0;

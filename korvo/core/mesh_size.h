@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvo {
 
@@ -15,6 +17,10 @@ struct MeshSize {
 // False when the file cannot be opened or its node list read; the solver
 // then refuses the mesh in its own words.
 bool read_mesh_size(const std::string& path, MeshSize& size);
+
+// The nodes' (r, z) [m] in the order of the node list, node 0 first; false
+// as read_mesh_size.
+bool read_mesh_nodes(const std::string& path, std::vector<std::pair<double, double>>& nodes);
 
 // "" when the mesh and the measured specimen (h, r in mm) agree within the
 // relative tolerance, otherwise the sentence that gives both sizes.

@@ -51,6 +51,7 @@ std::vector<SeriesTest> load_series(const std::vector<std::string>& experimental
         derive_solver_names(s.names, fem);
         const TemplateRead read = read_solver_template(s, fem);
         derive_monitor_name(s.names, read.monitor_node);
+        find_specimen_outline(s);
         derive_engine_names(s.names, ga);
         read_ga_settings(s, ga);
         s.EffectiveAnalysis = effective;

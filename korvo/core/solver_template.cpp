@@ -78,6 +78,15 @@ TemplateRead read_solver_template(KorvoState& s, const std::string& path) {
     read.monitor_count = need_integer(scan, path, 17, "the number of monitored nodes");
     read.monitor_node = need_integer(scan, path, 17, "the first monitored node");
     s.MonitorNode = static_cast<int>(read.monitor_node);
+    read.monitor_nodes.push_back(s.MonitorNode);
+    // The solver follows at most ten nodes and refuses more.
+    const long long listed =
+        read.monitor_count < max_monitored_nodes ? read.monitor_count : max_monitored_nodes;
+    for (long long m = 2; m <= listed; ++m) {
+        const std::string what = "monitored node " + std::to_string(m) + " of " + std::to_string(listed);
+        read.monitor_nodes.push_back(static_cast<int>(need_integer(scan, path, 17, what.c_str())));
+    }
+    s.MonitorNodes = read.monitor_nodes;
     return read;
 }
 

@@ -1,27 +1,33 @@
 // The solver's main input used as a template. Only line positions matter
-// here (one material set, one monitored node):
+// here (one material set):
 //   lines 1..5   kept as text (line 1 is the file tag, shown as the version)
 //   line 6       the material line: set number and 18 reals, rewritten for
 //                every candidate
 //   lines 7..21  kept as text
 //   line 12      iteration control: real real real int real int real; the
 //                sixth value is the solver's iteration limit
-//   line 17      count of monitored nodes, then the first monitored node
+//   line 17      count of monitored nodes, then the monitored nodes (the
+//                first is the triaxial table's node)
 #pragma once
 
 #include "korvo_state.h"
 
 #include <string>
+#include <vector>
 
 namespace korvo {
 
 struct TemplateRead {
     long long monitor_count = 0;
     long long monitor_node = 0;
+    // Every monitored node, in the template's order (at most the solver's
+    // ten; the first is monitor_node).
+    std::vector<int> monitor_nodes;
 };
 
-// Fills FEMPassiveData, FEMActiveData and ITRmax. Raises KorvoError naming
-// the file and line when line 6, 12 or 17 does not hold numbers.
+// Fills FEMPassiveData, FEMActiveData, ITRmax, MonitorNode and MonitorNodes.
+// Raises KorvoError naming the file and line when line 6, 12 or 17 does not
+// hold numbers.
 TemplateRead read_solver_template(KorvoState& state, const std::string& path);
 
 // The trial input's text: lines 1..5, the material line (set number "%3.0f",

@@ -14,6 +14,14 @@
 // The triaxial table has one line per increment of the loading stage and one
 // for the state before it; they are the last lines of the monitor file, in
 // the same order.
+//
+// When every node on the mesh's outer surface is monitored (the meshes of
+// korvo --new-test monitor the outer top corner first, then the other outer
+// nodes), the simulated volumetric strain is the specimen's volume change
+// instead, from the displacements of those nodes (specimen_outline.h): what
+// a laboratory measures, and what a specimen that does not deform uniformly
+// shows where one corner does not. Their monitor files lie beside the first
+// one; the solver appends to them, so their last lines are the run's.
 #pragma once
 
 #include "korvo_state.h"
@@ -33,13 +41,34 @@ double volumetric_strain_percent(double radial_m, double axial_m, double height_
 // Raises KorvoError naming the file and line.
 std::vector<std::pair<double, double>> read_monitor_displacements(const std::string& monitor_path);
 
+// The (radial, axial) displacements of the last `rows` monitor lines, in
+// order, read from the end of the file (a monitor file that every run
+// appends to grows long). Raises KorvoError naming the file and line, or
+// when the file holds fewer lines.
+std::vector<std::pair<double, double>> read_last_monitor_displacements(const std::string& monitor_path,
+                                                                       int rows);
+
 // eps_v of the last `rows` monitor lines, in order. Raises KorvoError when
 // the file holds fewer lines.
 std::vector<double> simulated_volumetric_strains(const std::string& monitor_path, int rows, double height_mm,
                                                  double radius_mm);
 
-// Fills SimulatedVolumetric[1..maxResults] from the monitor file of the run
-// whose triaxial table filled Results.
+// Finds the outline of the template's mesh (FEM/NAME.MSH.INP) and which of
+// its nodes are monitored (state.Outline), after the template is read.
+void find_specimen_outline(KorvoState& state);
+
+// True when there are several monitored nodes and every one after the first
+// lies on the specimen's outer surface (they serve its volume change).
+bool monitors_follow_outline(const KorvoState& s);
+
+// "" when the volumetric strain comes from the specimen's volume change,
+// otherwise the note saying why it comes from the first monitored node and
+// what to monitor.
+std::string volumetric_strain_note(const KorvoState& state);
+
+// Fills SimulatedVolumetric[1..maxResults] from the monitor files of the
+// run whose triaxial table filled Results: `monitor_path` is the first
+// monitored node's, the outline nodes' lie beside it.
 void read_simulated_volumetric(KorvoState& state, const std::string& monitor_path);
 
 // True when some row of the measured file has a non-zero volumetric strain.

@@ -3,6 +3,8 @@
 #include "experimental_file.h"
 #include "new_test.h"
 #include "simulated_results.h"
+#include "solver_template.h"
+#include "specimen_outline.h"
 #include "test_files.h"
 #include "volumetric_strain.h"
 
@@ -86,6 +88,18 @@ TEST(NewTest, SolverRunsTheFolderToTheLastMeasuredStrain) {
     EXPECT_NEAR(s.Results[101][7], 10.0, 1e-9); // last measured strain reached
     const auto strains = korvo::simulated_volumetric_strains(fem + "triax.2.TXT", s.maxResults, 76.0, 19.0);
     EXPECT_NEAR(strains[1], (1.0 - 2.0 * 0.275) * 0.1, 1e-6);
+    // Both outer corners are monitored, so the volumetric strain is the
+    // specimen's volume change; the specimen stays a uniform cylinder, so
+    // it is the top corner's eps_a + 2 eps_r at every row.
+    korvo::read_solver_template(s, fem + "triax.INP");
+    s.names.FEMname = "triax";
+    ASSERT_TRUE(korvo::read_specimen_outline(fem + "triax.MSH.INP", s.MonitorNodes, s.Outline));
+    ASSERT_TRUE(korvo::outline_is_monitored(s.Outline));
+    korvo::read_simulated_volumetric(s, fem + "triax.2.TXT");
+    for (int g = 1; g <= s.maxResults; ++g)
+        EXPECT_NEAR(s.SimulatedVolumetric[static_cast<std::size_t>(g)],
+                    strains[static_cast<std::size_t>(g - 1)], 1e-5)
+            << "row " << g;
     // The first elastic step: E = dq / d eps_a (the self weight already gives q about 0.75 kPa).
     EXPECT_NEAR((s.Results[2][8] - s.Results[1][8]) / 0.001, 52500.0, 5.0);
 }

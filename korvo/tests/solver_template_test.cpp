@@ -127,6 +127,7 @@ TEST_F(SolverTemplate, MissingNumbersNameTheLine) {
     const Case cases[] = {{bad6, "line 6"},
                           {bad12, "line 12"},
                           {template_text("one 4"), "line 17"},
+                          {template_text("3 4 7"), "line 17: expected monitored node 3 of 3"},
                           {long8, "line 8: longer than 255"}};
     for (const Case& c : cases) {
         write_file(path, c.text);
@@ -143,6 +144,17 @@ TEST(SolverTemplateOpen, CaptionsAndTheMonitorWarning) {
     TempDir dir;
     std::filesystem::create_directory(dir / "FEM");
     write_file(dir / "t.exp.txt", "h=76 r=19\nheads\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+    // Several monitored nodes are read in order. They need no warning when
+    // the ones after the first lie on the outer surface (they give the
+    // specimen's volume): nodes 2 and 3 of a one-Q4 mesh, the outer top and
+    // base corners. Nodes the mesh does not place there, or none at all,
+    // are warned of.
+    write_file(dir / "FEM/q.MSH.INP", "4\n0.0 0.0\n0.0 0.076\n0.019 0.076\n0.019 0.0\n1\n4 0 1 2 3\n"
+                                      "3\n0 0.0 0.0\n1 0.0 20.0\n3 20.0 0.0\n");
+    write_file(dir / "FEM/q.INP", template_text("2 2 3"));
+    korvo_test::TestHost outline;
+    ASSERT_TRUE(outline.korvo.ButtonOpenFClick(dir / "FEM/q.INP"));
+    EXPECT_TRUE(outline.events.messages.empty());
     write_file(dir / "FEM/tx.INP", template_text("2 4 7"));
     korvo_test::TestHost host;
     ASSERT_TRUE(host.korvo.ButtonOpenTClick(dir / "t.exp.txt"));
@@ -150,6 +162,12 @@ TEST(SolverTemplateOpen, CaptionsAndTheMonitorWarning) {
     const auto& s = host.korvo.state();
     ASSERT_EQ(host.events.messages.size(), 1u);
     EXPECT_EQ(host.events.messages[0], "Node monitor <> 1!");
+    EXPECT_EQ(s.MonitorNodes, (std::vector<int>{4, 7}));
+    write_file(dir / "FEM/none.INP", template_text("0 4"));
+    korvo_test::TestHost none;
+    ASSERT_TRUE(none.korvo.ButtonOpenFClick(dir / "FEM/none.INP"));
+    ASSERT_EQ(none.events.messages.size(), 1u);
+    EXPECT_EQ(none.events.messages[0], "Node monitor <> 1!");
     EXPECT_EQ(s.names.FEMMonName, dir / "FEM/tx.4.TXT");
     EXPECT_EQ(s.ui.LabelF1, "Ver:FT09/ITR:300");
     EXPECT_EQ(s.ui.GroupBox2, " FEM: tx ");

@@ -287,9 +287,14 @@ void WindowLayout::openButtonsWarnOfFilesTheLoopCannotUse_data() {
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("fem_file");
-    QTest::newRow("two monitored nodes") << "1 2\n"
-                                         << "2 2 3\n"
-                                         << "Node monitor <> 1!" << true;
+    QTest::newRow("no monitored node") << "1 2\n"
+                                       << "0 2\n"
+                                       << "Node monitor <> 1!" << true;
+    // Monitored nodes beyond the first serve when they lie on the outer
+    // surface (node 3, the outer base corner); node 1 is on the axis.
+    QTest::newRow("a second node off the outer surface") << "1 2\n"
+                                                         << "2 2 1\n"
+                                                         << "Node monitor <> 1!" << true;
     QTest::newRow("seventeen variables")
         << "NVariabs  18"
         << "NVariabs  17"
