@@ -144,11 +144,12 @@ void read_exit_record(const std::string& path, Row& row) {
     }
 }
 
-// The last record of the engine's best file: generation, objective, values.
+// The best record of the engine's best file (the highest objective):
+// generation, objective, values.
 // The engine writes a header line "Itr Objective Phenots" before each record
 // of 20 numbers; a file that ends after a header, holds a line that is
 // neither, or a value that is not a finite number was cut or damaged, and its
-// last record need not be the best.
+// records need not be whole.
 void read_last_best_record(const std::string& path, Row& row) {
     OpenFile file(path, "r");
     textio::TextScanner scan(open_for_reading(file, path));
@@ -174,7 +175,11 @@ void read_last_best_record(const std::string& path, Row& row) {
                     "neither the header \"Itr Objective Phenots\" nor a record of the generation, the " +
                         std::string("objective and 18 finite values: \"") + found + "\"");
         }
-        last = words;
+        // The record of the highest objective (the later of equals): after a
+        // window move the engine's last record can be lower than an earlier.
+        double objective = 0.0, best = 0.0;
+        parse_real(words[1], objective);
+        if (last.empty() || (parse_real(last[1], best) && !(objective < best))) last = words;
         header_pending = false;
     }
     if (last.empty()) fail_file(path, "no record of a best candidate");

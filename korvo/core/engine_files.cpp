@@ -118,7 +118,11 @@ BestRecord read_best_file(const std::string& path) {
         if (read == LineRead::too_many) fail_at(path, scan.line() - 1, "record with more than 20 phenotypes");
         // Header lines hold words; records hold the generation, the objective
         // and the phenotypes.
-        if (read == LineRead::numbers && count >= 3) {
+        // After an automatic window move the engine records the best since
+        // the move, which can be lower than an earlier record: the best
+        // candidate is the record of the highest objective (the later of
+        // equals, so that a record appended after the search wins a tie).
+        if (read == LineRead::numbers && count >= 3 && (last_count == 0 || !(record[1] < last[1]))) {
             for (int i = 0; i < count; ++i) last[i] = record[i];
             last_count = count;
         }

@@ -37,8 +37,11 @@ std::string objective_line(double objective);
 // The generation number of the environment file's first line.
 int read_environment_generation(const std::string& path);
 
-// The last record of the best file: its objective and its phenotypes (as
-// many as the record holds, at most 18; the rest 0).
+// The best record of the best file, the one of the highest objective (the
+// later of equals): its objective and its phenotypes (as many as the record
+// holds, at most 18; the rest 0). The engine appends a record at each
+// improvement, but after an automatic window move it starts again from the
+// best since the move, so its last record can be lower than an earlier one.
 struct BestRecord {
     double objective = 0.0;
     int values = 0; // phenotypes the record holds, at most 18

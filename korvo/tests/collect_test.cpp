@@ -135,11 +135,13 @@ TEST_F(Collect, HeaderNamesEveryColumnInOrder) {
     EXPECT_TRUE(t.rows.empty());
 }
 
-// The last record of the best file is the identification's result, whatever came before.
-TEST_F(Collect, BestObjectiveAndParametersFromTheLastRecord) {
+// The record of the highest objective is the identification's result: a
+// later, lower record (the engine's best since a window move) does not hide it.
+TEST_F(Collect, BestObjectiveAndParametersFromTheBestRecord) {
     const std::string f = folder("a", {"triax"}, {"triax"});
     write_file(f + "/GA/triax.best.txt", std::string(best_header) + best_record(1, 0.5, 0.0) + best_header +
-                                             best_record(4, 2.25, 0.5) + "\r\n");
+                                             best_record(4, 2.25, 0.5) + best_header +
+                                             best_record(6, 1.75, 3.0) + "\r\n");
     write_file(korvo::exit_record_path(f, "triax"), "batch 0\nbest 0\n");
     const Table t = collect({f});
     ASSERT_EQ(t.rows.size(), 1u);

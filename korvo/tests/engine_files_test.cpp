@@ -123,6 +123,15 @@ TEST_F(EngineFiles, StatusEnvironmentAndBestRecord) {
     EXPECT_DOUBLE_EQ(state->FEMActiveData[2], 1.12345);
     EXPECT_DOUBLE_EQ(state->FEMActiveData[19], 18.12345);
 
+    // After a window move the engine records the best since the move, lower
+    // than the record before it: the best candidate is still the earlier one.
+    std::string after_move = "    5      1.75000";
+    for (int i = 1; i <= 18; ++i) after_move += "      9.00000";
+    write_file(dir / "moved.best.txt", header + first + "\n" + header + last + "\n" + header + after_move + "\n");
+    EXPECT_DOUBLE_EQ(korvo::read_best_record(*state, dir / "moved.best.txt"), 2.5);
+    EXPECT_DOUBLE_EQ(state->FEMActiveData[19], 18.12345);
+    EXPECT_EQ(korvo::read_best_file(dir / "moved.best.txt").parameters[17], 18.12345);
+
     write_file(dir / "empty.best.txt", header);
     EXPECT_THROW(korvo::read_best_record(*state, dir / "empty.best.txt"), korvo::KorvoError);
 }
