@@ -9,8 +9,9 @@
 #   the same command with --best
 # and prints one row per test: kind, effective confining stress of the first
 # row, deviator RMS in % of the measured peak, pore-pressure RMS in % of the
-# largest |u| (undrained), the fitted phip and phir, the values korvo names at a
-# bound, and the wall time of the identification.
+# largest |u| (undrained), the measured friction angle at the peak and at the
+# end (from the first estimates), the fitted phip and phir, the values korvo
+# names at a bound, and the wall time of the identification.
 #
 # --joint puts TMD21-TMD23 (dense, three cell pressures) into one series folder
 # with --new-test, runs the joint command that folder prints and reports each
@@ -23,13 +24,14 @@
 #
 #   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
 #                          [--tests "TMD12 TMU4 ..."] [--joint]
+# --tests chooses the tests (with --joint: the tests of the series).
 # DATABASE defaults to ../shared/data/sand-database beside the repository (or
 # beside the main checkout when this is a git worktree); the
 # work folder defaults to work/sand-database-seedN-<date>-<time>/ in the
 # repository. Nothing is written into the database folder.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=../scripts/example_lib.sh
+# shellcheck source=scripts/example_lib.sh
 source "$here/scripts/example_lib.sh"
 korvo="$here/build/bin/korvo"
 
@@ -43,15 +45,16 @@ work=""
 seed=1
 jobs=1
 tests=""
+tests_given=0
 joint=0
 while [ $# -gt 0 ]; do
   case "$1" in
   --work) work=$2; shift 2 ;;
   --seed) seed=$2; shift 2 ;;
   --jobs) jobs=$2; shift 2 ;;
-  --tests) tests=$2; shift 2 ;;
+  --tests) tests=$2; tests_given=1; shift 2 ;;
   --joint) joint=1; shift ;;
-  -h | --help) sed -n '2,28p' "$0"; exit 0 ;;
+  -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { print }' "$0"; exit 0 ;;
   -*) echo "sand_database.sh: unknown option $1" >&2; exit 2 ;;
   *) database=$1; shift ;;
   esac
@@ -65,7 +68,7 @@ case "$work/" in "$database"/*)
   echo "sand_database.sh: the work folder $work lies in the database folder" >&2; exit 1 ;;
 esac
 if [ -z "$tests" ]; then
-  tests=$(cd "$database" && ls -1 TM*.dat | sed 's/\.dat$//' | sort -V | tr '\n' ' ')
+  tests=$(find "$database" -maxdepth 1 -name 'TM*.dat' -printf '%f\n' | sed 's/\.dat$//' | sort -V | tr '\n' ' ')
 fi
 
 # parameters LOG: the last "Best objective" block of a korvo log as "name value"
@@ -92,6 +95,13 @@ at_bound() {
 # first_sigma3 EXP: sigma3' of the first row of a measured file (columns
 # (s1+s3)/2-u and (s1-s3)/2).
 first_sigma3() { awk 'NR == 3 { printf "%.1f", $12 - $11; exit }' "$1"; }
+
+# measured_angles ESTIMATES: "peak/end" of the mobilised friction angle from
+# the first estimates --new-test wrote beside the measured file.
+measured_angles() {
+  awk '/phi. at the largest/ { p = $(NF - 1) } /phi. at the end/ { e = $(NF - 1) }
+    END { if (p == "") print "?"; else printf "%.1f/%.1f", p, e }' "$1" 2>/dev/null || echo "?"
+}
 
 rms_percent() { # TABLE COLUMN COLUMN
   local r
@@ -146,11 +156,12 @@ echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), korvo $(git -C "$here" rev-parse --sho
 echo "# database $database, work $work"
 
 if [ "$joint" = 0 ]; then
-  printf '%-6s %-9s %7s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "dev RMS" "u RMS" phip phir "wall s" "at a bound"
+  printf '%-6s %-9s %7s %9s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" phip phir "wall s" \
+    "at a bound"
   for name in $tests; do
     [ -f "$database/$name.dat" ] || { echo "$name: no file $database/$name.dat" >&2; continue; }
     dir="$work/$name"
-    kind=drained cols_u=""
+    kind=drained
     case "$name" in TMU*) kind=undrained ;; esac
     import_test "$name" "$dir" || continue
     read -r -a command < <(awk '/^Identify with:/ { getline; print; exit }' "$dir.new-test.$name.log")
@@ -161,15 +172,15 @@ if [ "$joint" = 0 ]; then
     p=$(parameters "$dir.batch.log")
     urms="-"
     [ "$kind" = undrained ] && urms="$(rms_percent "$table" 6 7) %"
-    printf '%-6s %-9s %7s %6s %% %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" "$(first_sigma3 "$dir/$name.exp.txt")" \
-      "$(rms_percent "$table" 2 3)" "$urms" "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
+    printf '%-6s %-9s %7s %9s %6s %% %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" "$(first_sigma3 "$dir/$name.exp.txt")" \
+      "$(measured_angles "$dir/$name.estimates.txt")" "$(rms_percent "$table" 2 3)" "$urms" \
+      "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
       "$(at_bound "$dir.batch.log")"
   done
 else
   dir="$work/series"
   series="TMD21 TMD22 TMD23"
-  [ -n "$tests" ] && [ "$tests" != "$(cd "$database" && ls -1 TM*.dat | sed 's/\.dat$//' | sort -V | tr '\n' ' ')" ] &&
-    series=$tests
+  [ "$tests_given" = 1 ] && series=$tests
   for name in $series; do import_test "$name" "$dir" || exit 1; done
   last=${series##* }
   read -r -a command < <(grep -E '^  korvo --batch( --exp [^ ]+ --fem [^ ]+){2,}' "$dir.new-test.$last.log" | tail -1)
