@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Takes every raw file of the monotonic triaxial sand database (Karlsruhe fine
+# sand; T. Wichtmann and T. Triantafyllidis, Acta Geotechnica 2016) from the
+# file as published to the identified parameters, exactly as a user would and
+# with no file edited:
+#   korvo --import RAW NAME.exp.txt --height 100 --radius 50 [--back-pressure first]
+#   korvo --new-test DIR NAME.exp.txt [--undrained]
+#   the "Identify with" command it prints, with --seed S --jobs J
+#   the same command with --best
+# and prints one row per test: kind, effective confining stress of the first
+# row, deviator RMS in % of the measured peak, pore-pressure RMS in % of the
+# largest |u| (undrained), the measured friction angle at the peak and at the
+# end (from the first estimates), the fitted phip and phir, the values korvo
+# names at a bound, and the wall time of the identification.
+#
+# --joint puts TMD21-TMD23 (dense, three cell pressures) into one series folder
+# with --new-test, runs the joint command that folder prints and reports each
+# test's RMS and the envelope (phip, cp, phir, cr).
+#
+# Assumption: the database's specimens are 100 mm across and 100 mm high; the
+# files do not say so, so --height 100 --radius 50 is given for every test.
+# Files named TMU* are undrained tests (back pressure in u, taken off with
+# --back-pressure first), the others drained.
+#
+#   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
+#                          [--tests "TMD12 TMU4 ..."] [--joint]
+# --tests chooses the tests (with --joint: the tests of the series).
+# DATABASE defaults to ../shared/data/sand-database beside the repository (or
+# beside the main checkout when this is a git worktree); the
+# work folder defaults to work/sand-database-seedN-<date>-<time>/ in the
+# repository. Nothing is written into the database folder.
+set -uo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/example_lib.sh
+source "$here/scripts/example_lib.sh"
+korvo="$here/build/bin/korvo"
+
+database="$here/../shared/data/sand-database"
+if [ ! -d "$database" ]; then
+  # In a git worktree: beside the main checkout.
+  common="$(git -C "$here" rev-parse --path-format=absolute --git-common-dir 2>/dev/null)"
+  [ -n "$common" ] && database="$(dirname "$common")/../shared/data/sand-database"
+fi
+work=""
+seed=1
+jobs=1
+tests=""
+tests_given=0
+joint=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --work) work=$2; shift 2 ;;
+  --seed) seed=$2; shift 2 ;;
+  --jobs) jobs=$2; shift 2 ;;
+  --tests) tests=$2; tests_given=1; shift 2 ;;
+  --joint) joint=1; shift ;;
+  -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { print }' "$0"; exit 0 ;;
+  -*) echo "sand_database.sh: unknown option $1" >&2; exit 2 ;;
+  *) database=$1; shift ;;
+  esac
+done
+[ -d "$database" ] || { echo "sand_database.sh: $database: no such folder" >&2; exit 1; }
+database="$(cd "$database" && pwd)"
+[ -x "$korvo" ] || { echo "sand_database.sh: $korvo: build korvo, dorn and kestrin first" >&2; exit 1; }
+[ -n "$work" ] || work="$here/work/sand-database-seed$seed-$(date +%Y%m%d-%H%M%S)"
+mkdir -p "$work" && work="$(cd "$work" && pwd)"
+case "$work/" in "$database"/*)
+  echo "sand_database.sh: the work folder $work lies in the database folder" >&2; exit 1 ;;
+esac
+if [ -z "$tests" ]; then
+  tests=$(find "$database" -maxdepth 1 -name 'TM*.dat' -printf '%f\n' | sed 's/\.dat$//' | sort -V | tr '\n' ' ')
+fi
+
+# parameters LOG: the last "Best objective" block of a korvo log as "name value"
+# lines with the short names (phip, cp, phir, cr ...).
+parameters() {
+  awk -v names="${example_parameter_names[*]}" '
+    BEGIN { n = split(names, short, " ") }
+    /^Best objective:/ { k = 0; block = 1; next }
+    block && k < n { value[++k] = $NF; if (k == n) block = 0 }
+    END { for (i = 1; i <= n; ++i) print short[i], value[i] }' "$1"
+}
+value_of() { awk -v n="$2" '$1 == n { print $2 }' <<<"$1"; }
+
+# at_bound LOG: the values korvo names at a bound, "kf2 up, phi0 low", or "-".
+at_bound() {
+  awk '
+    /^Remarks on the identified values:/ { on = 1; next }
+    on && /^  [a-z0-9]+ = .* is at the (lower|upper) bound/ { s = s (s ? ", " : "") $1 ($7 == "lower" ? " low" : " up"); next }
+    on && /^  phip = .* lies below phir/ { s = s (s ? ", " : "") "phip<phir"; next }
+    on && !/^  / { on = 0 }
+    END { print (s ? s : "-") }' "$1"
+}
+
+# first_sigma3 EXP: sigma3' of the first row of a measured file (columns
+# (s1+s3)/2-u and (s1-s3)/2).
+first_sigma3() { awk 'NR == 3 { printf "%.1f", $12 - $11; exit }' "$1"; }
+
+# measured_angles ESTIMATES: "peak/end" of the mobilised friction angle from
+# the first estimates --new-test wrote beside the measured file.
+measured_angles() {
+  awk '/phi. at the largest/ { p = $(NF - 1) } /phi. at the end/ { e = $(NF - 1) }
+    END { if (p == "") print "?"; else printf "%.1f/%.1f", p, e }' "$1" 2>/dev/null || echo "?"
+}
+
+rms_percent() { # TABLE COLUMN COLUMN
+  local r
+  r=$(best_fit_rms "$1" "$2" "$3") || { echo "?"; return; }
+  awk -v r="$r" 'BEGIN { split(r, f, " "); printf "%.1f", f[3] }'
+}
+
+# import_test NAME DIR: the raw file NAME.dat to DIR/../import/NAME.exp.txt and
+# into the working folder DIR; prints the "Identify with" command.
+import_test() {
+  local name=$1 dir=$2 raw="$database/$1.dat" exp="$work/import/$1.exp.txt" flags=()
+  mkdir -p "$work/import"
+  case "$name" in TMU*) flags=(--back-pressure first) ;; esac
+  if [ ! -e "$exp" ]; then
+    "$korvo" --import "$raw" "$exp" --height 100 --radius 50 "${flags[@]}" >"$work/import/$name.import.log" 2>&1 || {
+      echo "FAILED: korvo --import $raw $exp --height 100 --radius 50 ${flags[*]}" >&2
+      sed 's/^/    /' "$work/import/$name.import.log" >&2
+      return 1
+    }
+  fi
+  flags=()
+  case "$name" in TMU*) flags=(--undrained) ;; esac
+  "$korvo" --new-test "$dir" "$exp" "${flags[@]}" >"$dir.new-test.$name.log" 2>&1 || {
+    echo "FAILED: korvo --new-test $dir $exp ${flags[*]}" >&2
+    sed 's/^/    /' "$dir.new-test.$name.log" >&2
+    return 1
+  }
+}
+
+# identify LOGBASE COMMAND...: runs the identification and the best candidate;
+# prints the wall seconds of the identification.
+identify() {
+  local log=$1
+  shift
+  local start end
+  start=$(date +%s)
+  "$@" --seed "$seed" --jobs "$jobs" >"$log.batch.log" 2>&1 || {
+    echo "FAILED (exit $?): $* --seed $seed --jobs $jobs" >&2
+    tail -5 "$log.batch.log" | sed 's/^/    /' >&2
+    return 1
+  }
+  end=$(date +%s)
+  "$@" --best >"$log.best.log" 2>&1 || {
+    echo "FAILED (exit $?): $* --best" >&2
+    tail -5 "$log.best.log" | sed 's/^/    /' >&2
+    return 1
+  }
+  echo $((end - start))
+}
+
+echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), korvo $(git -C "$here" rev-parse --short HEAD), seed $seed, jobs $jobs"
+echo "# database $database, work $work"
+
+if [ "$joint" = 0 ]; then
+  printf '%-6s %-9s %7s %9s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" phip phir "wall s" \
+    "at a bound"
+  for name in $tests; do
+    [ -f "$database/$name.dat" ] || { echo "$name: no file $database/$name.dat" >&2; continue; }
+    dir="$work/$name"
+    kind=drained
+    case "$name" in TMU*) kind=undrained ;; esac
+    import_test "$name" "$dir" || continue
+    read -r -a command < <(awk '/^Identify with:/ { getline; print; exit }' "$dir.new-test.$name.log")
+    [ "${#command[@]}" -gt 0 ] || { echo "$name: --new-test printed no command" >&2; continue; }
+    command[0]=$korvo
+    wall=$(identify "$dir" "${command[@]}") || continue
+    table="$dir/$name.exp.txt.best.txt"
+    p=$(parameters "$dir.batch.log")
+    urms="-"
+    [ "$kind" = undrained ] && urms="$(rms_percent "$table" 6 7) %"
+    printf '%-6s %-9s %7s %9s %6s %% %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" "$(first_sigma3 "$dir/$name.exp.txt")" \
+      "$(measured_angles "$dir/$name.estimates.txt")" "$(rms_percent "$table" 2 3)" "$urms" \
+      "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
+      "$(at_bound "$dir.batch.log")"
+  done
+else
+  dir="$work/series"
+  series="TMD21 TMD22 TMD23"
+  [ "$tests_given" = 1 ] && series=$tests
+  for name in $series; do import_test "$name" "$dir" || exit 1; done
+  last=${series##* }
+  read -r -a command < <(grep -E '^  korvo --batch( --exp [^ ]+ --fem [^ ]+){2,}' "$dir.new-test.$last.log" | tail -1)
+  [ "${#command[@]}" -gt 0 ] || { echo "series: --new-test printed no joint command" >&2; exit 1; }
+  command[0]=$korvo
+  echo "# ${command[*]} --seed $seed --jobs $jobs"
+  wall=$(identify "$dir" "${command[@]}") || exit 1
+  p=$(parameters "$dir.batch.log")
+  printf '%-6s %7s %8s\n' test "s3' kPa" "dev RMS"
+  for name in $series; do
+    printf '%-6s %7s %6s %%\n' "$name" "$(first_sigma3 "$dir/$name.exp.txt")" \
+      "$(rms_percent "$dir/$name.exp.txt.best.txt" 2 3)"
+  done
+  printf 'envelope: phip %.1f deg, cp %.1f kPa; phir %.1f deg, cr %.1f kPa; kf3 %.1f %%; wall %s s; at a bound: %s\n' \
+    "$(value_of "$p" phip)" "$(value_of "$p" cp)" "$(value_of "$p" phir)" "$(value_of "$p" cr)" \
+    "$(value_of "$p" kf3)" "$wall" "$(at_bound "$dir.batch.log")"
+fi
