@@ -282,7 +282,8 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 std::fflush(stdout);
             }
             launcher.wait_any(running, 500);
-            if (const int signal_number = stop_signal()) return stop_starts(starts, launcher, dir, signal_number);
+            if (const int signal_number = stop_signal())
+                return stop_starts(starts, launcher, dir, signal_number);
             for (Start& s : starts) {
                 if (s.child == 0 || s.done || launcher.status(s.child) == ChildStatus::running) continue;
                 s.done = true;

@@ -125,7 +125,8 @@ bool monitors_follow_outline(const KorvoState& s) {
     if (s.MonitorNodes.size() < 2 || !s.Outline.read) return false;
     for (std::size_t m = 1; m < s.MonitorNodes.size(); ++m) {
         bool on_outline = false;
-        for (const OutlineNode& node : s.Outline.nodes) on_outline = on_outline || node.node == s.MonitorNodes[m];
+        for (const OutlineNode& node : s.Outline.nodes)
+            on_outline = on_outline || node.node == s.MonitorNodes[m];
         if (!on_outline) return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // The korvo program: batch identification and synthetic experimental files.
 #include "loop_fixture.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +11,12 @@
 namespace {
 
 using korvo_test::exists;
+using korvo_test::korvo_run;
 using korvo_test::LoopFolder;
+using korvo_test::ProgramRun;
 using korvo_test::read_file;
 using korvo_test::TempDir;
 using korvo_test::write_file;
-
-struct ProgramRun {
-    int code;
-    std::string out, err;
-};
-
-// Runs korvo with the arguments (no blanks in them), capturing its output.
-ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch,
-                     const std::string& environment = "") {
-    const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    const std::string command =
-        environment + " " + KORVO_BIN + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-}
 
 std::vector<std::vector<double>> rows_of(const std::string& text) {
     std::vector<std::vector<double>> rows;

@@ -127,7 +127,8 @@ TEST_F(EngineFiles, StatusEnvironmentAndBestRecord) {
     // than the record before it: the best candidate is still the earlier one.
     std::string after_move = "    5      1.75000";
     for (int i = 1; i <= 18; ++i) after_move += "      9.00000";
-    write_file(dir / "moved.best.txt", header + first + "\n" + header + last + "\n" + header + after_move + "\n");
+    write_file(dir / "moved.best.txt",
+               header + first + "\n" + header + last + "\n" + header + after_move + "\n");
     EXPECT_DOUBLE_EQ(korvo::read_best_record(*state, dir / "moved.best.txt"), 2.5);
     EXPECT_DOUBLE_EQ(state->FEMActiveData[19], 18.12345);
     EXPECT_EQ(korvo::read_best_file(dir / "moved.best.txt").parameters[17], 18.12345);

@@ -4,6 +4,7 @@
 #include "engine_files.h"
 #include "korvo_state.h"
 #include "loop_fixture.h"
+#include "program_run.h"
 #include "several_starts.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,11 @@
 namespace {
 
 using korvo_test::exists;
+using korvo_test::korvo_run;
 using korvo_test::LoopFolder;
+using korvo_test::ProgramRun;
 using korvo_test::read_file;
 using korvo_test::TempDir;
-
-struct ProgramRun {
-    int code;
-    std::string out, err;
-};
-
-ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch) {
-    const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    const std::string command =
-        std::string(KORVO_BIN) + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-}
 
 std::string identification(const LoopFolder& f) {
     return "--batch --exp " + f.exp() + " --fem " + f.fem() + " --ga " + f.ga() + " --seed 3 --jobs 2";

@@ -1,6 +1,7 @@
 // A laboratory table through the korvo commands: --import, --new-test,
 // --batch (with --volumetric, or --undrained and --effective) and --best,
 // with no file edited but the GA budget, cut down to keep the test short.
+#include "program_run.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,11 @@
 namespace {
 
 using korvo_test::exists;
+using korvo_test::korvo_run;
+using korvo_test::ProgramRun;
 using korvo_test::read_file;
 using korvo_test::TempDir;
 using korvo_test::write_file;
-
-struct ProgramRun {
-    int code;
-    std::string out, err;
-};
-
-ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch) {
-    const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    const std::string command =
-        std::string(KORVO_BIN) + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-}
 
 // Four candidates, two generations: the commands, not the fit, are tested
 // here. The generation count's label is read as 10 characters.

@@ -2,6 +2,7 @@
 // series, and the batch mode run with repeated --exp/--fem pairs (real engine,
 // stand-in solver).
 #include "loop_fixture.h"
+#include "program_run.h"
 #include "series_batch.h"
 #include "test_error.h"
 #include "volumetric_strain.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using korvo_test::exists;
+using korvo_test::korvo_run;
+using korvo_test::ProgramRun;
 using korvo_test::read_file;
 using korvo_test::TempDir;
 using korvo_test::write_file;
@@ -46,20 +49,6 @@ std::unique_ptr<korvo::KorvoState> state_with_offsets(int rows, double deviator,
         r[10] = d[14] + ratio / i;
     }
     return s;
-}
-
-struct ProgramRun {
-    int code;
-    std::string out, err;
-};
-
-ProgramRun korvo_run(const std::string& arguments, const TempDir& scratch,
-                     const std::string& environment = "") {
-    const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    const std::string command =
-        environment + " " + KORVO_BIN + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
 
 TEST(SeriesObjective, OneTestKeepsTheSingleTestObjectiveToTheLastBit) {
