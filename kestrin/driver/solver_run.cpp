@@ -131,8 +131,8 @@ int run_solver(int argc, const char* const* argv) {
     if (arg_count < 2) {
         std::printf("Syntax : program.exe input_file [K0]\n");
         std::printf("K0 : reads stress state calculated previously.\n");
-        std::printf("%s (anywhere) : writes only the triaxial table, the control file and the first\n"
-                    "  monitored node's file, and prints only the totals (a candidate's run).\n",
+        std::printf("%s (anywhere) : writes only the triaxial table, the control file and the\n"
+                    "  monitored nodes' files, and prints only the totals (a candidate's run).\n",
                     lean_option);
         return exit_ok;
     }
