@@ -176,11 +176,15 @@ void prepare_job_folder(const FileNames& names, const std::string& folder) {
     for (const std::string& path : solver_outputs(names, folder)) fs::remove(path, error);
 }
 
-void append_monitor_lines(const FileNames& names, const std::string& folder) {
+void hand_over_monitor_files(const FileNames& names, const std::string& folder) {
     const std::string fem_dir = names.CurrentDir + "FEM/";
     std::error_code error;
     for (const std::string& file : regular_files(folder)) {
         if (!is_appended_file(names, file)) continue;
+        // The run's own lines replace those of the run before, as a run in
+        // FEM/ starts them afresh (the first monitored node's file and the
+        // load-displacement file are scored and removed before this).
+        fs::remove(fem_dir + file, error);
         append_file(folder + file, fem_dir + file);
         fs::remove(folder + file, error);
         if (error) fail_file(folder + file, "cannot remove after its lines were taken: " + error.message());

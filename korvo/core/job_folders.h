@@ -44,11 +44,13 @@ std::string job_folder(const FileNames& names, int candidate);
 // KorvoError naming the folder or file when that fails.
 void prepare_job_folder(const FileNames& names, const std::string& folder);
 
-// The monitor files "NAME.<node>.TXT" and "NAME.LOAD.DISP.TXT" grow by one
-// line per increment over all runs: once a run is scored, the lines it wrote
-// are appended to those in FEM/ (runs in candidate order) and its copies
-// removed. Raises KorvoError.
-void append_monitor_lines(const FileNames& names, const std::string& folder);
+// The monitor files "NAME.<node>.TXT" and "NAME.LOAD.DISP.TXT" that are left
+// once a run is scored (those of the monitored nodes after the first) hold
+// that run's lines: they replace those in FEM/ (runs in candidate order, so
+// FEM/ ends with the last run's, as runs in FEM/ leave them) and the job
+// folder's copies are removed. Without this they would grow by a whole run
+// per candidate. Raises KorvoError.
+void hand_over_monitor_files(const FileNames& names, const std::string& folder);
 
 // Hands the files of scored runs over to FEM/, folders given in candidate
 // order, each run in a folder of its own: every file goes up from the last

@@ -267,6 +267,13 @@ void Korvo::start_solver(bool lean_run) {
     const KorvoState& s = *state_;
     // Outputs of an earlier, interrupted run must not pass for this run's.
     for (const std::string& name : solver_outputs(s.names)) std::remove(name.c_str());
+    // The solver appends to the monitor files of the other monitored nodes
+    // (the specimen's outline): each run starts them afresh, so that they
+    // hold the last run's lines, not those of every candidate so far.
+    for (std::size_t m = 1; m < s.MonitorNodes.size(); ++m)
+        std::remove(
+            (s.names.CurrentDir + "FEM/" + s.names.FEMname + "." + std::to_string(s.MonitorNodes[m]) + ".TXT")
+                .c_str());
     LaunchRequest request;
     request.program = program_path("FEM/", "kestrin");
     request.args = {s.names.CurrentDir + "FEM/" + s.names.FEMname, "K0"};
@@ -611,7 +618,7 @@ void Korvo::WaitJobsDone() {
         jobs_.erase(jobs_.begin());
         scored_folders_.push_back(folder);
         try {
-            append_monitor_lines(s.names, folder);
+            hand_over_monitor_files(s.names, folder);
         } catch (const KorvoError& error) {
             stop_jobs();
             if (!halted_) fail(error.what());

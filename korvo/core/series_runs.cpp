@@ -250,7 +250,7 @@ void SeriesRunner::hand_over_last_runs() {
     for (std::size_t t = 0; t < tests_.size() && t < last_folders_.size(); ++t) {
         const FileNames& names = tests_[t].state->names;
         keep_original(names.FullFEMname);
-        append_monitor_lines(names, last_folders_[t]);
+        hand_over_monitor_files(names, last_folders_[t]);
         hand_over_job_outputs(names, {last_folders_[t]});
     }
 }

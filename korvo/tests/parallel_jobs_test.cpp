@@ -158,7 +158,7 @@ class HandOver : public ::testing::Test {
     std::vector<std::string> folders;
 };
 
-TEST_F(HandOver, LastWriterOfEachFileWinsMonitorLinesAddUpAndThePostPathIsRestored) {
+TEST_F(HandOver, LastWriterOfEachFileWinsAndThePostPathIsRestored) {
     const std::string& first = folders[0];
     const std::string& second = folders[1];
     ASSERT_EQ(read_file(first + "tx.MSH.INP"), "mesh\n");
@@ -172,12 +172,14 @@ TEST_F(HandOver, LastWriterOfEachFileWinsMonitorLinesAddUpAndThePostPathIsRestor
     write_file(second + "tx.7.TXT", "run 2\n");
     write_file(second + "tx.001.OUT.DAT", "run 2 report 1\n");
     write_file(second + "Errors.txt", "none\n");
-    for (const std::string& folder : folders) korvo::append_monitor_lines(names, folder);
+    for (const std::string& folder : folders) korvo::hand_over_monitor_files(names, folder);
     korvo::hand_over_job_outputs(names, folders);
 
     const std::map<std::string, std::string> expected = {
         {"tx.INP", "trial 2\n"},
-        {"tx.7.TXT", "earlier run\nrun 1\nrun 2\n"},
+        // A further monitored node's lines: the last run's, as a run in FEM/
+        // leaves them (each starts them afresh).
+        {"tx.7.TXT", "run 2\n"},
         // The second run stopped earlier; starting, it removed the first
         // run's reports, as it does in FEM/, but not the earlier report 5
         // beyond the gap.
