@@ -11,7 +11,7 @@
 // capacities; inputs that would need more are refused with a message.
 #pragma once
 
-#include "specimen_outline.h"
+#include "outline_volume.h"
 
 #include <array>
 #include <string>
@@ -124,7 +124,7 @@ struct KorvoState {
     int MonitorNode = 0;           // first monitored node of the template
     std::vector<int> MonitorNodes; // every monitored node, the first included
     // The mesh's outer surface, whose volume change is the simulated
-    // volumetric strain (specimen_outline.h).
+    // volumetric strain (outline_volume.h).
     SpecimenOutline Outline;
 
     // GA settings.

@@ -2,7 +2,7 @@
 
 #include "file_names.h"
 #include "korvo_error.h"
-#include "specimen_outline.h"
+#include "outline_volume.h"
 #include "text_scanner.h"
 
 #include <cmath>

@@ -18,7 +18,7 @@
 // When every node on the mesh's outer surface is monitored (the meshes of
 // korvo --new-test monitor the outer top corner first, then the other outer
 // nodes), the simulated volumetric strain is the specimen's volume change
-// instead, from the displacements of those nodes (specimen_outline.h): what
+// instead, from the displacements of those nodes (outline_volume.h): what
 // a laboratory measures, and what a specimen that does not deform uniformly
 // shows where one corner does not. Their monitor files lie beside the first
 // one; the solver appends to them, so their last lines are the run's.

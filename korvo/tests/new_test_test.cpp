@@ -2,9 +2,9 @@
 #include "bound_check.h"
 #include "experimental_file.h"
 #include "new_test.h"
+#include "outline_volume.h"
 #include "simulated_results.h"
 #include "solver_template.h"
-#include "specimen_outline.h"
 #include "test_files.h"
 #include "volumetric_strain.h"
 

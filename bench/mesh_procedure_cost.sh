@@ -6,7 +6,7 @@
 # (perf stat's task-clock, which other programs on the machine disturb less
 # than the wall time) and the mean wall time of RUNS runs, and the pseudo-time
 # iterations of the loading stage.
-#   bench/specimen_cost.sh [path/to/kestrin] [runs]
+#   bench/mesh_procedure_cost.sh [path/to/kestrin] [runs]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 kestrin="$(realpath "${1:-$here/build/bin/kestrin}")"

@@ -1,4 +1,4 @@
-#include "specimen_outline.h"
+#include "outline_volume.h"
 
 #include "mesh_size.h"
 

@@ -1,7 +1,7 @@
 // The specimen's outer surface: which mesh nodes form it, and the volume
 // change that the monitored displacements of those nodes give.
 #include "korvo_error.h"
-#include "specimen_outline.h"
+#include "outline_volume.h"
 #include "test_files.h"
 #include "volumetric_strain.h"
 
