@@ -43,11 +43,15 @@ void impose_constraints(const double* v, double share) {
     });
 }
 
+void zero_constrained(double* v) {
+    for_each_constrained([v](int d, double) { v[d] = 0.0; });
+}
+
 void add_free_forces() {
     const int n = model.dof_count;
     double free_part[max_dofs];
     for (int i = 0; i < n; ++i) free_part[i] = model.f_int[i];
-    for_each_constrained([&free_part](int d, double) { free_part[d] = 0.0; });
+    zero_constrained(free_part);
     for (int i = 0; i < n; ++i) model.f_act[i] += free_part[i];
 }
 

@@ -29,6 +29,9 @@ void apply_constraints(double share = 1.0);
 // their prescribed value.
 void impose_constraints(const double* v, double share = 1.0);
 
+// v[d] := 0 for every constrained degree of freedom d.
+void zero_constrained(double* v);
+
 // f_act += f_int on the free degrees of freedom; f_int is unchanged.
 void add_free_forces();
 

@@ -97,10 +97,7 @@ int run_newton_raphson(nr_stiffness stiffness) {
         model.iteration_no = 1;
         const double share = prescribed_share(stage_step);
         apply_step_load(stiffness == nr_stiffness::constant ? share : 0.0);
-        double step_load[max_dofs];
-        for (int i = 0; i < n; ++i) step_load[i] = model.f_act[i];
         const double load_norm = applied_load_norm();
-        for (int i = 0; i < n; ++i) model.f_act[i] = step_load[i];
 
         if (const int code = solve_correction(stiffness, share); code != 0) return code;
         impose_constraints(model.f_ext, share);

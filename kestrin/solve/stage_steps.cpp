@@ -81,10 +81,9 @@ void update_elastic_estimate() {
 double applied_load_norm() {
     const int n = model.dof_count;
     double load[max_dofs];
-    for (int i = 0; i < n; ++i) model.f_int[i] = model.f_cons[i];
-    clear_f_act();
-    add_free_forces();
-    for (int i = 0; i < n; ++i) load[i] = model.f_ext[i] + model.f_act[i];
+    for (int i = 0; i < n; ++i) load[i] = model.f_cons[i];
+    zero_constrained(load);
+    for (int i = 0; i < n; ++i) load[i] = model.f_ext[i] + load[i];
     return vector_norm(load, n);
 }
 

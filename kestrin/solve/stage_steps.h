@@ -31,9 +31,8 @@ void take_back_step_load();
 // du_ela again, so the estimate moves by the change of the step size.
 void update_elastic_estimate();
 
-// Norm of the free components of everything applied: f_ext and the cell
-// pressure f_cons that holds the initial stress. Uses f_int and f_act as
-// scratch.
+// Norm of everything applied: f_ext and the free components of the cell
+// pressure f_cons that holds the initial stress.
 double applied_load_norm();
 
 // f_act += free components of (f_cons - f_int): with f_act holding f_ext,
