@@ -6,12 +6,10 @@
 #include "new_test.h"
 #include "number_text.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace korvo {
 
@@ -41,25 +39,6 @@ std::string base_name(const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.find('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-void write_replacing(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    OpenFile out(temporary, "w");
-    if (!out) fail_file(temporary, std::string("cannot create: ") + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
-    if (!out.close() || !written) {
-        std::remove(temporary.c_str());
-        fail_file(temporary, "cannot write");
-    }
-    if (access(path.c_str(), F_OK) == 0 && std::rename(path.c_str(), (path + ".previous").c_str()) != 0) {
-        std::remove(temporary.c_str());
-        fail_file(path, std::string("cannot keep the previous file: ") + std::strerror(errno));
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        fail_file(path, std::string("cannot create: ") + std::strerror(errno));
-    }
 }
 
 } // namespace
@@ -107,7 +86,7 @@ int run_estimate(int argc, char** argv) {
                                             : shortest(range.min) + " ... " + shortest(range.max)) +
                     "\n";
         const std::string path = estimates_path(measured);
-        write_replacing(path, text);
+        replace_file(path, text);
         std::fputs(text.c_str(), stdout);
         std::printf("Written to %s\n", path.c_str());
         return 0;

@@ -183,22 +183,6 @@ std::string ga_file(const ParameterRange (&ranges)[18], bool undrained, bool ser
     return text;
 }
 
-// Writes the file through a temporary name; an existing one is kept as
-// path + ".previous" (a user's own edits are never lost).
-void replace_file(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".tmp";
-    std::remove(temporary.c_str());
-    write_new(temporary, bytes);
-    if (exists(path) && std::rename(path.c_str(), (path + ".previous").c_str()) != 0) {
-        std::remove(temporary.c_str());
-        fail_file(path, std::string("cannot keep the previous file: ") + std::strerror(errno));
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        fail_file(path, std::string("cannot create: ") + std::strerror(errno));
-    }
-}
-
 // The pore-fluid stiffness on the material line of a solver input (0: drained).
 double fluid_stiffness_of(const std::string& inp_path) {
     std::istringstream lines(read_whole(inp_path));
@@ -307,6 +291,20 @@ std::string test_name(const std::string& measured_path) {
 }
 
 } // namespace
+
+void replace_file(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tmp";
+    std::remove(temporary.c_str());
+    write_new(temporary, bytes);
+    if (exists(path) && std::rename(path.c_str(), (path + ".previous").c_str()) != 0) {
+        std::remove(temporary.c_str());
+        fail_file(path, std::string("cannot keep the previous file: ") + std::strerror(errno));
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        fail_file(path, std::string("cannot create: ") + std::strerror(errno));
+    }
+}
 
 void search_ranges(bool clay, bool undrained, ParameterRange (&r)[18]) {
     // Generic sand, for a measured file too short for first estimates:

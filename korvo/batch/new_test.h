@@ -7,9 +7,11 @@
 //   DIR/FEM/NAME.INP                 main input: two stages, viscoplastic
 //                                    procedure, the confining stress of the
 //                                    first measured row (tension positive),
-//                                    monitored node 4 (outer top corner)
-//   DIR/FEM/NAME.MSH.INP             one eight-node element of the measured
+//                                    monitored nodes 2 (outer top corner, the
+//                                    triaxial table's) and 3 (outer base corner)
+//   DIR/FEM/NAME.MSH.INP             one four-node element of the measured
 //                                    height and radius, axis and base supported
+//                                    (it stays homogeneous after the peak)
 //   DIR/FEM/NAME.BMP                 8-bit palette map, one pixel per cm,
 //                                    material set 1 over the whole specimen
 //   DIR/FEM/NAME.LOAD.INP            no forces
@@ -54,6 +56,10 @@ void search_ranges(bool clay, bool undrained, ParameterRange (&ranges)[18]);
 // The ranges --new-test writes for a test with these estimates: those of
 // ranges_from_estimates and, undrained, the pore-fluid stiffness.
 void test_ranges(const FirstEstimates& estimates, bool clay, ParameterRange (&ranges)[18]);
+
+// Writes the file through a temporary name; an existing one is kept as
+// path + ".previous" (a user's own edits are never lost). Raises KorvoError.
+void replace_file(const std::string& path, const std::string& bytes);
 
 // A range widened by half its width on either side (a held value freed
 // around itself), within the values the model admits. false for an unknown name.
