@@ -34,23 +34,30 @@ double smoothed(const std::vector<CurvePoint>& curve, std::size_t i, std::size_t
     return sum / static_cast<double>(to - from + 1);
 }
 
+// Least-squares straight line y = a + b x through the points added.
+struct LineFit {
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    void add(double x, double y) {
+        n += 1.0;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    double spread() const { return n * sxx - sx * sx; }
+    double slope() const { return (n * sxy - sx * sy) / spread(); }
+    double intercept() const { return (sy - slope() * sx) / n; }
+};
+
 // Slope of the least-squares line of y over x for the rows whose axial
 // strain lies in [from, to]; false with fewer than 3 rows or no spread.
 template <typename F>
 bool slope_over(const std::vector<CurvePoint>& curve, double from, double to, F y, double& slope) {
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-    for (const CurvePoint& point : curve) {
-        if (point.e1 < from || point.e1 > to) continue;
-        const double x = point.e1, v = y(point);
-        n += 1.0;
-        sx += x;
-        sy += v;
-        sxx += x * x;
-        sxy += x * v;
-    }
-    const double spread = n * sxx - sx * sx;
-    if (n < 3.0 || !(spread > 1e-12 * std::max(1.0, sxx * n))) return false;
-    slope = (n * sxy - sx * sy) / spread;
+    LineFit fit;
+    for (const CurvePoint& point : curve)
+        if (point.e1 >= from && point.e1 <= to) fit.add(point.e1, y(point));
+    if (fit.n < 3.0 || !(fit.spread() > 1e-12 * std::max(1.0, fit.sxx * fit.n))) return false;
+    slope = fit.slope();
     return true;
 }
 
@@ -173,21 +180,14 @@ FirstEstimates first_estimates(const std::vector<CurvePoint>& curve, bool undrai
     }
     // Initial tangent: eps/q = a + b eps over 5 %..70 % of the peak, Ei = 1/a.
     {
-        double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        LineFit fit;
         for (std::size_t i = 0; i <= q_peak; ++i) {
             const double q = deviator(curve[i]) - q0, e = (curve[i].e1 - first.e1) / 100.0;
             if (q < 0.05 * (best_q - q0) || q > 0.7 * (best_q - q0) || !(e > 0.0)) continue;
-            const double y = e / q;
-            n += 1.0;
-            sx += e;
-            sy += y;
-            sxx += e * e;
-            sxy += e * y;
+            fit.add(e, e / q);
         }
-        const double spread = n * sxx - sx * sx;
-        if (n >= 3.0 && spread > 0.0) {
-            const double b = (n * sxy - sx * sy) / spread;
-            const double a = (sy - b * sx) / n;
+        if (fit.n >= 3.0 && fit.spread() > 0.0) {
+            const double a = fit.intercept();
             if (a > 0.0) est.e_initial = 1.0 / a / 1000.0;
         }
         if (!(est.e_initial > 0.0)) est.e_initial = est.e50;
