@@ -226,11 +226,21 @@ class BatchEvents : public KorvoEvents {
         engine_line_ = line;
     }
     void identification_done() override { done_ = true; }
+    void generation_started(int generation, int generations, int candidates, std::size_t tests) override {
+        if (tests < 2) return;
+        end_bar();
+        std::printf("generation %d/%d: %d candidates x %zu tests = %zu solver runs\n", generation,
+                    generations, candidates, tests, static_cast<std::size_t>(candidates) * tests);
+        std::fflush(stdout);
+    }
     void candidate_scored(const Evaluation& e) override {
         last_ = e;
         scored_ = true;
+        if (e.best_run) {
+            best_run_done_ = true;
+            return;
+        }
         if (e.objective > best_) best_ = e.objective;
-        if (e.best_run) best_run_done_ = true;
         show(e.generation, e.candidate, e.candidates, true);
     }
 
@@ -261,13 +271,27 @@ class BatchEvents : public KorvoEvents {
                         generations_, candidate, candidates, best.c_str(), elapsed);
             bar_shown_ = true;
         } else if (scored) {
-            std::printf("generation %d/%d candidate %d/%d objective %s best %s elapsed %.1f s\n", generation,
-                        generations_, candidate, candidates, fixed(last_.objective, 3).c_str(), best.c_str(),
-                        elapsed);
+            std::printf("generation %d/%d candidate %d/%d objective %s best %s elapsed %.1f s%s\n",
+                        generation, generations_, candidate, candidates, fixed(last_.objective, 3).c_str(),
+                        best.c_str(), elapsed, test_objectives().c_str());
         }
         std::fflush(stdout);
     }
 
+    // A series: " tests A 1.234 B failed ...", each test's own objective.
+    std::string test_objectives() const {
+        if (last_.tests.size() < 2) return std::string();
+        std::string text = " tests";
+        for (std::size_t t = 0; t < last_.tests.size() && t < labels_.size(); ++t)
+            text += " " + labels_[t] + " " +
+                    (last_.tests[t].failed ? std::string("failed") : fixed(last_.tests[t].objective, 3));
+        return text;
+    }
+
+  public:
+    std::vector<std::string> labels_; // the tests' names, in order
+
+  private:
     Clock& clock_;
     bool terminal_;
     double started_;
@@ -464,7 +488,6 @@ int run_batch(int argc, char** argv) {
         if (!ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
         return run_several_starts(series, plot_writer);
     }
-    if (args.exps.size() > 1) return run_series_batch(series, plot_writer);
 
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
@@ -477,22 +500,47 @@ int run_batch(int argc, char** argv) {
     KorvoState& s = korvo.state();
     korvo.Init();
 
-    if (!korvo.ButtonOpenTClick(args.exp) || !korvo.ButtonOpenFClick(args.fem) ||
+    if (!korvo.ButtonOpenTClick(args.exps.front()) || !korvo.ButtonOpenFClick(args.fems.front()) ||
         !korvo.ButtonOpenGClick(args.ga))
         return 1;
     s.EffectiveAnalysis = args.effective;
     if (args.volumetric && !carries_volumetric_strain(s)) {
         std::fprintf(stderr,
                      "korvo: %s: column %d (volumetric strain) is zero in every row; --volumetric needs it\n",
-                     args.exp.c_str(), volumetric_column);
+                     args.exps.front().c_str(), volumetric_column);
         return 1;
     }
     s.VolumetricAnalysis = args.volumetric;
+    // Further --exp/--fem pairs: a series of tests of one material.
+    for (std::size_t t = 1; t < args.exps.size(); ++t)
+        if (!korvo.AddTest(args.exps[t], args.fems[t])) return 1;
+    const std::size_t test_count = korvo.test_count();
+    std::vector<const KorvoState*> tests;
+    for (std::size_t t = 0; t < test_count; ++t) {
+        tests.push_back(&korvo.test_state(t));
+        events.labels_.push_back(korvo.test_state(t).names.FEMname);
+    }
     if (args.volumetric)
-        if (const std::string note = volumetric_strain_note(s); !note.empty())
-            std::printf("%s\n", note.c_str());
+        for (const KorvoState* test : tests)
+            if (const std::string note = volumetric_strain_note(*test); !note.empty())
+                std::printf("%s\n", note.c_str());
+    if (test_count > 1) {
+        const std::string mismatch = series_mismatch(tests);
+        if (!mismatch.empty()) {
+            std::fprintf(stderr, "korvo: %s\n", mismatch.c_str());
+            return 1;
+        }
+    }
     events.generations_ = s.GACounterMax;
     if (!args.resume && !args.best && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
+    if (test_count > 1) {
+        std::printf("Series of %zu tests:", test_count);
+        for (const KorvoState* test : tests)
+            std::printf(" %s (peak deviator %s)", test->names.FEMname.c_str(),
+                        fixed(peak_deviator(*test), 1).c_str());
+        std::printf("\n");
+        std::fflush(stdout);
+    }
 
     if (args.resume) {
         // Continue starts no engine: it takes the last run's status and
@@ -548,7 +596,7 @@ int run_batch(int argc, char** argv) {
         std::fprintf(stderr,
                      "korvo: %s: the solver cannot read an input that every candidate shares: %s; the "
                      "identification stops here (mend the file, then go on with --continue)\n",
-                     s.names.FullFEMname.c_str(), template_paths(korvo.first_failure()).c_str());
+                     korvo.first_failure_input().c_str(), template_paths(korvo.first_failure()).c_str());
         return 1;
     }
 
@@ -563,7 +611,11 @@ int run_batch(int argc, char** argv) {
         print_parameters(events.last_.objective, events.last_.parameters.data());
         // The run failed when the solver did; a poor fit is a result.
         if (korvo.first_failure().empty()) {
-            std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());
+            if (test_count == 1) std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());
+            for (std::size_t t = 0; t < test_count && test_count > 1 && t < events.last_.tests.size(); ++t)
+                std::printf("Test %s: objective %s, best-fit table: %s\n", events.labels_[t].c_str(),
+                            fixed(events.last_.tests[t].objective, 3).c_str(),
+                            korvo.test_state(t).names.BestFitName.c_str());
             if (!(events.last_.objective > failure_threshold))
                 std::printf("The fit is poor: objective %s, not above the failure threshold %s\n",
                             fixed(events.last_.objective, 6).c_str(), shortest(failure_threshold).c_str());
@@ -589,13 +641,7 @@ int run_batch(int argc, char** argv) {
     } else {
         std::printf("No candidate was evaluated.\n");
     }
-    if (!args.plot.empty()) {
-        std::string error;
-        if (!plot_writer(s, args.plot, error)) {
-            std::fprintf(stderr, "korvo: %s: %s\n", args.plot.c_str(), error.c_str());
-            return 1;
-        }
-    }
+    if (!args.plot.empty() && !draw_pictures(tests, args.plot, plot_writer)) return 1;
     // How well the data determine each free parameter, around the best
     // candidate (the engine's best record).
     if (code == 0 && args.identifiability &&

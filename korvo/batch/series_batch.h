@@ -1,11 +1,12 @@
-// The batch mode for a series of tests of one material (repeated --exp/--fem
-// pairs, the i-th --fem belonging to the i-th --exp), and the identifiability
-// analysis that follows an identification or a best-candidate run.
-//
-// Every candidate is simulated for every test, each with its own solver
-// files, up to --jobs runs side by side; a candidate whose run fails for any
-// test scores 0; the objective is 1 / (q_mean * mean_t raw_t / q_t)
-// (test_error.h). Objectives are written in candidate order, so --seed
+// What the batch mode adds for a series of tests of one material (repeated
+// --exp/--fem pairs, the i-th --fem belonging to the i-th --exp): the checks
+// that pair each measured test with its own solver input, a picture per
+// test, and the identifiability analysis that follows an identification or
+// a best-candidate run. The identification itself is the coordinator's one
+// loop (core/korvo.h): every candidate is simulated for every test, each with
+// its own solver files, up to --jobs runs side by side; a candidate whose run
+// fails for any test scores 0; the objective is 1 / (q_mean * mean_t raw_t /
+// q_t) (test_error.h). Objectives are written in candidate order, so --seed
 // repeats an identification byte for byte for any --jobs.
 #pragma once
 
@@ -28,9 +29,18 @@ struct SeriesBatchOptions {
     int jobs = 1;
 };
 
-// The identification (or, with best, the run of the best candidate) of a
-// series; returns the exit code.
-int run_series_batch(const SeriesBatchOptions& options, PlotWriter plot_writer);
+// The checks a single test gets before anything runs (the mesh against the
+// measured specimen), for every test, and the pairing of each measured test
+// with its own solver input (the confining stresses of the first measured
+// row and of the input agree within 5 %). "" when all pass, else the reason
+// naming the files.
+std::string series_mismatch(const std::vector<const KorvoState*>& tests);
+
+// The --plot picture of every test: for one test at plot_path, for several
+// at picture_of_test(plot_path, label) with a line naming it. False after a
+// message when one cannot be written.
+bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::string& plot_path,
+                   PlotWriter plot_writer);
 
 // The identifiability analysis alone, around the last record of the engine's
 // best file (after a single test's identification or best run); returns

@@ -10,9 +10,11 @@
 #include "posix_platform.h"
 #include "simulated_results.h"
 #include "solver_template.h"
+#include "test_error.h"
 #include "volumetric_strain.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -207,6 +209,57 @@ bool Korvo::ButtonOpenGClick(const std::string& chosen) {
     return true;
 }
 
+bool Korvo::AddTest(const std::string& experimental_path, const std::string& solver_path) {
+    KorvoState& s = *state_;
+    if (busy()) {
+        events_.press_ignored("Add test");
+        return false;
+    }
+    if (!s.ExpLoaded || !s.FEMLoaded || !s.GALoaded) {
+        events_.message_box(
+            MessageKind::error,
+            "Open the first test's experimental file, FEM input and GA parameter file first.");
+        return false;
+    }
+    try {
+        if (!(peak_deviator(s) > 0.0))
+            fail_file(
+                s.names.FullProbName,
+                "no positive deviator (column 15): a test of a series is weighted by its peak deviator");
+        SeriesTest test = load_series_test(absolute_path(experimental_path), absolute_path(solver_path),
+                                           s.names.FullGAname, s.EffectiveAnalysis, s.VolumetricAnalysis);
+        std::vector<const KorvoState*> earlier{state_.get()};
+        for (const SeriesTest& other : further_) earlier.push_back(other.state.get());
+        join_series(test, earlier);
+        further_.push_back(std::move(test));
+    } catch (const KorvoError& error) {
+        events_.message_box(MessageKind::error, error.what());
+        events_.repaint();
+        return false;
+    }
+    events_.draw_experimental();
+    events_.repaint();
+    return true;
+}
+
+void Korvo::RemoveFurtherTests() {
+    if (busy()) {
+        events_.press_ignored("Remove tests");
+        return;
+    }
+    further_.clear();
+    events_.draw_experimental();
+    events_.repaint();
+}
+
+void Korvo::sync_series_settings() {
+    // The analysis chosen for the first test holds for every test.
+    for (SeriesTest& test : further_) {
+        test.state->EffectiveAnalysis = state_->EffectiveAnalysis;
+        test.state->VolumetricAnalysis = state_->VolumetricAnalysis;
+    }
+}
+
 bool Korvo::ready_for_loop(bool need_ga) {
     const KorvoState& s = *state_;
     std::string missing;
@@ -307,37 +360,81 @@ void Korvo::load_candidate(int candidate) {
 
 void Korvo::launch_jobs() {
     KorvoState& s = *state_;
+    const int tests = static_cast<int>(test_count());
     if (jobs_.empty() && scored_folders_.empty()) {
         // Whatever an interrupted identification left in the job folders
         // belongs to no candidate of this list.
         clear_job_folders(s.names);
-        last_launched_ = s.FEMCounter;
+        next_run_ = s.FEMCounter * tests;
     }
     auto running = [&]() {
         int count = 0;
         for (const SolverJob& job : jobs_) count += job.child != 0 ? 1 : 0;
         return count;
     };
-    while (running() < options_.jobs && last_launched_ < s.FEMCounterMax) {
-        const int candidate = last_launched_ + 1;
-        const std::string folder = job_folder(s.names, candidate);
-        prepare_job_folder(s.names, folder);
-        if (!template_kept_) {
+    const int limit = options_.jobs < 1 ? 1 : options_.jobs;
+    while (running() < limit && next_run_ < s.FEMCounterMax * tests) {
+        const int candidate = next_run_ / tests + 1;
+        const std::size_t test = static_cast<std::size_t>(next_run_ % tests);
+        KorvoState& t = test_state(test);
+        // One folder per run: the runs of candidate c for tests 0..T-1 take
+        // folders (c-1)T+1 .. cT (a single test: folder c).
+        const std::string folder = job_folder(s.names, next_run_ + 1);
+        prepare_job_folder(t.names, folder);
+        // The runs' files are handed over to FEM/ for a single test, the
+        // trial input over the template: keep the user's file beside it.
+        if (!template_kept_ && !series()) {
             keep_original(s.names.FullFEMname);
             template_kept_ = true;
         }
-        load_candidate(candidate);
-        SaveINP(s, folder + s.names.FEMname + ".INP");
+        for (int v = 1; v <= material_values; ++v)
+            t.FEMActiveData[static_cast<std::size_t>(v + 1)] =
+                s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
+        SaveINP(t, folder + t.names.FEMname + ".INP");
         LaunchRequest request;
         request.program = program_path("FEM/", "kestrin");
-        request.args = {folder + s.names.FEMname, "K0", lean_solver_option};
+        request.args = {folder + t.names.FEMname, "K0", lean_solver_option};
         request.work_dir = folder;
-        request.log_path = solver_log_name(folder, s.names.FEMname);
+        request.log_path = solver_log_name(folder, t.names.FEMname);
         std::string error;
         const int child = launcher_.start(request, error);
         if (child == 0) throw KorvoError(error);
-        jobs_.push_back({candidate, child, clock_.now_seconds(), std::string(), 0});
-        last_launched_ = candidate;
+        SolverJob job;
+        job.candidate = candidate;
+        job.test = test;
+        job.folder = folder;
+        job.child = child;
+        job.started = clock_.now_seconds();
+        jobs_.push_back(job);
+        ++next_run_;
+    }
+}
+
+void Korvo::launch_best_jobs() {
+    KorvoState& s = *state_;
+    clear_job_folders(s.names);
+    for (std::size_t test = 0; test < test_count(); ++test) {
+        KorvoState& t = test_state(test);
+        const std::string folder = job_folder(s.names, static_cast<int>(test) + 1);
+        prepare_job_folder(t.names, folder);
+        for (int v = 2; v <= material_values + 1; ++v)
+            t.FEMActiveData[static_cast<std::size_t>(v)] = s.FEMActiveData[static_cast<std::size_t>(v)];
+        SaveINP(t, folder + t.names.FEMname + ".INP");
+        LaunchRequest request;
+        request.program = program_path("FEM/", "kestrin");
+        request.args = {folder + t.names.FEMname, "K0"}; // every output: the best candidate's run
+        request.work_dir = folder;
+        request.log_path = solver_log_name(folder, t.names.FEMname);
+        std::string error;
+        const int child = launcher_.start(request, error);
+        if (child == 0) throw KorvoError(error);
+        SolverJob job;
+        job.candidate = 0;
+        job.test = test;
+        job.folder = folder;
+        job.child = child;
+        job.started = clock_.now_seconds();
+        jobs_.push_back(job);
     }
 }
 
@@ -389,6 +486,7 @@ void Korvo::ButtonStartClick() {
         if (!specimen_matches_mesh()) return;
         begin_identification();
     }
+    if (entering) sync_series_settings();
     halted_ = false;
     s.timer.running = false;
     s.ui.TrackBar1Enabled = false;
@@ -396,7 +494,7 @@ void Korvo::ButtonStartClick() {
     s.WaitCounter = 0;
     enum class Step { none, candidate, jobs, engine } step = Step::none;
     try {
-        if (s.GACounter > 0 && options_.jobs > 1 && s.FEMCounter < s.FEMCounterMax) {
+        if (s.GACounter > 0 && (options_.jobs > 1 || series()) && s.FEMCounter < s.FEMCounterMax) {
             step = Step::jobs;
             launch_jobs();
             s.ui.LabelFEM = IndicatorColour::red;
@@ -477,6 +575,11 @@ void Korvo::WaitGADone() {
     if (!exit_seen) clock_.sleep_ms(s.Sleepval);
     s.ui.LabelGA = IndicatorColour::black;
     events_.repaint();
+    if (stop_requested_) {
+        scoring_run_ = false;
+        stop_now();
+        return;
+    }
     try {
         const std::string line = status_there ? read_status_line(s.names.GACTRname) : std::string();
         if (line == "Program: OK" && scoring_run_) {
@@ -487,6 +590,7 @@ void Korvo::WaitGADone() {
         if (line == "Program: OK") {
             read_phenotypes(s, s.names.GAOutName);
             clear_objectives(s.names.GADatName);
+            events_.generation_started(s.GACounter, s.GACounterMax, s.FEMCounterMax, test_count());
             set_timer(TimerHandler::ButtonStartClick, 0, true);
             events_.repaint();
             return;
@@ -593,9 +697,31 @@ void Korvo::WaitJobsDone() {
     // Scored strictly in candidate order, so the objective lines, the charts
     // and the files in FEM/ follow the phenotype list as one run at a time.
     s.timer.running = false;
-    while (!jobs_.empty() && jobs_.front().child == 0) {
+    if (series()) {
+        // A candidate is scored once its runs for every test have ended.
+        const std::size_t tests = test_count();
+        while (jobs_.size() >= tests) {
+            bool ended = true;
+            for (std::size_t t = 0; t < tests; ++t) ended = ended && jobs_[t].child == 0;
+            if (!ended) break;
+            const std::vector<SolverJob> runs(jobs_.begin(),
+                                              jobs_.begin() + static_cast<std::ptrdiff_t>(tests));
+            jobs_.erase(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(tests));
+            s.ui.WarningVisible = false;
+            events_.warning_window(false);
+            s.WaitCounter = 0;
+            score_series_runs(runs);
+            if (halted_ || runs.front().candidate == 0) {
+                s.ui.LabelFEM = IndicatorColour::black;
+                events_.repaint();
+                stop_jobs();
+                return;
+            }
+        }
+    }
+    while (!series() && !jobs_.empty() && jobs_.front().child == 0) {
         const SolverJob job = jobs_.front();
-        const std::string folder = job_folder(s.names, job.candidate);
+        const std::string& folder = job.folder;
         const SolverOutputs outputs = solver_outputs(s.names, folder);
         const WatchedFiles watched = watched_files(outputs, true);
         s.FEMCounter = job.candidate;
@@ -708,6 +834,96 @@ void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& ou
     }
 }
 
+void Korvo::score_series_runs(const std::vector<SolverJob>& runs) {
+    KorvoState& s = *state_;
+    const int candidate = runs.front().candidate;
+    const bool best_run = candidate == 0;
+    if (!best_run) {
+        s.FEMCounter = candidate;
+        load_candidate(candidate);
+    }
+    std::vector<TestResiduals> residuals(runs.size());
+    std::vector<double> peaks(runs.size());
+    std::vector<TestScore> scores(runs.size());
+    std::vector<std::pair<std::string, std::string>> troubles; // text, solver input
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const SolverJob& job = runs[i];
+        KorvoState& t = test_state(job.test);
+        peaks[i] = peak_deviator(t);
+        const std::string who = (best_run ? std::string("the best candidate")
+                                          : "generation " + std::to_string(s.GACounter) + ", candidate " +
+                                                std::to_string(candidate)) +
+                                ", test " + t.names.FEMname;
+        const SolverOutputs outputs = solver_outputs(t.names, job.folder);
+        const WatchedFiles watched = watched_files(outputs, !best_run);
+        std::string trouble = job.trouble.empty() ? std::string() : who + ": " + job.trouble;
+        if (trouble.empty()) {
+            std::string missing;
+            for (const std::string& name : watched)
+                if (!file_exists(name)) {
+                    missing = name;
+                    break;
+                }
+            if (job.exit_code != 0 || !missing.empty())
+                trouble =
+                    solver_failure(who, job.exit_code, solver_log_name(job.folder, t.names.FEMname), missing);
+        }
+        t.maxResults = 0;
+        if (trouble.empty()) {
+            try {
+                read_solver_results(t, outputs[1], outputs[2]);
+                if (t.VolumetricAnalysis) read_simulated_volumetric(t, outputs[3]);
+                residuals[i] = test_residuals(t);
+            } catch (const KorvoError& error) {
+                trouble = who + ": " + error.what();
+                t.maxResults = 0;
+            }
+        }
+        if (!trouble.empty()) troubles.emplace_back(trouble, t.names.FullFEMname);
+        scores[i].failed = residuals[i].failed;
+        scores[i].objective = residuals[i].raw > 0.0 ? 1.0 / residuals[i].raw : 1.0;
+        if (best_run && trouble.empty() && !residuals[i].failed)
+            write_best_fit_table(t, residuals[i].pairing, t.names.BestFitName);
+    }
+    s.Objective = series_objective(residuals, peaks);
+    events_.draw_experimental();
+    events_.draw_simulated();
+    if (s.Objective > 0.0 && std::isfinite(s.Objective)) s.ui.LabelObj = objective_caption(s.Objective);
+    for (const auto& [text, input] : troubles) report_solver_failure(text, input);
+
+    Evaluation evaluation;
+    evaluation.generation = s.GACounter;
+    evaluation.candidate = candidate;
+    evaluation.candidates = s.FEMCounterMax;
+    evaluation.objective = s.Objective;
+    evaluation.best_run = best_run;
+    for (int i = 2; i <= material_values + 1; ++i)
+        evaluation.parameters.push_back(s.FEMActiveData[static_cast<std::size_t>(i)]);
+    evaluation.tests = scores;
+    try {
+        if (best_run) {
+            // The best candidate's files go to FEM/, as its run there leaves
+            // them, every test's beside its template.
+            for (const SolverJob& job : runs) {
+                const FileNames& names = test_state(job.test).names;
+                keep_original(names.FullFEMname);
+                hand_over_monitor_files(names, job.folder);
+                hand_over_job_outputs(names, {job.folder});
+            }
+        } else {
+            record_best(s.Objective);
+            ++evaluated_;
+            append_objective(s.names.GADatName, s.Objective);
+        }
+    } catch (const KorvoError& error) {
+        fail(error.what());
+        return;
+    }
+    s.timer.tag = 0;
+    events_.repaint();
+    events_.candidate_scored(evaluation);
+}
+
 std::string Korvo::solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
                                   const std::string& missing) const {
     return describe_solver_failure(candidate, exit_code, log_path, missing);
@@ -720,13 +936,18 @@ void Korvo::begin_identification() {
     evaluated_ = 0;
     failure_summary_.clear();
     first_failure_.clear();
+    first_failure_input_.clear();
     failure_shown_generation_ = -1;
+    sync_series_settings();
     scoring_run_ = false;
 }
 
-void Korvo::report_solver_failure(const std::string& text) {
+void Korvo::report_solver_failure(const std::string& text, const std::string& input) {
     KorvoState& s = *state_;
-    if (first_failure_.empty()) first_failure_ = text;
+    if (first_failure_.empty()) {
+        first_failure_ = text;
+        first_failure_input_ = input.empty() ? s.names.FullFEMname : input;
+    }
     const bool best_run = s.timer.tag == 1;
     // An unattended identification must not stall on one box per candidate.
     if (best_run || failure_shown_generation_ != s.GACounter) {
@@ -839,6 +1060,40 @@ void Korvo::ButtonContinueClick() {
     set_timer(TimerHandler::WaitGADone, 0, true);
 }
 
+void Korvo::ButtonStopClick() {
+    KorvoState& s = *state_;
+    if (!busy()) return;
+    const bool engine_running = s.timer.handler == TimerHandler::WaitGADone && child_id_ != 0 &&
+                                launcher_.status(child_id_) == ChildStatus::running;
+    if (engine_running) {
+        stop_requested_ = true;
+        events_.status_message("Stopping once the engine's run has ended, so that its files are whole.");
+        return;
+    }
+    stop_now();
+}
+
+void Korvo::stop_now() {
+    KorvoState& s = *state_;
+    stop_requested_ = false;
+    if (child_id_ != 0) {
+        launcher_.kill(child_id_);
+        child_id_ = 0;
+    }
+    try {
+        stop_jobs();
+    } catch (const KorvoError& error) {
+        events_.status_message(error.what());
+    }
+    set_timer(TimerHandler::none, 0, false);
+    s.ui.LabelFEM = IndicatorColour::black;
+    s.ui.LabelGA = IndicatorColour::black;
+    s.ui.WarningVisible = false;
+    events_.warning_window(false);
+    events_.repaint();
+    events_.status_message("Stopped. Continue goes on from the engine's last candidate list.");
+}
+
 void Korvo::ButtonBestClick() {
     KorvoState& s = *state_;
     if (busy()) {
@@ -851,6 +1106,20 @@ void Korvo::ButtonBestClick() {
         read_best_record(s, s.names.BestName);
         s.FEMok = 0;
         s.WaitCounter = 0;
+        sync_series_settings();
+        if (series()) {
+            // Every test's run in a job folder of its own, all at once.
+            s.ui.LabelFEM = IndicatorColour::red;
+            events_.repaint();
+            try {
+                launch_best_jobs();
+            } catch (const KorvoError&) {
+                stop_jobs();
+                throw;
+            }
+            set_timer(TimerHandler::WaitFEMDone, 1, true);
+            return;
+        }
         write_trial_input();
         s.ui.LabelFEM = IndicatorColour::red;
         events_.repaint();

@@ -39,6 +39,7 @@
 #include "job_folders.h"
 #include "korvo_state.h"
 #include "platform.h"
+#include "series_runs.h"
 
 #include <memory>
 #include <string>
@@ -83,11 +84,34 @@ class Korvo {
     bool ButtonOpenFClick(const std::string& path);
     bool ButtonOpenGClick(const std::string& path);
 
+    // A further test of the same material: a series. The first test is the
+    // one opened with the three open buttons (they come first); a further
+    // test lies in the same working folder, with its solver input in FEM/.
+    // Every candidate then runs for every test, each run in a job folder of
+    // its own, and scores the objective of the series (test_error.h); The
+    // Best runs the best candidate for every test. Returns false, after a
+    // message box naming the file and what is wrong, when the test cannot be
+    // read or does not belong to the series.
+    bool AddTest(const std::string& experimental_path, const std::string& solver_path);
+    // Back to the first test alone (ignored while the loop runs).
+    void RemoveFurtherTests();
+    std::size_t test_count() const { return 1 + further_.size(); }
+    // Test i (0: the first, state()): its measured curves, and after each
+    // scored candidate the simulated curves of that candidate's run.
+    KorvoState& test_state(std::size_t i) { return i == 0 ? *state_ : *further_[i - 1].state; }
+    const KorvoState& test_state(std::size_t i) const { return i == 0 ? *state_ : *further_[i - 1].state; }
+
     // The identification loop.
     void ButtonStartClick();
     void WaitGADone();
     void WaitFEMDone();
     void ButtonContinueClick();
+    // Stops the identification so that Continue takes it up again: the
+    // solver runs under way are ended (Continue evaluates the engine's last
+    // candidate list again); a running engine is let finish first, so that
+    // its files are whole, and the loop stops as soon as it has.
+    void ButtonStopClick();
+    bool stop_pending() const { return stop_requested_; }
     void ButtonBestClick();
     void TrackBarOnChange(int trackbar1_position, int trackbar2_position);
 
@@ -124,6 +148,8 @@ class Korvo {
     // The first failed solver run of the session, with the solver's own
     // first error line (empty: none failed).
     const std::string& first_failure() const { return first_failure_; }
+    // The solver input of the test whose run failed first.
+    const std::string& first_failure_input() const { return first_failure_input_; }
 
   private:
     bool ready_for_loop(bool need_ga);
@@ -132,6 +158,13 @@ class Korvo {
     void write_trial_input();
     void advance_solver_progress(const WatchedFiles& watched);
     void score_solver_run(const std::string& trouble, const SolverOutputs& outputs);
+    // Scores the runs of one candidate for every test of a series (or of
+    // the best candidate, candidate 0).
+    struct SolverJob;
+    void score_series_runs(const std::vector<SolverJob>& runs);
+    void launch_best_jobs();
+    bool series() const { return !further_.empty(); }
+    void sync_series_settings();
     void load_candidate(int candidate);
     void launch_jobs();
     void WaitJobsDone();
@@ -144,10 +177,11 @@ class Korvo {
     void set_timer(TimerHandler handler, int tag, bool running);
     void record_best(double objective);
     bool specimen_matches_mesh();
-    void report_solver_failure(const std::string& text);
+    void report_solver_failure(const std::string& text, const std::string& input = std::string());
     std::string solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
                                const std::string& missing) const;
     void begin_identification();
+    void stop_now();
     // Ends the loop: the best from the engine's best file, then done_text,
     // or the failure summary when no candidate scored above the threshold.
     void finish_identification(const std::string& done_text = "Done!");
@@ -158,11 +192,13 @@ class Korvo {
     KorvoEvents& events_;
     KorvoOptions options_;
     std::unique_ptr<KorvoState> state_;
+    std::vector<SeriesTest> further_; // the tests of a series after the first
     int child_id_ = 0;
     double child_started_ = 0.0;
     bool template_kept_ = false;
     bool engine_failure_reported_ = false;
     bool halted_ = false;
+    bool stop_requested_ = false;
     // The engine is scoring the last generation: its candidate list is not
     // evaluated, the identification ends when it is done.
     bool scoring_run_ = false;
@@ -170,23 +206,28 @@ class Korvo {
     int evaluated_ = 0; // candidates scored in this identification
     std::string failure_summary_;
     std::string first_failure_;
+    std::string first_failure_input_;
     int failure_shown_generation_ = -1; // a failure box at most once per generation
     double best_objective_ = 0.0;
     std::array<double, material_values> best_parameters_{};
 
     // Solver runs of one generation under way at once, in candidate order;
     // the first is scored next. Each runs in its candidate's job folder.
+    // Each run of a candidate (0: the best candidate) for one test, in its
+    // own job folder.
     struct SolverJob {
         int candidate = 0;
+        std::size_t test = 0;
+        std::string folder;
         int child = 0; // 0 once its end was seen
         double started = 0.0;
         std::string trouble;
         int exit_code = 0;
     };
     std::vector<SolverJob> jobs_;
+    int next_run_ = 0; // next run to start: (candidate - 1) * test_count() + test
     // Folders of scored runs whose files are not yet in FEM/, in order.
     std::vector<std::string> scored_folders_;
-    int last_launched_ = 0; // candidate most recently started
 };
 
 // Display helper: names longer than length characters become "..." and

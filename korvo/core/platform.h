@@ -55,6 +55,13 @@ enum class MessageKind {
 };
 
 // One scored candidate, reported after every solver run.
+// One test's share of a series candidate: the objective of its own fit
+// (1 / raw error), or failed.
+struct TestScore {
+    bool failed = true;
+    double objective = 0.0;
+};
+
 struct Evaluation {
     int generation = 0; // GACounter
     int candidate = 0;  // FEMCounter (0 for a run of the best candidate)
@@ -62,6 +69,7 @@ struct Evaluation {
     double objective = 0.0;
     bool best_run = false;
     std::vector<double> parameters; // the 18 values of the trial input
+    std::vector<TestScore> tests;   // a series: each test's share, in test order
 };
 
 // Display and message hooks. Every hook has a default that does nothing, so
@@ -82,6 +90,10 @@ class KorvoEvents {
     virtual void draw_simulated() {}
     // Show or hide the "Still waiting for FEM..." window.
     virtual void warning_window(bool /*visible*/) {}
+    // The engine's candidates of a generation are read and about to be
+    // evaluated (runs: candidates x tests).
+    virtual void generation_started(int /*generation*/, int /*generations*/, int /*candidates*/,
+                                    std::size_t /*tests*/) {}
     // A candidate was scored (its objective line written, or the best-fit
     // table written for a run of the best candidate).
     virtual void candidate_scored(const Evaluation&) {}

@@ -29,6 +29,19 @@ struct SeriesTest {
     double peak = 0.0;                 // measured peak deviator
 };
 
+// Reads one test: its measured file, its solver template (monitored nodes
+// and specimen outline) and the GA settings, each path made absolute.
+// Raises KorvoError naming the file and what is wrong.
+SeriesTest load_series_test(const std::string& experimental_path, const std::string& solver_path,
+                            const std::string& ga_path, bool effective, bool volumetric);
+
+// Checks that a test belongs with the tests read before it: one working
+// folder (the first's), its solver input in FEM/ and the GA file in GA/
+// there, a name of its own, a positive measured deviator. Raises KorvoError
+// naming the file; on success the test takes the first test's spelling of
+// the working folder.
+void join_series(SeriesTest& test, const std::vector<const KorvoState*>& earlier);
+
 // Reads every test (experimental file, solver template) and the GA settings
 // into the first test's state. Raises KorvoError naming the file and what is
 // wrong: a missing or unreadable file, a solver input outside the first

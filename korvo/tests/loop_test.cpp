@@ -266,6 +266,61 @@ TEST_F(Loop, FilesOutsideTheWorkingFoldersAreRefusedAtStart) {
     EXPECT_EQ(korvo_test::read_file(elsewhere), korvo_test::solver_input());
 }
 
+// Stop ends the solver runs under way at once, and lets a running engine
+// finish first; Continue then takes the identification to its end, with the
+// engine files of an uninterrupted run of the same seed.
+TEST(LoopStop, StopThenContinueEndsAsAnUninterruptedRun) {
+    struct Case {
+        const char* what;
+        int jobs;
+        korvo::TimerHandler stop_in; // stop once the loop waits here
+    } cases[] = {
+        {"solver runs side by side", 2, TimerHandler::WaitFEMDone},
+        {"one run in FEM/", 1, TimerHandler::WaitFEMDone},
+        {"the engine running", 2, TimerHandler::WaitGADone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        korvo::KorvoOptions options;
+        options.engine_seed = 9;
+        options.jobs = c.jobs;
+        LoopFolder stopped(2), straight(2);
+        TestHost host(options), reference(options);
+        for (auto* pair : {&host, &reference}) {
+            LoopFolder& f = pair == &host ? stopped : straight;
+            ASSERT_TRUE(pair->korvo.ButtonOpenTClick(f.exp()));
+            ASSERT_TRUE(pair->korvo.ButtonOpenFClick(f.fem()));
+            ASSERT_TRUE(pair->korvo.ButtonOpenGClick(f.ga()));
+        }
+        reference.korvo.ButtonStartClick();
+        ASSERT_TRUE(run_until_idle(reference));
+
+        setenv("STAND_IN_SLEEP_SECONDS", "0.3", 1);
+        host.korvo.ButtonStartClick();
+        // Into the second generation, so that the engine has files to keep.
+        korvo::SteadyClock clock;
+        const double start = clock.now_seconds();
+        const auto& s = host.korvo.state();
+        while (!(s.GACounter == 2 && s.timer.handler == c.stop_in) && clock.now_seconds() - start < 60.0)
+            host.korvo.OnTimer();
+        host.korvo.ButtonStopClick();
+        unsetenv("STAND_IN_SLEEP_SECONDS");
+        ASSERT_TRUE(run_until_idle(host));
+        EXPECT_FALSE(host.korvo.busy());
+        EXPECT_TRUE(host.korvo.running_children().empty());
+        EXPECT_FALSE(host.korvo.stop_pending());
+        EXPECT_EQ(host.events.done, 0);
+        EXPECT_FALSE(exists(stopped.dir / "FEM/.jobs"));
+        EXPECT_TRUE(host.events.statuses.back().find("Stopped.") == 0) << host.events.statuses.back();
+
+        host.korvo.ButtonContinueClick();
+        ASSERT_TRUE(run_until_idle(host));
+        EXPECT_EQ(host.events.done, 1);
+        for (const char* file : {"GA/p.DAT", "GA/p.best.txt", "GA/p.DORN", "GA/p.PHT"})
+            EXPECT_EQ(read_file(stopped.dir / file), read_file(straight.dir / file)) << file;
+    }
+}
+
 TEST(TrackBars, IntervalsFollowThePositions) {
     TestHost host;
     host.korvo.TrackBarOnChange(10, 1);

@@ -5,6 +5,7 @@
 #include "program_run.h"
 #include "series_batch.h"
 #include "test_error.h"
+#include "test_host.h"
 #include "volumetric_strain.h"
 
 #include <gtest/gtest.h>
@@ -168,10 +169,77 @@ TEST(SeriesBatch, EveryCandidateRunsForEveryTestReproduciblyForAnyNumberOfJobs) 
     EXPECT_TRUE(exists(one.dir / "u.exp.txt.best.txt"));
     EXPECT_NE(best.out.find("Test ux: objective"), std::string::npos) << best.out;
 
-    // --continue evaluates the last list again and ends.
+    // --continue after the last generation: as for one test, nothing is left
+    // to evaluate, and the user is told how to go on.
     const ProgramRun resumed = korvo_run(one.arguments() + " --continue --no-identifiability", scratch);
     ASSERT_EQ(resumed.code, 0) << resumed.err;
-    EXPECT_NE(resumed.out.find("Done!"), std::string::npos) << resumed.out;
+    EXPECT_NE(resumed.out.find("The identification has ended: the engine has scored all 2 generations"),
+              std::string::npos)
+        << resumed.out;
+}
+
+// The window drives the same loop as the batch mode: a series opened with the
+// open buttons and one further test writes the engine files the batch writes
+// for the same seed; The Best then runs the best candidate for every test.
+TEST(SeriesLoop, WindowSeriesWritesWhatTheBatchWritesAndTheBestRunsEveryTest) {
+    TempDir scratch;
+    SeriesFolder window_folder(2), batch_folder(2);
+    korvo::KorvoOptions options;
+    options.engine_seed = 5;
+    korvo_test::TestHost host(options);
+    korvo::Korvo& korvo = host.korvo;
+    ASSERT_TRUE(korvo.ButtonOpenTClick(window_folder.exp()));
+    ASSERT_TRUE(korvo.ButtonOpenFClick(window_folder.fem()));
+    ASSERT_TRUE(korvo.ButtonOpenGClick(window_folder.ga()));
+    // A test of the same name, or one outside the working folder, is refused.
+    EXPECT_FALSE(korvo.AddTest(window_folder.dir / "u.exp.txt", window_folder.fem()));
+    EXPECT_TRUE(host.events.said("each test needs a name of its own"));
+    EXPECT_FALSE(korvo.AddTest(batch_folder.dir / "u.exp.txt", batch_folder.dir / "FEM/ux.INP"));
+    EXPECT_TRUE(host.events.said("share one working folder"));
+    ASSERT_TRUE(korvo.AddTest(window_folder.dir / "u.exp.txt", window_folder.dir / "FEM/ux.INP"));
+    ASSERT_EQ(korvo.test_count(), 2u);
+    host.events.messages.clear();
+
+    auto run_until_idle = [&] {
+        korvo::SteadyClock clock;
+        const double start = clock.now_seconds();
+        while (korvo.state().timer.running && clock.now_seconds() - start < 120.0) {
+            const std::vector<int> children = korvo.running_children();
+            if (!children.empty()) host.launcher.wait_any(children, 100);
+            korvo.OnTimer();
+        }
+        return !korvo.state().timer.running;
+    };
+    korvo.ButtonStartClick();
+    ASSERT_TRUE(run_until_idle());
+    ASSERT_EQ(host.events.done, 1);
+    ASSERT_FALSE(host.events.scored.empty());
+    for (const korvo::Evaluation& e : host.events.scored) {
+        ASSERT_EQ(e.tests.size(), 2u);
+        // Two identical tests: the series objective is each one's own.
+        if (!e.tests[0].failed) {
+            EXPECT_NEAR(e.objective, e.tests[0].objective, 1e-9 * e.objective);
+        }
+    }
+    // Each test's state holds the simulated curve of the last candidate.
+    EXPECT_GT(korvo.test_state(1).maxResults, 0);
+
+    const ProgramRun batch = korvo_run(batch_folder.arguments() + " --seed 5 --jobs 2 --no-polish "
+                                                                  "--no-identifiability",
+                                       scratch);
+    ASSERT_EQ(batch.code, 0) << batch.err;
+    for (const char* file : {"GA/p.DAT", "GA/p.best.txt", "GA/p.statistics.txt", "GA/p.PHT", "GA/p.DORN"})
+        EXPECT_EQ(read_file(window_folder.dir / file), read_file(batch_folder.dir / file)) << file;
+
+    korvo.ButtonBestClick();
+    ASSERT_TRUE(run_until_idle());
+    ASSERT_TRUE(host.events.scored.back().best_run);
+    EXPECT_EQ(host.events.scored.back().tests.size(), 2u);
+    for (const char* file : {"t.exp.txt.best.txt", "u.exp.txt.best.txt", "FEM/tx.triax.txt",
+                             "FEM/ux.triax.txt", "FEM/ux.INP.orig"})
+        EXPECT_TRUE(exists(window_folder.dir / file)) << file;
+    EXPECT_FALSE(exists(window_folder.dir / "FEM/.jobs"));
+    EXPECT_FALSE(korvo.busy());
 }
 
 TEST(SeriesBatch, OneTestFailingScoresEveryCandidateZero) {
