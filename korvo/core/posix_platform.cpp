@@ -135,12 +135,15 @@ ChildStatus PosixProcessLauncher::wait(int id, int timeout_ms) {
     return children_.count(id) == 0 ? ChildStatus::exited : status(id);
 }
 
-void PosixProcessLauncher::wait_any(const std::vector<int>& ids, int timeout_ms) {
+void PosixProcessLauncher::wait_any(const std::vector<int>& ids, int timeout_ms,
+                                    const std::vector<int>& readable) {
     using namespace std::chrono;
     const auto until = steady_clock::now() + milliseconds(timeout_ms);
     // A process descriptor becomes readable when its process ends, so the
     // wait wakes at the exit itself rather than at the next polling step.
     std::vector<pollfd> exits;
+    std::vector<pollfd> answers;
+    for (int fd : readable) answers.push_back({fd, POLLIN, 0});
     for (int id : ids) {
         if (status(id) != ChildStatus::running) {
             for (const pollfd& p : exits) close(p.fd);
@@ -151,12 +154,17 @@ void PosixProcessLauncher::wait_any(const std::vector<int>& ids, int timeout_ms)
         if (fd >= 0) exits.push_back({fd, POLLIN, 0});
     }
     const bool every_child_watched = exits.size() == ids.size();
+    const std::size_t watched_exits = exits.size();
+    // Descriptors that become readable when an answer arrives are watched
+    // with the exits.
+    exits.insert(exits.end(), answers.begin(), answers.end());
     for (;;) {
         const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
         if (left <= 0) break;
         if (every_child_watched) {
             if (poll(exits.data(), exits.size(), static_cast<int>(left)) != 0) break;
         } else {
+            if (!answers.empty() && poll(exits.data() + watched_exits, answers.size(), 0) > 0) break;
             // Without process descriptors (an old kernel): poll the exits.
             bool ended = false;
             for (int id : ids) ended = ended || status(id) != ChildStatus::running;
@@ -164,7 +172,7 @@ void PosixProcessLauncher::wait_any(const std::vector<int>& ids, int timeout_ms)
             std::this_thread::sleep_for(poll_step);
         }
     }
-    for (const pollfd& p : exits) close(p.fd);
+    for (std::size_t k = 0; k < watched_exits; ++k) close(exits[k].fd);
 }
 
 void PosixProcessLauncher::kill(int id) {

@@ -27,8 +27,10 @@ class PosixProcessLauncher : public ProcessLauncher {
     int start(const LaunchRequest& request, std::string& error) override;
     ChildStatus status(int id) override;
     ChildStatus wait(int id, int timeout_ms) override;
-    // Blocks until one of the children has ended or timeout_ms has passed.
-    void wait_any(const std::vector<int>& ids, int timeout_ms);
+    // Blocks until one of the children has ended, one of the `readable`
+    // descriptors (a solver server's answers) can be read, or timeout_ms has
+    // passed.
+    void wait_any(const std::vector<int>& ids, int timeout_ms, const std::vector<int>& readable = {});
     void kill(int id) override;
     // Asks a child to stop (SIGTERM) without waiting for it: a child korvo
     // then ends its own children and leaves its files ready to continue.
