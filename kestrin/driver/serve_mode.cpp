@@ -71,7 +71,18 @@ bool parse_real(const word& w, double& out) {
         if (begin < end && (*begin == '+' || *begin == '-')) return false;
     }
     const auto result = std::from_chars(begin, end, out, std::chars_format::general);
-    return result.ec == std::errc() && result.ptr == end;
+    if (result.ptr != end) return false;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Beyond the range of a double: an infinity, or a zero for a tiny
+        // value, as the input readers take it.
+        const char* e = begin;
+        while (e < end && *e != 'e' && *e != 'E') ++e;
+        const bool tiny = e + 1 < end && e[1] == '-';
+        out = tiny ? 0.0 : __builtin_inf();
+        if (*begin == '-') out = -out;
+        return true;
+    }
+    return result.ec == std::errc();
 }
 
 void put_section_line(std::FILE* out, const char* head, const served_text& text) {
