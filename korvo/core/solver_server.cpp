@@ -254,19 +254,25 @@ void SolverServer::send(const std::array<double, material_values>& values) {
             pollfd p{fd_, POLLOUT, 0};
             poll(&p, 1, 100);
         } else {
-            lose("the solver server ended before it read the candidate");
+            lose("the solver server ended before it read the candidate", true);
             return;
         }
     }
 }
 
-void SolverServer::lose(const std::string& why) {
+void SolverServer::lose(const std::string& why, bool closed) {
     int status = 0;
     bool ended = false;
     if (pid_ > 0) {
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            ended = true;
-        } else {
+        // A server that closed its end is ending: give it a moment to do so,
+        // so that its exit status can be told.
+        const double until = now() + (closed ? 2.0 : 0.0);
+        for (;;) {
+            ended = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (ended || now() >= until) break;
+            usleep(1000);
+        }
+        if (!ended) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
         }
@@ -310,7 +316,7 @@ bool SolverServer::collect(double now_seconds) {
     }
     if (!busy_) return true; // parse_answer lost the server
     if (at_end) {
-        lose("the solver server ended before it answered");
+        lose("the solver server ended before it answered", true);
         return true;
     }
     if (options_.timeout_seconds > 0.0 && now_seconds - sent_at_ > options_.timeout_seconds) {

@@ -90,7 +90,7 @@ class SolverServer {
 
   private:
     void stop();
-    void lose(const std::string& why);
+    void lose(const std::string& why, bool closed = false);
     bool parse_answer();
     bool read_greeting(double deadline);
 
