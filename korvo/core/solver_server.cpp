@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio_ext.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,9 @@ class TextStream {
         file_ = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
         if (file_ == nullptr)
             fail_file(name, std::string("cannot read the served text: ") + std::strerror(errno));
+        // Only this thread reads it: the reader's character-by-character
+        // calls need not take the stream's lock.
+        __fsetlocking(file_, FSETLOCKING_BYCALLER);
     }
     ~TextStream() { std::fclose(file_); }
     TextStream(const TextStream&) = delete;
