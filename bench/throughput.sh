@@ -14,6 +14,14 @@
 # 2. Back to back: every recorded engine run and solver run, in order, each
 #    in a folder prepared beforehand; lean solver runs, then full ones.
 # 3. korvo --batch --jobs 1 and --jobs 2 on fresh copies of the example.
+# 4. Served: the recorded identification replayed by bench/serve_replay with
+#    solver servers (kestrin BASE K0 --serve, one per job, started once):
+#    the engine runs in their recorded order, and between two of them that
+#    generation's candidates sent to 1 or 2 servers side by side, each
+#    answer read into a state by korvo's own readers (korvo's loop does not
+#    use the servers yet, so this replay stands for it; it has no loop of
+#    its own to pay for, as the back-to-back runs have none). The served
+#    rates are set beside korvo --batch --jobs 1 (lean runs).
 # Each timing is the best of REPEAT runs (wall clock, /usr/bin/time).
 #
 # usage: bench/throughput.sh [build-dir] [generations] [repeat] [seed]
@@ -29,7 +37,7 @@ repeat=${3:-1}
 seed=${4:-1}
 bin=$build/bin
 full_kestrin=${FULL_KESTRIN:-$bin/kestrin}
-for program in korvo dorn kestrin; do
+for program in korvo dorn kestrin serve_replay; do
     [ -x "$bin/$program" ] || { echo "no $program program in $bin" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
@@ -79,6 +87,7 @@ cat > "$work/recording/GA/dorn" <<EOF
 #!/bin/sh
 n=\$(ls "$rec/engine" | wc -l)
 d="$rec/engine/\$((n + 1))"
+echo "E \$((n + 1))" >> "$work/sequence.txt"
 mkdir "\$d"
 cp "\$1".GA "\$d/"
 [ ! -f "\$1".DORN ] || cp "\$1".DORN "\$d/"
@@ -90,6 +99,7 @@ cat > "$work/recording/FEM/kestrin" <<EOF
 #!/bin/sh
 n=\$(ls "$rec/solver" | wc -l)
 d="$rec/solver/\$((n + 1))"
+echo "S \$((n + 1))" >> "$work/sequence.txt"
 mkdir "\$d"
 cp "\$1".INP "\$d/triax.INP"
 exec "$bin/kestrin" "\$@"
@@ -139,6 +149,23 @@ stream 2
 wait
 EOF
 
+# 4. The served replay's plan: the engine runs and the candidates' trial
+#    inputs in the recorded order; the servers read the example's template.
+mkdir -p "$work/served_fem"
+cp "$example"/FEM/triax.* "$work/served_fem/"
+while read -r kind n; do
+    if [ "$kind" = E ]; then
+        d="$work/replay/engine/$n"
+        echo "E cd '$d' && '$bin/dorn' '$d/triax' $(cat "$rec/engine/$n/mode") --seed $seed > /dev/null"
+    else
+        echo "S $work/replay/solver/$n/triax.INP"
+    fi
+done < "$work/sequence.txt" > "$work/plan.txt"
+cat > "$work/served.sh" <<EOF
+#!/bin/sh
+"$bin/serve_replay" "$bin/kestrin" "$work/served_fem/triax" "\$1" "$work/plan.txt" > "$work/served\$1.out"
+EOF
+
 # 3. The coordinator with one job and with two, each repeat on a fresh copy.
 #    The three measurements take turns, so a change of the machine's load
 #    falls on all of them alike.
@@ -146,7 +173,7 @@ fresh_folder() { # jobs
     rm -rf "$work/run$1" "$work/run$1.out" "$work/run$1.err"
     make_folder "$work/run$1"
 }
-back_to_back= full_back_to_back= two_streams= jobs1= jobs2=
+back_to_back= full_back_to_back= two_streams= jobs1= jobs2= served1= served2=
 i=0
 while [ "$i" -lt "$repeat" ]; do
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
@@ -161,6 +188,10 @@ while [ "$i" -lt "$repeat" ]; do
     jobs1=$(least "$(seconds jobs1 sh "$work/identify.sh" "$work/run1" 1)" "$jobs1")
     fresh_folder 2
     jobs2=$(least "$(seconds jobs2 sh "$work/identify.sh" "$work/run2" 2)" "$jobs2")
+    rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
+    served1=$(least "$(seconds served1 sh "$work/served.sh" 1)" "$served1")
+    rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
+    served2=$(least "$(seconds served2 sh "$work/served.sh" 2)" "$served2")
     i=$((i + 1))
 done
 for f in DAT statistics.txt best.txt; do
@@ -168,10 +199,15 @@ for f in DAT statistics.txt best.txt; do
         echo "warning: triax.$f differs between --jobs 1 and --jobs 2" >&2
 done
 
+for j in 1 2; do
+    grep -q "^$candidates candidates, 0 failed" "$work/served$j.out" ||
+        echo "warning: served replay with $j server(s): $(cat "$work/served$j.out")" >&2
+done
+
 echo "drained example, $generations generations, seed $seed: $engine_runs engine runs, $candidates solver runs"
 echo "cores: $(nproc); load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" -v j2="$jobs2" \
-    -v bf="$full_back_to_back" 'BEGIN {
+    -v bf="$full_back_to_back" -v s1="$served1" -v s2="$served2" 'BEGIN {
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "back to back, full output", bf, n / bf
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "engine and solver back to back", b, n / b
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "the same, solver in two streams", b2, n / b2
@@ -182,14 +218,18 @@ awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" 
     printf "lean jobs 1 rate / full back-to-back rate  %8.3f  (target at least 3)\n", bf / j1
     printf "two streams rate / back to back  %8.3f  (what the machine gives two solvers at once)\n", b / b2
     printf "jobs 2 rate / two streams rate   %8.3f\n", b2 / j2
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "served replay, 1 server", s1, n / s1
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "served replay, 2 servers", s2, n / s2
+    printf "served jobs 1 rate / lean jobs 1 rate %.3f\n", j1 / s1
+    printf "served jobs 2 rate / served jobs 1 rate %.3f\n", s1 / s2
 }'
 # Processor time (user + system, children included) is far less sensitive to
 # the load of a shared machine than the wall clock.
 awk -v n="$candidates" '
     { cpu = $3 + $4; if (!($1 in best) || cpu < best[$1]) best[$1] = cpu }
     END {
-        printf "processor time (least of the repeats): full back to back %.2f s, back to back %.2f s, two streams %.2f s, jobs 1 %.2f s, jobs 2 %.2f s\n",
-            best["replay_full"], best["replay"], best["replay2"], best["jobs1"], best["jobs2"]
+        printf "processor time (least of the repeats): full back to back %.2f s, back to back %.2f s, two streams %.2f s, jobs 1 %.2f s, jobs 2 %.2f s, served 1 %.2f s, served 2 %.2f s\n",
+            best["replay_full"], best["replay"], best["replay2"], best["jobs1"], best["jobs2"], best["served1"], best["served2"]
         printf "jobs 1 processor time / back to back  %8.3f\n", best["jobs1"] / best["replay"]
         printf "jobs 2 processor time / two streams   %8.3f\n", best["jobs2"] / best["replay2"]
     }' "$work/times.txt"

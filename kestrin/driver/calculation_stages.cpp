@@ -1,5 +1,6 @@
 #include "driver/calculation_stages.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "driver/solver_run.h"
@@ -25,6 +26,16 @@ int dofs() {
 bool stage_ended_non_finite = false;
 // Set when a Newton-Raphson stage committed a step out of equilibrium.
 bool stage_out_of_balance_seen = false;
+// The console line that tells why the run failed (empty when it did not).
+char outcome_text[max_path + 256];
+
+void note_outcome(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void note_outcome(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(outcome_text, sizeof outcome_text, format, args);
+    va_end(args);
+}
 
 // One stage; what a lean run held back (the control count, the open
 // triaxial table and monitor files) reaches its files at the stage's end.
@@ -53,12 +64,13 @@ void one_stage() {
 // without it. Any other problem stops the run before its stage starts.
 bool read_stage_file(int status, const char* file_name, const char* what_is_missing) {
     if (status == stage_file_missing) {
-        std::printf("Warning! Cannot open %s: the second stage runs without %s.\n", file_name,
-                    what_is_missing);
+        std::fprintf(console(), "Warning! Cannot open %s: the second stage runs without %s.\n", file_name,
+                     what_is_missing);
         return true;
     }
     if (status != stage_file_ok) {
-        std::printf("%s\nExit.\n", read_problem());
+        note_outcome("%s", read_problem());
+        std::fprintf(console(), "%s\nExit.\n", read_problem());
         return false;
     }
     return true;
@@ -116,7 +128,12 @@ void hold_initial_stress() {
 
 } // namespace
 
+const char* calculation_outcome() {
+    return outcome_text;
+}
+
 int run_calculation() {
+    outcome_text[0] = '\0';
     stage_ended_non_finite = false;
     stage_out_of_balance_seen = false;
     model.increment_no = 0;
@@ -138,14 +155,16 @@ int run_calculation() {
     if (code != exit_ok) return code;
     if (!model.lean_output) write_gp_stresses(files.sig);
     if (stage_ended_non_finite) {
-        std::printf("Error! A calculation stage ended on a non-finite solution (exit code %d).\n",
-                    exit_non_finite);
+        note_outcome("Error! A calculation stage ended on a non-finite solution (exit code %d).",
+                     exit_non_finite);
+        std::fprintf(console(), "%s\n", outcome_text);
         return exit_non_finite;
     }
     if (stage_out_of_balance_seen) {
-        std::printf("Error! A calculation stage could not reach equilibrium: a step's out-of-balance force "
-                    "stayed beyond CollapseErr (exit code %d).\n",
-                    exit_out_of_balance);
+        note_outcome("Error! A calculation stage could not reach equilibrium: a step's out-of-balance force "
+                     "stayed beyond CollapseErr (exit code %d).",
+                     exit_out_of_balance);
+        std::fprintf(console(), "%s\n", outcome_text);
         return exit_out_of_balance;
     }
     return exit_ok;

@@ -13,4 +13,8 @@ namespace kestrin {
 // console line).
 int run_calculation();
 
+// Why the last run_calculation failed, as its console line says it (without
+// the line end); empty after a run that returned exit_ok.
+const char* calculation_outcome();
+
 } // namespace kestrin

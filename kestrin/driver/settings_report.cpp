@@ -16,13 +16,13 @@ void report_and_correct_settings(int material_sets) {
     progress_line("Reduction factor        : %.2lf\n", s.RedFactor);
     progress_line("Violation criterion     : %.2lf%%\n", s.ViolCrit * 100.0);
     progress_line("Criterion limit         : ");
-    if (progress_lines_shown()) textio::write_e3(stdout, s.CritLimit);
+    if (progress_lines_shown()) textio::write_e3(console(), s.CritLimit);
     progress_line("\n");
     progress_line("Substeps tolerance      : %.5lf%%\n", s.SStol * 100.0);
     // Stress integration needs room to subdivide a strain increment.
     if (s.SSmax < 10) {
-        std::printf("Warning! SSmax cannot be less then 10.\n");
-        std::printf("Setting SSmax = 10.\n");
+        std::fprintf(console(), "Warning! SSmax cannot be less then 10.\n");
+        std::fprintf(console(), "Setting SSmax = 10.\n");
         s.SSmax = 10;
     }
     progress_line("Max substeps            : %d\n", s.SSmax);
@@ -33,8 +33,8 @@ void report_and_correct_settings(int material_sets) {
     progress_line("Iteration procedure     : %s", s.ViscoFlag == 1 ? "Viscoplastic\n" : "Newton-Raphson\n");
     // The viscoplastic procedure iterates with the elastic matrix only.
     if (s.ViscoFlag == 1 && s.DEPuse == 1) {
-        std::printf("Warning! In viscoplastic algorithm DEP cannot be used.\n");
-        std::printf("Setting DEPuse = 0.\n");
+        std::fprintf(console(), "Warning! In viscoplastic algorithm DEP cannot be used.\n");
+        std::fprintf(console(), "Setting DEPuse = 0.\n");
         s.DEPuse = 0;
     }
     progress_line("Tangent Dep use         : %s", s.DEPuse == 1 ? "YES\n" : "NO\n");

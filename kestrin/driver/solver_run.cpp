@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/calculation_stages.h"
+#include "driver/serve_mode.h"
 #include "driver/settings_report.h"
 #include "io/bitmap_map.h"
 #include "io/console_problems.h"
@@ -19,8 +20,8 @@ namespace kestrin {
 namespace {
 
 void print_reason_and_exit_line() {
-    if (read_problem()[0] != '\0') std::printf("%s\n", read_problem());
-    std::printf("Exit.\n");
+    if (read_problem()[0] != '\0') std::fprintf(console(), "%s\n", read_problem());
+    std::fprintf(console(), "Exit.\n");
 }
 
 // Numbered reports of an earlier run, as far as their numbering is contiguous from 001.
@@ -39,7 +40,7 @@ bool read_and_report_main_input() {
     progress_line("Reading main input data : %s\n", files.inp);
     const int sets = read_main_input(files.inp);
     if (sets < 1) {
-        std::printf("Error in INP reading (%d) :(\n", sets);
+        std::fprintf(console(), "Error in INP reading (%d) :(\n", sets);
         // A file read to its end with a set count below 1 has no other reason recorded.
         if (read_problem()[0] == '\0') {
             set_read_problem("%s: the number of material sets must be at least 1.", files.inp);
@@ -56,7 +57,7 @@ bool read_and_report_bitmap() {
     progress_line("Reading bmp             : %s ", files.bmp);
     const int status = read_bitmap(files.bmp);
     if (status != bmp_ok) {
-        std::printf("Error in BMP reading (%d) :(\n", status);
+        std::fprintf(console(), "Error in BMP reading (%d) :(\n", status);
         print_reason_and_exit_line();
         return false;
     }
@@ -71,8 +72,8 @@ bool read_and_report_mesh() {
     progress_line("Reading mesh            : %s", files.msh);
     const int status = read_mesh(files.msh);
     if (status != msh_ok) {
-        std::printf("Error in MSH reading (%d) :(\n", status);
-        std::printf("%s", mesh_status_line(status));
+        std::fprintf(console(), "Error in MSH reading (%d) :(\n", status);
+        std::fprintf(console(), "%s", mesh_status_line(status));
         print_reason_and_exit_line();
         return false;
     }
@@ -92,13 +93,13 @@ bool read_and_report_mesh() {
 bool check_second_stage_files() {
     const int loads = read_loads(files.load, false);
     if (loads != stage_file_ok && loads != stage_file_missing) {
-        std::printf("Error in LOAD reading (%d) :(\n", loads);
+        std::fprintf(console(), "Error in LOAD reading (%d) :(\n", loads);
         print_reason_and_exit_line();
         return false;
     }
     const int disp = read_prescribed_displacements(files.disp, false);
     if (disp != stage_file_ok && disp != stage_file_missing) {
-        std::printf("Error in DISP reading (%d) :(\n", disp);
+        std::fprintf(console(), "Error in DISP reading (%d) :(\n", disp);
         print_reason_and_exit_line();
         return false;
     }
@@ -107,15 +108,38 @@ bool check_second_stage_files() {
 
 } // namespace
 
+int read_run_inputs(const char* base, bool remove_reports) {
+    progress_line("\nInput data file : %s \n", base);
+    progress_line("\nGeostatic stress calculated: %s", model.two_stage ? "YES \n\n" : "NO \n\n");
+    if (!derive_file_names(base)) {
+        set_read_problem("The base name is too long for the derived file names (at most %d characters).",
+                         static_cast<int>(max_path) - 20);
+        std::fprintf(console(), "%s\nExit.\n", read_problem());
+        return exit_base_name;
+    }
+    if (remove_reports) remove_old_reports();
+
+    if (!read_and_report_main_input()) return exit_main_input;
+    if (!read_and_report_bitmap()) return exit_bitmap;
+    if (!read_and_report_mesh()) return exit_mesh;
+    if (model.two_stage && !check_second_stage_files()) return exit_stage_files;
+    progress_line("\nAll data read.\n\n");
+    std::fflush(console());
+    return exit_ok;
+}
+
 int run_solver(int argc, const char* const* argv) {
-    // The lean option may stand anywhere after the program name; the other
-    // arguments keep their places and meanings.
+    // The lean and serve options may stand anywhere after the program name;
+    // the other arguments keep their places and meanings.
     const char* args[3] = {argc > 0 ? argv[0] : "kestrin", nullptr, nullptr};
     int arg_count = 1;
     bool lean = false;
+    bool serve = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], lean_option) == 0) {
             lean = true;
+        } else if (std::strcmp(argv[i], serve_option) == 0) {
+            serve = true;
         } else if (arg_count < 3) {
             args[arg_count] = argv[i];
             ++arg_count;
@@ -123,41 +147,33 @@ int run_solver(int argc, const char* const* argv) {
             ++arg_count; // counted only: more than two arguments select neither stage count
         }
     }
-    show_progress_lines(!lean);
-    model.lean_output = lean;
+    if (serve) start_serving();
+    show_progress_lines(!lean && !serve);
+    model.lean_output = lean || serve;
+    model.served_output = serve;
 
     progress_line("Kestrin - finite-element simulation of the triaxial test\n");
     progress_line("Axisymmetric analysis, double precision\n");
     if (arg_count < 2) {
-        std::printf("Syntax : program.exe input_file [K0]\n");
-        std::printf("K0 : reads stress state calculated previously.\n");
-        std::printf("%s (anywhere) : writes only the triaxial table, the control file and the\n"
-                    "  monitored nodes' files, and prints only the totals (a candidate's run).\n",
-                    lean_option);
+        std::fprintf(console(), "Syntax : program.exe input_file [K0]\n");
+        std::fprintf(console(), "K0 : reads stress state calculated previously.\n");
+        std::fprintf(console(),
+                     "%s (anywhere) : writes only the triaxial table, the control file and the\n"
+                     "  monitored nodes' files, and prints only the totals (a candidate's run).\n",
+                     lean_option);
+        std::fprintf(console(),
+                     "%s (anywhere) : reads the inputs once, then runs the candidates' material\n"
+                     "  lines read from standard input and answers on standard output.\n",
+                     serve_option);
         return exit_ok;
     }
     // A second argument, whatever it says, asks for the geostatic stage first.
     model.two_stage = (arg_count == 3);
     reset_model();
 
-    const char* base = args[1];
-    progress_line("\nInput data file : %s \n", base);
-    progress_line("\nGeostatic stress calculated: %s", model.two_stage ? "YES \n\n" : "NO \n\n");
-    if (!derive_file_names(base)) {
-        std::printf("The base name is too long for the derived file names (at most %d characters).\n",
-                    static_cast<int>(max_path) - 20);
-        std::printf("Exit.\n");
-        return exit_base_name;
-    }
-    remove_old_reports();
-
-    if (!read_and_report_main_input()) return exit_main_input;
-    if (!read_and_report_bitmap()) return exit_bitmap;
-    if (!read_and_report_mesh()) return exit_mesh;
-    if (model.two_stage && !check_second_stage_files()) return exit_stage_files;
-    progress_line("\nAll data read.\n\n");
-    std::fflush(stdout);
-
+    const int read = read_run_inputs(args[1], !serve);
+    if (serve) return serve_requests(read, stdin, stdout);
+    if (read != exit_ok) return read;
     return run_calculation();
 }
 

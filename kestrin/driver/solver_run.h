@@ -1,4 +1,4 @@
-// The solver's command line and run: `kestrin <base name> [K0] [--lean]`.
+// The solver's command line and run: `kestrin <base name> [K0] [--lean | --serve]`.
 #pragma once
 
 namespace kestrin {
@@ -21,6 +21,16 @@ enum exit_code : int {
 // on the console.
 constexpr const char* lean_option = "--lean";
 
+// Many candidates' runs in one process: see serve_mode.h.
+constexpr const char* serve_option = "--serve";
+
 int run_solver(int argc, const char* const* argv);
+
+// Derives the file names from the base name and reads every input (the
+// second-stage files checked in a two-stage run), reporting on the console;
+// returns exit_ok or the exit code of the first rejection, whose reason is
+// then in read_problem(). remove_reports: the numbered reports of an
+// earlier run are removed first.
+int read_run_inputs(const char* base, bool remove_reports);
 
 } // namespace kestrin

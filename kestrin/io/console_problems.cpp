@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/progress_console.h"
 #include "io/run_files.h"
 
 namespace kestrin {
@@ -42,8 +43,8 @@ void report_unwritable(const char* file_name) {
     if (remembered_count < remembered_capacity) {
         std::snprintf(remembered[remembered_count++], max_path, "%s", file_name);
     }
-    std::printf("Cannot create file %s\n", file_name);
-    std::fflush(stdout);
+    std::fprintf(console(), "Cannot create file %s\n", file_name);
+    std::fflush(console());
 }
 
 } // namespace kestrin

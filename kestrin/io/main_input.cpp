@@ -74,30 +74,11 @@ bool read_material_lines(input_reader& r, int count) {
                              set, max_material_sets - 1);
             return false;
         }
-        material_record values{};
-        for (const material_column& c : material_columns) {
-            r.real(values[c.field], "material value");
-            values[c.field] *= c.factor;
-        }
+        double line_values[material_field_count];
+        for (double& v : line_values) r.real(v, "material value");
         if (r.failed) return false;
-        // "nan" and "inf" read as numbers, but no material behaves so: the
-        // stiffness would not be a number and the run would end without results.
-        for (int column = 0; column < material_field_count; ++column) {
-            if (!std::isfinite(values[material_columns[column].field])) {
-                set_read_problem("%s: material set %d: value %d of 18 is not a finite number.", r.file_name,
-                                 set, column + 1);
-                return false;
-            }
-        }
-        model.materials[set] = values;
+        if (!material_from_line(line_values, set, r.file_name, model.materials[set])) return false;
         model.material_defined[set] = true;
-        const double nu = values[mat_nu];
-        // Elasticity needs -1 < nu < 0.5: at 0.5 the bulk modulus is infinite.
-        if (!(nu > -1.0 && nu < 0.5)) {
-            set_read_problem("%s: material set %d: Poisson's ratio %g outside (-1, 0.5).", r.file_name, set,
-                             nu);
-            return false;
-        }
     }
     return true;
 }
@@ -201,6 +182,31 @@ int read_sections(input_reader& r) {
 }
 
 } // namespace
+
+bool material_from_line(const double* line_values, int set, const char* source, material_record& out) {
+    material_record values{};
+    for (int column = 0; column < material_field_count; ++column) {
+        const material_column& c = material_columns[column];
+        values[c.field] = line_values[column] * c.factor;
+    }
+    // "nan" and "inf" read as numbers, but no material behaves so: the
+    // stiffness would not be a number and the run would end without results.
+    for (int column = 0; column < material_field_count; ++column) {
+        if (!std::isfinite(values[material_columns[column].field])) {
+            set_read_problem("%s: material set %d: value %d of 18 is not a finite number.", source, set,
+                             column + 1);
+            return false;
+        }
+    }
+    out = values;
+    const double nu = values[mat_nu];
+    // Elasticity needs -1 < nu < 0.5: at 0.5 the bulk modulus is infinite.
+    if (!(nu > -1.0 && nu < 0.5)) {
+        set_read_problem("%s: material set %d: Poisson's ratio %g outside (-1, 0.5).", source, set, nu);
+        return false;
+    }
+    return true;
+}
 
 int read_main_input(const char* file_name) {
     clear_read_problem();

@@ -2,6 +2,8 @@
 // iteration control, monitored nodes and the initial state of the specimen.
 #pragma once
 
+#include "model/model_store.h"
+
 namespace kestrin {
 
 // Reads the file into the model store. Returns the number of material sets
@@ -14,5 +16,13 @@ namespace kestrin {
 // Poisson's ratio outside (-1, 0.5)). Every rejection leaves its reason in
 // read_problem().
 int read_main_input(const char* file_name);
+
+// The record of one material line's 18 values, given in the line's order as
+// read (the modulus in thousands, the thresholds in percent): the factors
+// of reading applied. Returns false, with the reason in read_problem()
+// naming `source` and the set, when a value is not a finite number or
+// Poisson's ratio is outside (-1, 0.5); `out` is then left unchanged, or
+// for the ratio holds the record.
+bool material_from_line(const double* line_values, int set, const char* source, material_record& out);
 
 } // namespace kestrin

@@ -113,6 +113,24 @@ bool build_element_material(const char* file_name, int e, const int* material_of
     return true;
 }
 
+// Self weight from the material under each node, whatever MatIdent says,
+// added to the nodal forces; then the element's material.
+bool add_element_material(const char* file_name, int e) {
+    const element_record& el = model.elements[e];
+    const int n = kind_node_count(el.type);
+    int material_of_node[max_element_nodes];
+    double volume[max_element_nodes];
+    for (int k = 0; k < n; ++k) {
+        const int node = el.nodes[k];
+        material_of_node[k] =
+            material_set_at(file_name, e, "a node", model.node_xy[node][0], model.node_xy[node][1]);
+        if (material_of_node[k] < 0) return false;
+        volume[k] = element_node_volume(e, k + 1);
+        add_nodal_force(node, 0.0, volume[k] * model.materials[material_of_node[k]][mat_rho] * -gravity);
+    }
+    return build_element_material(file_name, e, material_of_node, volume, n);
+}
+
 int read_element(mesh_reader& r, int e) {
     const int line = r.in.line();
     int type = 0;
@@ -143,18 +161,7 @@ int read_element(mesh_reader& r, int e) {
         return msh_inverted_element;
     }
 
-    // Self weight from the material under each node, whatever MatIdent says.
-    int material_of_node[max_element_nodes];
-    double volume[max_element_nodes];
-    for (int k = 0; k < n; ++k) {
-        const int node = nodes[k];
-        material_of_node[k] =
-            material_set_at(r.file_name, e, "a node", model.node_xy[node][0], model.node_xy[node][1]);
-        if (material_of_node[k] < 0) return msh_material_outside;
-        volume[k] = element_node_volume(e, k + 1);
-        add_nodal_force(node, 0.0, volume[k] * model.materials[material_of_node[k]][mat_rho] * -gravity);
-    }
-    if (!build_element_material(r.file_name, e, material_of_node, volume, n)) return msh_material_outside;
+    if (!add_element_material(r.file_name, e)) return msh_material_outside;
     model.gauss_point_count += kind_gauss_count(type);
     return msh_ok;
 }
@@ -242,6 +249,14 @@ int read_mesh(const char* file_name) {
     if (status == msh_ok) status = check_monitored_nodes(file_name);
     std::fclose(f);
     return status;
+}
+
+bool rebuild_element_materials(const char* file_name) {
+    clear_read_problem();
+    clear_f_act();
+    for (int e = 0; e < model.element_count && e < max_elements; ++e)
+        if (!add_element_material(file_name, e)) return false;
+    return true;
 }
 
 const char* mesh_status_line(int status) {

@@ -25,6 +25,12 @@ enum mesh_status : int {
 
 int read_mesh(const char* file_name);
 
+// After the materials have changed (a server's next candidate): the
+// elements' materials and the nodal self weight built again as read_mesh
+// builds them, f_act holding the self weight alone. False, with the reason
+// in read_problem() naming file_name, when a point falls on an undefined set.
+bool rebuild_element_materials(const char* file_name);
+
 // The driver's line for a status (e.g. "Too many nodes!"); empty for msh_ok.
 const char* mesh_status_line(int status);
 

@@ -5,7 +5,14 @@
 // formatting the per-iteration lines costs more than some of the physics.
 #pragma once
 
+#include <cstdio>
+
 namespace kestrin {
+
+// Where every console line goes: standard output, except in a server, whose
+// standard output carries the answers (there the console is standard error).
+std::FILE* console();
+void set_console(std::FILE* stream);
 
 // Shown unless switched off (by the lean option of the command line).
 void show_progress_lines(bool shown);

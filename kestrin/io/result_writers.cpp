@@ -5,6 +5,7 @@
 #include "io/result_writers.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -82,6 +83,78 @@ std::FILE* open_rewritten(const char* file_name) {
 void finish_rewritten(std::FILE* f, const char* file_name) {
     if (!close_rewrite(f, file_name)) report_unwritable(file_name);
 }
+
+// The text of one file of a served run, in a fixed store: a table row holds
+// about 800 characters and a monitor line about 380, and a stage takes at
+// most a few hundred steps, so the capacities leave room for several
+// thousand steps. What does not fit is marked, never written past the store.
+struct memory_text {
+    char* text;
+    std::size_t capacity;
+    std::size_t length;
+    bool overflow;
+
+    void clear() {
+        length = 0;
+        overflow = false;
+    }
+    void append(const char* s, std::size_t n) {
+        if (n > capacity - length) {
+            overflow = true;
+            n = capacity - length;
+        }
+        if (n == 0) return;
+        std::memcpy(text + length, s, n);
+        length += n;
+    }
+};
+
+constexpr std::size_t served_table_capacity = std::size_t{1} << 21;
+constexpr std::size_t served_monitor_capacity = std::size_t{1} << 20;
+constexpr std::size_t served_control_capacity = 64;
+char served_table_text[served_table_capacity];
+char served_control_text[served_control_capacity];
+char served_monitor_texts[max_nodes][served_monitor_capacity];
+memory_text served_table_store{served_table_text, served_table_capacity, 0, false};
+memory_text served_control_store{served_control_text, served_control_capacity, 0, false};
+memory_text served_monitor_stores[max_nodes];
+
+// Text of a file, going to the file itself or to its served store; the
+// bytes are the same either way.
+class text_out {
+  public:
+    explicit text_out(std::FILE* f) : f_(f) {}
+    explicit text_out(memory_text& m) : m_(&m) {}
+    void put(const char* s) { put_n(s, std::strlen(s)); }
+    void put_n(const char* s, std::size_t n) {
+        if (f_ != nullptr)
+            std::fwrite(s, 1, n, f_);
+        else
+            m_->append(s, n);
+    }
+    void real(double v, int width = 0, int precision = 6) {
+        if (f_ != nullptr) {
+            write_real(f_, v, width, precision);
+            return;
+        }
+        char text[textio::e3_capacity];
+        put_n(text, static_cast<std::size_t>(real_text(text, sizeof text, v, width, precision)));
+    }
+    void format(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        char text[256];
+        va_list args;
+        va_start(args, fmt);
+        const int n = std::vsnprintf(text, sizeof text, fmt, args);
+        va_end(args);
+        if (n > 0)
+            put_n(text,
+                  static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
+    }
+
+  private:
+    std::FILE* f_ = nullptr;
+    memory_text* m_ = nullptr;
+};
 
 void put(std::FILE* f, const char* text) {
     std::fputs(text, f);
@@ -205,37 +278,51 @@ void write_increment_report(const char* file_name) {
     std::fclose(f);
 }
 
-void write_triax(const char* file_name, int mode) {
-    if (model.settings.TriaxOut == 0) return;
-    std::FILE* f = mode == 0 ? open_rewritten(file_name) : open_appended(file_name);
-    if (f == nullptr) return;
+namespace {
 
-    if (mode == 0) {
+void write_triax_text(text_out& out, bool header) {
+    if (header) {
         // The header always names nine points, whatever the first element's kind.
-        put(f, "               dz         sig_r[1]         sig_z[1]");
-        put(f, "        tau_rz[1]         sig_t[1]             u[1]");
+        out.put("               dz         sig_r[1]         sig_z[1]");
+        out.put("        tau_rz[1]         sig_t[1]             u[1]");
         for (int p = 2; p <= 9; ++p) {
-            std::fprintf(f, "         sig_r[%d]         sig_z[%d]", p, p);
-            std::fprintf(f, "        tau_rz[%d]         sig_t[%d]             u[%d]", p, p, p);
+            out.format("         sig_r[%d]         sig_z[%d]", p, p);
+            out.format("        tau_rz[%d]         sig_t[%d]             u[%d]", p, p, p);
         }
-        put(f, "\n");
+        out.put("\n");
     }
 
     // Axial displacement of the first monitored node, then the stress state and
     // pore pressure of each Gauss point of the first element.
     const int node = model.monitor_nodes[0];
-    put(f, "  ");
-    put_e(f, is_node(node) ? model.u_act[2 * node + 1] : 0.0, 15);
+    out.put("  ");
+    out.real(is_node(node) ? model.u_act[2 * node + 1] : 0.0, 15);
     const element_record& el = model.elements[0];
     for (int g = 0; g < gauss_points_of(el); ++g) {
         const double values[5] = {el.gp_stress[g][0], el.gp_stress[g][1], el.gp_stress[g][2],
                                   el.gp_stress[g][3], el.gp_pore_pressure[g]};
         for (double v : values) {
-            put(f, "  ");
-            put_e(f, v, 15);
+            out.put("  ");
+            out.real(v, 15);
         }
     }
-    put(f, "\n");
+    out.put("\n");
+}
+
+} // namespace
+
+void write_triax(const char* file_name, int mode) {
+    if (model.settings.TriaxOut == 0) return;
+    if (model.served_output) {
+        if (mode == 0) served_table_store.clear();
+        text_out out(served_table_store);
+        write_triax_text(out, mode == 0);
+        return;
+    }
+    std::FILE* f = mode == 0 ? open_rewritten(file_name) : open_appended(file_name);
+    if (f == nullptr) return;
+    text_out out(f);
+    write_triax_text(out, mode == 0);
     if (mode == 0)
         finish_rewritten(f, file_name);
     else
@@ -245,11 +332,7 @@ void write_triax(const char* file_name, int mode) {
 namespace {
 
 // One line of the monitor file of node n: "inc:" and the seven labelled pairs.
-void write_monitor_line(const char* base_name, int n, int increment) {
-    char name[max_path + 32];
-    std::snprintf(name, sizeof name, "%s.%d.TXT", base_name, n);
-    std::FILE* f = open_appended(name);
-    if (f == nullptr) return;
+void write_monitor_text(text_out& out, int n, int increment) {
     struct labelled_pair {
         const char* label;
         const double* v;
@@ -257,14 +340,28 @@ void write_monitor_line(const char* base_name, int n, int increment) {
     const labelled_pair pairs[7] = {{"u(act)", model.u_act}, {"u(inc)", model.u_inc}, {"u(ela)", model.u_ela},
                                     {"f(int)", model.f_int}, {"f(ext)", model.f_ext}, {"f(tot)", model.f_tot},
                                     {"f(act)", model.f_act}};
-    std::fprintf(f, "inc: %5d", increment);
+    out.format("inc: %5d", increment);
     for (const labelled_pair& p : pairs) {
-        std::fprintf(f, "  %s.x: ", p.label);
-        put_e(f, p.v[2 * n]);
-        std::fprintf(f, "  %s.y: ", p.label);
-        put_e(f, p.v[2 * n + 1]);
+        out.format("  %s.x: ", p.label);
+        out.real(p.v[2 * n]);
+        out.format("  %s.y: ", p.label);
+        out.real(p.v[2 * n + 1]);
     }
-    put(f, "\n");
+    out.put("\n");
+}
+
+void write_monitor_line(const char* base_name, int n, int increment) {
+    if (model.served_output) {
+        text_out out(served_monitor_stores[n]);
+        write_monitor_text(out, n, increment);
+        return;
+    }
+    char name[max_path + 32];
+    std::snprintf(name, sizeof name, "%s.%d.TXT", base_name, n);
+    std::FILE* f = open_appended(name);
+    if (f == nullptr) return;
+    text_out out(f);
+    write_monitor_text(out, n, increment);
     finish_appended(f);
 }
 
@@ -282,9 +379,42 @@ void write_monitored_node_files(const char* base_name, int increment) {
         if (is_node(model.monitor_nodes[m])) write_monitor_line(base_name, model.monitor_nodes[m], increment);
 }
 
+void start_served_results() {
+    served_table_store.clear();
+    served_control_store.clear();
+    for (int n = 0; n < max_nodes; ++n) {
+        memory_text& m = served_monitor_stores[n];
+        m.text = served_monitor_texts[n];
+        m.capacity = served_monitor_capacity;
+        m.clear();
+    }
+}
+
+namespace {
+served_text view_of(const memory_text& m) {
+    return {m.text, m.length, m.overflow};
+}
+} // namespace
+
+served_text served_table() {
+    return view_of(served_table_store);
+}
+served_text served_control() {
+    return view_of(served_control_store);
+}
+served_text served_monitor(int node) {
+    if (!is_node(node)) return {"", 0, false};
+    return view_of(served_monitor_stores[node]);
+}
+
 void write_noted_control() {
     if (!control_of_stage.noted) return;
     control_of_stage.noted = false;
+    if (model.served_output) {
+        served_control_store.clear();
+        text_out(served_control_store).format("Increment calculated.\n%ld\n", control_of_stage.iterations);
+        return;
+    }
     const bool lean = model.lean_output;
     model.lean_output = false; // written now, as a full run writes it
     write_control(control_of_stage.name, control_of_stage.iterations);

@@ -3,6 +3,8 @@
 // cannot be created is reported once on the console and the run goes on.
 #pragma once
 
+#include <cstddef>
+
 namespace kestrin {
 
 // ".CTR": "Increment calculated." and the iteration count of the increment.
@@ -25,6 +27,21 @@ void write_monitored_node_files(const char* base_name, int increment);
 // stay open over the steps until close_kept_files.
 void write_noted_control();
 void close_kept_files();
+// A served run (model.served_output, see driver/serve_mode.h) writes no
+// file: the triaxial table, the control file and the monitored nodes' files
+// are kept in memory, each the same text as its file would hold after the
+// run. start_served_results empties them before a run.
+void start_served_results();
+struct served_text {
+    const char* text;
+    std::size_t length;
+    bool overflow; // the run wrote more than the store holds: the text is cut short
+};
+served_text served_table();
+served_text served_control();
+// The lines of node n's monitor file ("NAME.n.TXT").
+served_text served_monitor(int node);
+
 // Nodal results at the end of a stage.
 void write_matlab(const char* file_name);
 // Gauss-point stresses at the end of the run.

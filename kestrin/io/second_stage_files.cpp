@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "io/console_problems.h"
+#include "io/run_files.h"
 #include "model/model_store.h"
 #include "text_scanner.h"
 
@@ -69,13 +71,47 @@ int read_records(const char* file_name, stage_record* records, int& count, bool 
     return status;
 }
 
+// What keep_second_stage_files keeps of one file.
+struct kept_file {
+    bool kept;
+    char name[max_path];
+    int status;
+    char problem[max_path + 256];
+    stage_record records[max_records];
+    int count;
+};
+bool keeping = false;
+kept_file kept_files[2]; // loads, prescribed displacements
+
+int read_kept_records(const char* file_name, stage_record* records, int& count, bool infinite_allowed) {
+    if (!keeping) return read_records(file_name, records, count, infinite_allowed);
+    kept_file& k = kept_files[infinite_allowed ? 1 : 0];
+    if (!k.kept || std::strcmp(k.name, file_name) != 0) {
+        if (std::strlen(file_name) >= sizeof k.name)
+            return read_records(file_name, records, count, infinite_allowed);
+        k.status = read_records(file_name, k.records, k.count, infinite_allowed);
+        std::snprintf(k.problem, sizeof k.problem, "%s", read_problem());
+        std::snprintf(k.name, sizeof k.name, "%s", file_name);
+        k.kept = true;
+    }
+    count = k.count;
+    for (int i = 0; i < count; ++i) records[i] = k.records[i];
+    set_read_problem("%s", k.problem);
+    return k.status;
+}
+
 } // namespace
+
+void keep_second_stage_files(bool keep) {
+    keeping = keep;
+    for (kept_file& k : kept_files) k.kept = false;
+}
 
 int read_loads(const char* file_name, bool apply) {
     clear_read_problem();
     stage_record records[max_records];
     int count = 0;
-    const int status = read_records(file_name, records, count, false);
+    const int status = read_kept_records(file_name, records, count, false);
     if (status != stage_file_ok || !apply) return status;
     for (int i = 0; i < count; ++i) add_nodal_force(records[i].node, records[i].r, records[i].z);
     return stage_file_ok;
@@ -85,7 +121,7 @@ int read_prescribed_displacements(const char* file_name, bool apply) {
     clear_read_problem();
     stage_record records[max_records];
     int count = 0;
-    const int status = read_records(file_name, records, count, true);
+    const int status = read_kept_records(file_name, records, count, true);
     if (status != stage_file_ok) return status;
     if (model.constraint_count + count > max_constraints) {
         set_read_problem(

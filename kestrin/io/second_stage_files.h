@@ -22,4 +22,9 @@ int read_loads(const char* file_name, bool apply = true);
 // constraints; the same checking rules as read_loads, plus the table's capacity.
 int read_prescribed_displacements(const char* file_name, bool apply = true);
 
+// A server reads both files once for all its runs: once keeping is on, the
+// first reading of each file keeps its records, status and problem, and
+// every later call with the same file name uses them without opening it.
+void keep_second_stage_files(bool keep);
+
 } // namespace kestrin

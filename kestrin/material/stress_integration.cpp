@@ -1,5 +1,6 @@
 #include "material/stress_integration.h"
 
+#include "io/progress_console.h"
 #include "material/effective_stress.h"
 #include "material/elastic_matrix.h"
 #include "material/invariants.h"
@@ -55,7 +56,7 @@ double find_alfa(const vec4& sig_c, const vec4& dsig_e, const mobilised_strength
         alpha1 = alpha2;
         if (done) break;
     }
-    if (F1 > crit) std::printf("Alfa not found!\n");
+    if (F1 > crit) std::fprintf(console(), "Alfa not found!\n");
     return alpha2;
 }
 

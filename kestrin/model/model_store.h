@@ -205,6 +205,8 @@ struct model_store {
     // driver
     bool two_stage;
     bool lean_output; // a candidate's run: only the files the coordinator reads
+    // a server's run: those files' texts kept in memory, no file written
+    bool served_output;
 };
 
 // The one store of the process.

@@ -36,7 +36,7 @@ static int solve_correction(nr_stiffness stiffness, double share) {
     apply_constraints(share);
     progress_line("Gauss elimination process: ");
     if (const int code = GAUSS(); code != 0) {
-        std::printf("Error!\n Iter: %d. GAUSS exitcode : \n", model.iteration_no);
+        std::fprintf(console(), "Error!\n Iter: %d. GAUSS exitcode : \n", model.iteration_no);
         return code;
     }
     progress_line("OK. ");
@@ -54,10 +54,10 @@ static void equilibrium_check() {
 
 static void print_iteration_line(double error, point_counts counts) {
     if (!progress_lines_shown()) return;
-    std::printf("I/P/V/T/E/C1/C2 : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
-                model.gauss_point_count);
+    std::fprintf(console(), "I/P/V/T/E/C1/C2 : %d/%d/%d/%d/", model.iteration_no, counts.plastic,
+                 counts.violated, model.gauss_point_count);
     print_e3(100.0 * error);
-    std::printf("%%/%d/%d\n", model.max_refinements, model.max_drift_iterations);
+    std::fprintf(console(), "%%/%d/%d\n", model.max_refinements, model.max_drift_iterations);
 }
 
 static void over_relax_residual() {
@@ -71,7 +71,7 @@ static void halve_load_step() {
     --model.increment_no;
     s.dLoad /= 2.0;
     take_back_step_load();
-    std::printf("%d : Decreasing step size.\n", model.halvings);
+    std::fprintf(console(), "%d : Decreasing step size.\n", model.halvings);
 }
 
 int run_newton_raphson(nr_stiffness stiffness) {
@@ -152,7 +152,7 @@ int run_newton_raphson(nr_stiffness stiffness) {
         if (collapsed && std::isfinite(error)) out_of_balance = true;
         // A non-finite state cannot recover: the stage ends with this step.
         if (!std::isfinite(error)) {
-            std::printf("Error! Numerical instability.\n");
+            std::fprintf(console(), "Error! Numerical instability.\n");
             model.load_factor = s.LoadEnd;
             non_finite = true;
         }

@@ -1,5 +1,6 @@
 #include "solve/solve_stage.h"
 
+#include "io/progress_console.h"
 #include "model/model_store.h"
 #include "solve/newton_raphson.h"
 #include "solve/stage_steps.h"
@@ -19,7 +20,7 @@ int solve_stage() {
     // A step that adds nothing to the load factor would never reach LoadEnd.
     const double step = model.settings.dLoad;
     if (!(step > 0.0) || !std::isfinite(step)) {
-        std::printf("Error! Load step dLoad must be positive.\n");
+        std::fprintf(console(), "Error! Load step dLoad must be positive.\n");
         finish_stage();
         return 0;
     }

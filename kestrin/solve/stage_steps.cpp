@@ -24,7 +24,7 @@ int prepare_elastic_inverse(const char* title, const char* inversion_error) {
     for (int i = 0; i < model.dof_count; ++i) model.f_pre[i] = model.f_act[i];
     progress_line("Inverting stiffness matrix: ");
     if (const int code = KmINVERSE(); code != 0) {
-        std::printf("%s", inversion_error);
+        std::fprintf(console(), "%s", inversion_error);
         return code;
     }
     progress_line("OK.\n");
@@ -32,7 +32,7 @@ int prepare_elastic_inverse(const char* title, const char* inversion_error) {
 }
 
 void print_e3(double value) {
-    textio::write_e3(stdout, value);
+    textio::write_e3(console(), value);
 }
 
 // f_act := free components of f_step (through f_int, which add_free_forces reads).
@@ -106,7 +106,8 @@ bool violation_criterion(point_counts counts) {
     // Violated points are also plastic unless CritLimit is negative; without
     // plastic points every violated point counts as the whole share (100 %).
     const double share = counts.plastic > 0 ? 100.0 * counts.violated / counts.plastic : 100.0;
-    std::printf("Maximum number of violated points (%.2lf%%) exceeded %.2lf%%\n", share, 100.0 * s.ViolCrit);
+    std::fprintf(console(), "Maximum number of violated points (%.2lf%%) exceeded %.2lf%%\n", share,
+                 100.0 * s.ViolCrit);
     return true;
 }
 
@@ -114,7 +115,8 @@ bool collapse_criterion(double error) {
     const run_settings& s = model.settings;
     // A non-finite error is a collapse too (it compares false with the limit).
     if (std::isfinite(error) && !(error > s.CollapseErr)) return false;
-    std::printf("System collapsed! Error (%.2lf%%) exceeded %.2lf%%\n", 100.0 * error, 100.0 * s.CollapseErr);
+    std::fprintf(console(), "System collapsed! Error (%.2lf%%) exceeded %.2lf%%\n", 100.0 * error,
+                 100.0 * s.CollapseErr);
     return true;
 }
 
@@ -176,12 +178,12 @@ void finish_stage() {
     add_free_forces();
     for (int i = 0; i < n; ++i) model.f_act[i] -= model.f_ext[i];
     if (!model.lean_output) write_matlab(files.matlab);
-    std::printf("\n");
-    std::printf("Total error: ");
+    std::fprintf(console(), "\n");
+    std::fprintf(console(), "Total error: ");
     print_e3(100.0 * total_error);
-    std::printf("%%\n");
-    std::printf("Total increments: %d\n", model.total_increments);
-    std::printf("Total iterations: %d\n", model.total_iterations);
+    std::fprintf(console(), "%%\n");
+    std::fprintf(console(), "Total increments: %d\n", model.total_increments);
+    std::fprintf(console(), "Total iterations: %d\n", model.total_iterations);
 }
 
 } // namespace kestrin

@@ -35,20 +35,20 @@ static void pseudo_time_step() {
 
 static void print_first_line(point_counts counts) {
     if (!progress_lines_shown()) return;
-    std::printf("I/P/V/T/dt : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
-                model.gauss_point_count);
+    std::fprintf(console(), "I/P/V/T/dt : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
+                 model.gauss_point_count);
     print_e3(model.Dt);
-    std::printf("\n");
+    std::fprintf(console(), "\n");
 }
 
 static void print_iteration_line(point_counts counts, double error) {
     if (!progress_lines_shown()) return;
-    std::printf("I/P/V/T/dt/E : %d/%d/%d/%d/", model.iteration_no, counts.plastic, counts.violated,
-                model.gauss_point_count);
+    std::fprintf(console(), "I/P/V/T/dt/E : %d/%d/%d/%d/", model.iteration_no, counts.plastic,
+                 counts.violated, model.gauss_point_count);
     print_e3(model.Dt);
-    std::printf("/");
+    std::fprintf(console(), "/");
     print_e3(100.0 * error);
-    std::printf("%%\n");
+    std::fprintf(console(), "%%\n");
 }
 
 // Relative change of the step's displacement increment between two
@@ -89,7 +89,7 @@ int run_viscoplastic() {
         impose_constraints(model.f_step, share);
         if (!solution_is_finite()) {
             // Nothing of this step is committed or written.
-            std::printf("Error! Numerical instability.\n");
+            std::fprintf(console(), "Error! Numerical instability.\n");
             return stage_non_finite;
         }
         pseudo_time_step();
@@ -111,7 +111,8 @@ int run_viscoplastic() {
                 multiply_inverse();
                 if (!solution_is_finite()) {
                     numerical_error = true;
-                    write_increment_report(instability_report);
+                    // A server writes no file: its answer tells the failure.
+                    if (!model.served_output) write_increment_report(instability_report);
                     break;
                 }
                 impose_constraints(model.f_prev, share);
@@ -130,7 +131,7 @@ int run_viscoplastic() {
                     s.dLoad /= 2.0;
                     for (int i = 0; i < n; ++i) model.f_step[i] /= 2.0;
                     ++step_changes;
-                    std::printf("Changing step size: %d\n", step_changes);
+                    std::fprintf(console(), "Changing step size: %d\n", step_changes);
                 }
                 if (model.iteration_no > s.ITmax) break;
             }
@@ -149,7 +150,7 @@ int run_viscoplastic() {
         if (violation_criterion(counts)) model.load_factor = s.LoadEnd;
         if (collapse_criterion(error)) model.load_factor = s.LoadEnd;
         if (numerical_error) {
-            std::printf("Error! Numerical instability.\n");
+            std::fprintf(console(), "Error! Numerical instability.\n");
             model.load_factor = s.LoadEnd;
         }
     } while (more_steps());

@@ -58,34 +58,32 @@ bool triax_record_to_row(const double* record, int count, double h, ResultRow& r
     return true;
 }
 
-void read_solver_results(KorvoState& s, const std::string& triax_path, const std::string& control_path) {
-    {
-        OpenFile file(triax_path, "r");
-        textio::TextScanner scan(open_for_reading(file, triax_path));
-        scan.skip_line(); // column heads
-        int n = 0;
-        double record[max_triax_record];
-        for (;;) {
-            const int line = scan.line();
-            int count = 0;
-            const LineRead read = read_number_line(scan, record, max_triax_record, count);
-            if (read == LineRead::end) break;
-            if (read == LineRead::not_number) fail_at(triax_path, line, "a value is not a number");
-            if (count == 0 && read == LineRead::numbers) continue;
-            if (n == max_result_rows)
-                fail_at(triax_path, line, "more than " + std::to_string(max_result_rows) + " result rows");
-            if (read == LineRead::too_many ||
-                !triax_record_to_row(record, count, s.h, s.Results[static_cast<std::size_t>(n + 1)]))
-                fail_at(triax_path, line,
-                        "expected 1 + 5 x (1 to 9 stress points) numbers, found " + std::to_string(count) +
-                            (read == LineRead::too_many ? " or more" : ""));
-            ++n;
-        }
-        s.maxResults = n;
+void read_triax_table(KorvoState& s, std::FILE* triax, const std::string& triax_path) {
+    textio::TextScanner scan(triax);
+    scan.skip_line(); // column heads
+    int n = 0;
+    double record[max_triax_record];
+    for (;;) {
+        const int line = scan.line();
+        int count = 0;
+        const LineRead read = read_number_line(scan, record, max_triax_record, count);
+        if (read == LineRead::end) break;
+        if (read == LineRead::not_number) fail_at(triax_path, line, "a value is not a number");
+        if (count == 0 && read == LineRead::numbers) continue;
+        if (n == max_result_rows)
+            fail_at(triax_path, line, "more than " + std::to_string(max_result_rows) + " result rows");
+        if (read == LineRead::too_many ||
+            !triax_record_to_row(record, count, s.h, s.Results[static_cast<std::size_t>(n + 1)]))
+            fail_at(triax_path, line,
+                    "expected 1 + 5 x (1 to 9 stress points) numbers, found " + std::to_string(count) +
+                        (read == LineRead::too_many ? " or more" : ""));
+        ++n;
     }
+    s.maxResults = n;
+}
 
-    OpenFile file(control_path, "r");
-    textio::TextScanner scan(open_for_reading(file, control_path));
+void read_control_count(KorvoState& s, std::FILE* control, const std::string& control_path) {
+    textio::TextScanner scan(control);
     scan.skip_line();
     long long iterations = 0;
     if (scan.read_integer(iterations) != textio::Scan::ok)
@@ -93,6 +91,15 @@ void read_solver_results(KorvoState& s, const std::string& triax_path, const std
     if (iterations < 0) iterations = 0;
     if (iterations > 65535) iterations = 65535;
     s.ITR = static_cast<int>(iterations);
+}
+
+void read_solver_results(KorvoState& s, const std::string& triax_path, const std::string& control_path) {
+    {
+        OpenFile file(triax_path, "r");
+        read_triax_table(s, open_for_reading(file, triax_path), triax_path);
+    }
+    OpenFile file(control_path, "r");
+    read_control_count(s, open_for_reading(file, control_path), control_path);
 }
 
 ObjectiveResult compute_objective(const KorvoState& s) {

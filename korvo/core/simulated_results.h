@@ -14,6 +14,7 @@
 
 #include "korvo_state.h"
 
+#include <cstdio>
 #include <string>
 
 namespace korvo {
@@ -22,6 +23,10 @@ namespace korvo {
 // file. Lines without numbers are skipped, so a table with only its header
 // gives maxResults = 0. Raises KorvoError naming the file and line.
 void read_solver_results(KorvoState& state, const std::string& triax_path, const std::string& control_path);
+// The same two readers on open streams (a served answer's texts, say);
+// the name stands for the file in messages.
+void read_triax_table(KorvoState& state, std::FILE* triax, const std::string& triax_name);
+void read_control_count(KorvoState& state, std::FILE* control, const std::string& control_name);
 
 using ResultRow = std::array<double, result_columns + 1>;
 

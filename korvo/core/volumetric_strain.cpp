@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace korvo {
 
@@ -137,13 +138,13 @@ std::string volumetric_strain_note(const KorvoState& s) {
     return outline_note(s.Outline, mesh_path, s.names.FullFEMname);
 }
 
-void read_simulated_volumetric(KorvoState& s, const std::string& monitor_path) {
+void fill_simulated_volumetric(
+    KorvoState& s, const std::string& first_monitor_name,
+    const std::function<std::vector<std::pair<double, double>>(int node)>& last_rows) {
     if (outline_is_monitored(s.Outline)) {
         // One column of displacements per outline node, one row per table row.
         std::vector<std::vector<std::pair<double, double>>> columns;
-        for (const OutlineNode& node : s.Outline.nodes)
-            columns.push_back(read_last_monitor_displacements(
-                sibling_monitor_file(s, monitor_path, node.node), s.maxResults));
+        for (const OutlineNode& node : s.Outline.nodes) columns.push_back(last_rows(node.node));
         std::vector<std::pair<double, double>> row(columns.size());
         for (int g = 1; g <= s.maxResults; ++g) {
             for (std::size_t k = 0; k < columns.size(); ++k)
@@ -153,10 +154,31 @@ void read_simulated_volumetric(KorvoState& s, const std::string& monitor_path) {
         }
         return;
     }
-    if (!(s.r > 0.0)) fail_file(monitor_path, "the measured specimen radius must be positive");
-    const std::vector<double> strains = simulated_volumetric_strains(monitor_path, s.maxResults, s.h, s.r);
-    for (int g = 1; g <= s.maxResults; ++g)
-        s.SimulatedVolumetric[static_cast<std::size_t>(g)] = strains[static_cast<std::size_t>(g - 1)];
+    if (!(s.r > 0.0)) fail_file(first_monitor_name, "the measured specimen radius must be positive");
+    const auto lines = last_rows(s.MonitorNode);
+    for (int g = 1; g <= s.maxResults; ++g) {
+        const auto& [radial, axial] = lines[static_cast<std::size_t>(g - 1)];
+        s.SimulatedVolumetric[static_cast<std::size_t>(g)] =
+            volumetric_strain_percent(radial, axial, s.h, s.r);
+    }
+}
+
+void read_simulated_volumetric(KorvoState& s, const std::string& monitor_path) {
+    fill_simulated_volumetric(s, monitor_path, [&](int node) {
+        const std::string path =
+            outline_is_monitored(s.Outline) ? sibling_monitor_file(s, monitor_path, node) : monitor_path;
+        return read_last_monitor_displacements(path, s.maxResults);
+    });
+}
+
+std::vector<std::pair<double, double>> last_monitor_displacements(std::FILE* file, const std::string& name,
+                                                                  int rows) {
+    std::vector<std::pair<double, double>> lines = parse_monitor_lines(file, name, 1);
+    if (static_cast<int>(lines.size()) < rows)
+        fail_file(name, "holds " + std::to_string(lines.size()) + " increments, fewer than the " +
+                            std::to_string(rows) + " rows of the triaxial table");
+    lines.erase(lines.begin(), lines.end() - rows);
+    return lines;
 }
 
 bool carries_volumetric_strain(const KorvoState& s) {

@@ -26,6 +26,8 @@
 
 #include "korvo_state.h"
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +72,20 @@ std::string volumetric_strain_note(const KorvoState& state);
 // run whose triaxial table filled Results: `monitor_path` is the first
 // monitored node's, the outline nodes' lie beside it.
 void read_simulated_volumetric(KorvoState& state, const std::string& monitor_path);
+
+// The same from any source of monitor lines: last_rows(node) gives the
+// (radial, axial) displacements of the node's last maxResults lines (the
+// first monitored node's, or each outline node's); first_monitor_name
+// names the first monitored node's lines in messages.
+void fill_simulated_volumetric(
+    KorvoState& state, const std::string& first_monitor_name,
+    const std::function<std::vector<std::pair<double, double>>(int node)>& last_rows);
+
+// The displacements of the last `rows` lines of a monitor file's text read
+// from an open stream (a served answer's); `name` stands for the file in
+// messages. Raises KorvoError when it holds fewer lines.
+std::vector<std::pair<double, double>> last_monitor_displacements(std::FILE* file, const std::string& name,
+                                                                  int rows);
 
 // True when some row of the measured file has a non-zero volumetric strain.
 bool carries_volumetric_strain(const KorvoState& state);
