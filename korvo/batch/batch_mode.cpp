@@ -46,6 +46,7 @@ struct BatchArguments {
     bool fresh = false; // start afresh, the earlier run's files archived first
     bool volumetric = false;
     bool polish = true; // --no-polish: false
+    bool serve = true;  // --no-serve: false
     int starts = 1;     // --starts K
     long long seed = -1;
     double timeout = 600.0;
@@ -66,7 +67,7 @@ int usage() {
     std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
                "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
                "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
-               "             [--profile NAME] [--no-identifiability] [--no-polish] [--starts K]\n"
+               "             [--profile NAME] [--no-identifiability] [--no-polish] [--starts K] [--no-serve]\n"
                "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
                "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
                "  --continue    go on with the identification this GA file has begun\n"
@@ -106,6 +107,8 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
             a.identifiability = false;
         } else if (word == "--no-polish") {
             a.polish = false;
+        } else if (word == "--no-serve") {
+            a.serve = false;
         } else if (word == "--starts" && has_value) {
             const std::string text = value();
             auto result = std::from_chars(text.data(), text.data() + text.size(), a.starts);
@@ -475,6 +478,7 @@ int run_batch(int argc, char** argv) {
     series.best = args.best;
     series.identifiability = args.identifiability;
     series.polish = args.polish;
+    series.serve = args.serve;
     series.starts = args.starts;
     series.seed = args.seed;
     series.fresh = args.fresh;
@@ -496,6 +500,9 @@ int run_batch(int argc, char** argv) {
     options.engine_seed = args.seed;
     options.solver_timeout_seconds = args.timeout;
     options.jobs = args.jobs > 0 ? args.jobs : available_cores();
+    // Candidates go to solver servers; the best candidate's run writes its
+    // files as before.
+    options.serve = args.serve && !args.best;
     Korvo korvo(launcher, clock, events, options);
     KorvoState& s = korvo.state();
     korvo.Init();
@@ -577,8 +584,9 @@ int run_batch(int argc, char** argv) {
             break;
         }
         const std::vector<int> children = korvo.running_children();
-        if (!children.empty())
-            launcher.wait_any(children, 200);
+        const std::vector<int> answers = korvo.answer_descriptors();
+        if (!children.empty() || !answers.empty())
+            launcher.wait_any(children, 200, answers);
         else if (s.timer.handler != TimerHandler::ButtonStartClick)
             clock.sleep_ms(20);
         korvo.OnTimer();

@@ -180,6 +180,7 @@ PolishOutcome polish_after_search(const SeriesBatchOptions& options) {
         SeriesRunOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
+        run_options.serve = options.serve;
         SeriesRunner runner(tests, launcher, clock, run_options);
         const BestRecord record = read_best_file(tests.front().state->names.BestName);
         const PolishOutcome outcome = polish_best_candidate(tests, runner, record.parameters);

@@ -128,6 +128,7 @@ bool run_identifiability_after(const SeriesBatchOptions& options) {
         SeriesRunOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
+        run_options.serve = options.serve;
         SeriesRunner runner(tests, launcher, clock, run_options);
         const ParameterSet best = best_record(*tests.front().state);
         try {

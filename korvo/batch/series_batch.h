@@ -23,6 +23,7 @@ struct SeriesBatchOptions {
     bool effective = false, volumetric = false, resume = false, best = false, identifiability = true;
     bool fresh = false; // archive an identification that has begun, instead of refusing
     bool polish = true; // --no-polish: false
+    bool serve = true;  // --no-serve: false
     int starts = 1;     // --starts K
     long long seed = -1;
     double timeout_seconds = 600.0;

@@ -113,6 +113,7 @@ std::vector<std::string> child_arguments(const SeriesBatchOptions& options, cons
     if (options.effective) args.push_back("--effective");
     if (options.volumetric) args.push_back("--volumetric");
     if (!options.polish) args.push_back("--no-polish");
+    if (!options.serve) args.push_back("--no-serve");
     return args;
 }
 
@@ -338,6 +339,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         SeriesRunOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
+        run_options.serve = options.serve;
         SeriesRunner runner(tests, launcher, clock, run_options);
         if (!options.plot_path.empty() && plot_writer != nullptr) {
             // The curves of the best candidate, as the last run left them.

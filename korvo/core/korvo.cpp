@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -65,7 +66,9 @@ Korvo::Korvo(ProcessLauncher& launcher, Clock& clock, KorvoEvents& events, Korvo
     : launcher_(launcher), clock_(clock), events_(events), options_(std::move(options)),
       state_(std::make_unique<KorvoState>()) {}
 
-Korvo::~Korvo() = default;
+Korvo::~Korvo() {
+    end_servers();
+}
 
 void Korvo::set_timer(TimerHandler handler, int tag, bool running) {
     TimerState& timer = state_->timer;
@@ -117,9 +120,67 @@ void Korvo::OnTimer() {
 
 bool Korvo::child_running() {
     if (child_id_ != 0 && launcher_.status(child_id_) == ChildStatus::running) return true;
-    for (const SolverJob& job : jobs_)
+    for (const SolverJob& job : jobs_) {
+        if (job.pending) return true;
         if (job.child != 0 && launcher_.status(job.child) == ChildStatus::running) return true;
+    }
     return false;
+}
+
+std::vector<int> Korvo::answer_descriptors() const {
+    std::vector<int> descriptors;
+    for (const SolverJob& job : jobs_)
+        if (job.pending && job.server != nullptr && job.server->fd() >= 0) descriptors.push_back(job.server->fd());
+    return descriptors;
+}
+
+SolverServer* Korvo::free_server(std::size_t test) {
+    for (Served& served : servers_)
+        if (served.test == test && !served.server->busy()) return served.server.get();
+    const KorvoState& t = test_state(test);
+    int count = 0;
+    for (const Served& served : servers_) count += served.test == test ? 1 : 0;
+    // Each server works in a folder of its own (the solver writes its bitmap
+    // check where it runs): FEM/.serve/<test>-<k>/.
+    const std::string folder = state_->names.CurrentDir + "FEM/.serve/" + std::to_string(test + 1) + "-" +
+                               std::to_string(count + 1) + "/";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw KorvoError(folder + ": cannot make the solver server's folder: " + error.message());
+    SolverServerOptions options;
+    options.program = program_path("FEM/", "kestrin");
+    options.base = state_->names.CurrentDir + "FEM/" + t.names.FEMname;
+    options.work_dir = folder;
+    options.log_path = solver_log_name(folder, t.names.FEMname);
+    options.timeout_seconds = options_.solver_timeout_seconds;
+    Served served;
+    served.test = test;
+    served.server = std::make_unique<SolverServer>(options);
+    served.server->start();
+    servers_.push_back(std::move(served));
+    return servers_.back().server.get();
+}
+
+void Korvo::probe_servers() {
+    if (!serving() || !servers_.empty()) return;
+    try {
+        for (std::size_t test = 0; test < test_count(); ++test) free_server(test);
+    } catch (const KorvoError& error) {
+        // A solver that does not serve still runs a candidate per process:
+        // the identification goes on as without servers.
+        serve_failed_ = true;
+        end_servers();
+        events_.status_message(std::string(error.what()) +
+                               "; each candidate runs as a solver process of its own");
+    }
+}
+
+void Korvo::end_servers() {
+    if (servers_.empty() && !options_.serve) return;
+    servers_.clear(); // each ends its process
+    if (state_->names.CurrentDir.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(state_->names.CurrentDir + "FEM/.serve", error);
 }
 
 std::vector<int> Korvo::running_children() const {
@@ -369,7 +430,7 @@ void Korvo::launch_jobs() {
     }
     auto running = [&]() {
         int count = 0;
-        for (const SolverJob& job : jobs_) count += job.child != 0 ? 1 : 0;
+        for (const SolverJob& job : jobs_) count += job.running() ? 1 : 0;
         return count;
     };
     const int limit = options_.jobs < 1 ? 1 : options_.jobs;
@@ -377,6 +438,37 @@ void Korvo::launch_jobs() {
         const int candidate = next_run_ / tests + 1;
         const std::size_t test = static_cast<std::size_t>(next_run_ % tests);
         KorvoState& t = test_state(test);
+        if (serving()) {
+            SolverServer* server = nullptr;
+            try {
+                server = free_server(test);
+            } catch (const KorvoError& error) {
+                // A solver that does not serve still runs a candidate per
+                // process: the identification goes on that way.
+                serve_failed_ = true;
+                end_servers();
+                events_.status_message(std::string(error.what()) +
+                                       "; each candidate runs as a solver process of its own");
+            }
+            if (server != nullptr) {
+                std::array<double, material_values> values{};
+                for (int v = 1; v <= material_values; ++v)
+                    values[static_cast<std::size_t>(v - 1)] =
+                        s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
+                for (int v = 1; v <= material_values; ++v)
+                    t.FEMActiveData[static_cast<std::size_t>(v + 1)] = values[static_cast<std::size_t>(v - 1)];
+                server->send(values);
+                SolverJob job;
+                job.candidate = candidate;
+                job.test = test;
+                job.server = server;
+                job.pending = true;
+                job.started = clock_.now_seconds();
+                jobs_.push_back(std::move(job));
+                ++next_run_;
+                continue;
+            }
+        }
         // One folder per run: the runs of candidate c for tests 0..T-1 take
         // folders (c-1)T+1 .. cT (a single test: folder c).
         const std::string folder = job_folder(s.names, next_run_ + 1);
@@ -458,9 +550,14 @@ void Korvo::finish_job_files() {
 }
 
 void Korvo::stop_jobs() {
-    for (const SolverJob& job : jobs_)
+    bool answer_awaited = false;
+    for (const SolverJob& job : jobs_) {
         if (job.child != 0) launcher_.kill(job.child);
+        answer_awaited = answer_awaited || job.pending;
+    }
     jobs_.clear();
+    // A server still at a candidate would answer it to the next request.
+    if (answer_awaited) end_servers();
     // The scored candidates' files still go to FEM/; the others' runs are
     // made again when the loop resumes.
     try {
@@ -486,7 +583,10 @@ void Korvo::ButtonStartClick() {
         if (!specimen_matches_mesh()) return;
         begin_identification();
     }
-    if (entering) sync_series_settings();
+    if (entering) {
+        sync_series_settings();
+        probe_servers();
+    }
     halted_ = false;
     s.timer.running = false;
     s.ui.TrackBar1Enabled = false;
@@ -494,7 +594,7 @@ void Korvo::ButtonStartClick() {
     s.WaitCounter = 0;
     enum class Step { none, candidate, jobs, engine } step = Step::none;
     try {
-        if (s.GACounter > 0 && (options_.jobs > 1 || series()) && s.FEMCounter < s.FEMCounterMax) {
+        if (s.GACounter > 0 && (options_.jobs > 1 || series() || serving()) && s.FEMCounter < s.FEMCounterMax) {
             step = Step::jobs;
             launch_jobs();
             s.ui.LabelFEM = IndicatorColour::red;
@@ -682,6 +782,13 @@ void Korvo::WaitJobsDone() {
     }
     const double limit = options_.solver_timeout_seconds;
     for (SolverJob& job : jobs_) {
+        if (job.pending) {
+            // The server ends a run past the time limit itself, and says so.
+            if (!job.server->collect(clock_.now_seconds())) continue;
+            job.answer = job.server->answer();
+            job.pending = false;
+            continue;
+        }
         if (job.child == 0) continue;
         if (launcher_.status(job.child) == ChildStatus::running) {
             if (limit <= 0.0 || clock_.now_seconds() - job.started <= limit) continue;
@@ -697,12 +804,12 @@ void Korvo::WaitJobsDone() {
     // Scored strictly in candidate order, so the objective lines, the charts
     // and the files in FEM/ follow the phenotype list as one run at a time.
     s.timer.running = false;
-    if (series()) {
+    if (series() || (!jobs_.empty() && jobs_.front().server != nullptr)) {
         // A candidate is scored once its runs for every test have ended.
         const std::size_t tests = test_count();
         while (jobs_.size() >= tests) {
             bool ended = true;
-            for (std::size_t t = 0; t < tests; ++t) ended = ended && jobs_[t].child == 0;
+            for (std::size_t t = 0; t < tests; ++t) ended = ended && !jobs_[t].running();
             if (!ended) break;
             const std::vector<SolverJob> runs(jobs_.begin(),
                                               jobs_.begin() + static_cast<std::ptrdiff_t>(tests));
@@ -719,7 +826,7 @@ void Korvo::WaitJobsDone() {
             }
         }
     }
-    while (!series() && !jobs_.empty() && jobs_.front().child == 0) {
+    while (!series() && !jobs_.empty() && !jobs_.front().running() && jobs_.front().server == nullptr) {
         const SolverJob job = jobs_.front();
         const std::string& folder = job.folder;
         const SolverOutputs outputs = solver_outputs(s.names, folder);
@@ -854,9 +961,26 @@ void Korvo::score_series_runs(const std::vector<SolverJob>& runs) {
                                           : "generation " + std::to_string(s.GACounter) + ", candidate " +
                                                 std::to_string(candidate)) +
                                 ", test " + t.names.FEMname;
+        std::string trouble = job.trouble.empty() ? std::string() : who + ": " + job.trouble;
+        t.maxResults = 0;
+        if (job.server != nullptr) {
+            trouble = served_failure(who, job.answer);
+            if (trouble.empty()) {
+                try {
+                    read_served_results(t, job.answer, s.names.CurrentDir + "FEM/" + t.names.FEMname);
+                    residuals[i] = test_residuals(t);
+                } catch (const KorvoError& error) {
+                    trouble = who + ": " + error.what();
+                    t.maxResults = 0;
+                }
+            }
+            if (!trouble.empty()) troubles.emplace_back(trouble, t.names.FullFEMname);
+            scores[i].failed = residuals[i].failed;
+            scores[i].objective = residuals[i].raw > 0.0 ? 1.0 / residuals[i].raw : 1.0;
+            continue;
+        }
         const SolverOutputs outputs = solver_outputs(t.names, job.folder);
         const WatchedFiles watched = watched_files(outputs, !best_run);
-        std::string trouble = job.trouble.empty() ? std::string() : who + ": " + job.trouble;
         if (trouble.empty()) {
             std::string missing;
             for (const std::string& name : watched)
@@ -962,6 +1086,7 @@ void Korvo::finish_identification(const std::string& done_text) {
     KorvoState& s = *state_;
     finish_job_files();
     remove_job_folders(s.names);
+    end_servers();
     set_timer(TimerHandler::none, 0, false);
     // Zero generations evaluate nothing and fail nothing.
     nothing_scored_ = evaluated_ > 0 && !(best_objective_ > failure_threshold);
@@ -1055,6 +1180,7 @@ void Korvo::ButtonContinueClick() {
     s.ui.ButtonStart = counter_caption(s);
     events_.repaint();
     engine_failure_reported_ = false;
+    probe_servers();
     // No engine is started: the last run's status and phenotype files are
     // accepted as they are, and its candidates evaluated once more.
     set_timer(TimerHandler::WaitGADone, 0, true);
@@ -1085,6 +1211,7 @@ void Korvo::stop_now() {
     } catch (const KorvoError& error) {
         events_.status_message(error.what());
     }
+    end_servers();
     set_timer(TimerHandler::none, 0, false);
     s.ui.LabelFEM = IndicatorColour::black;
     s.ui.LabelGA = IndicatorColour::black;

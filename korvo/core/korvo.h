@@ -40,6 +40,7 @@
 #include "korvo_state.h"
 #include "platform.h"
 #include "series_runs.h"
+#include "solver_server.h"
 
 #include <memory>
 #include <string>
@@ -61,6 +62,13 @@ struct KorvoOptions {
     // own job folder (job_folders.h). 1: one candidate at a time in FEM/
     // itself, as the window shows them. The best-candidate run is always alone.
     int jobs = 1;
+    // Candidates are sent to solver servers (kestrin --serve, one per job
+    // and test, kept for the whole identification) instead of one solver
+    // process per candidate; no file is written per candidate. A solver that
+    // does not serve (it cannot start, or answers in another format) makes
+    // the identification fall back to a process per candidate, with a note.
+    // The runs of the best candidate always write their files.
+    bool serve = false;
 };
 
 class Korvo {
@@ -132,6 +140,9 @@ class Korvo {
     // Every child being waited for: the one above, or the solver runs of
     // the candidates evaluated at once.
     std::vector<int> running_children() const;
+    // The descriptors on which the answers of the solver servers arrive,
+    // for hosts that block until something happens (with running_children).
+    std::vector<int> answer_descriptors() const;
 
     // The best candidate: while the loop runs, the best scored in this
     // session; once the identification is done, the last record of the
@@ -223,9 +234,29 @@ class Korvo {
         double started = 0.0;
         std::string trouble;
         int exit_code = 0;
+        // A served run: its server, waiting for the answer until pending
+        // turns false; the answer is kept here (the server takes the next).
+        SolverServer* server = nullptr;
+        bool pending = false;
+        ServedAnswer answer;
+        bool running() const { return child != 0 || pending; }
     };
     std::vector<SolverJob> jobs_;
     int next_run_ = 0; // next run to start: (candidate - 1) * test_count() + test
+    // The solver servers, each of one test; at most `jobs` per test.
+    struct Served {
+        std::size_t test = 0;
+        std::unique_ptr<SolverServer> server;
+    };
+    std::vector<Served> servers_;
+    bool serve_failed_ = false; // fell back to a process per candidate
+    bool serving() const { return options_.serve && !serve_failed_; }
+    SolverServer* free_server(std::size_t test);
+    void end_servers();
+    // Starts a server per test before the first candidate, so that a solver
+    // that does not serve is known before any run (and the runs then go as
+    // without servers).
+    void probe_servers();
     // Folders of scored runs whose files are not yet in FEM/, in order.
     std::vector<std::string> scored_folders_;
 };

@@ -106,6 +106,9 @@ struct SeriesRunner::Job {
     int exit_code = 0;
     std::string trouble;
     TestResiduals residuals;
+    SolverServer* server = nullptr; // a served run
+    bool pending = false;           // its answer not yet read
+    ServedAnswer answer;
 };
 
 SeriesRunner::SeriesRunner(std::vector<SeriesTest>& tests, PosixProcessLauncher& launcher, Clock& clock,
@@ -114,26 +117,90 @@ SeriesRunner::SeriesRunner(std::vector<SeriesTest>& tests, PosixProcessLauncher&
 
 SeriesRunner::~SeriesRunner() {
     stop_all();
+    end_servers();
 }
 
 void SeriesRunner::stop_all() {
-    for (const auto& job : jobs_)
+    bool answer_awaited = false;
+    for (const auto& job : jobs_) {
         if (job->child != 0) launcher_.kill(job->child);
+        answer_awaited = answer_awaited || job->pending;
+    }
     jobs_.clear();
+    // A server still at a run would answer it to the next request.
+    if (answer_awaited) end_servers();
 }
 
-void SeriesRunner::launch(Job& job) {
+namespace {
+
+std::string solver_program(const FileNames& names, const std::string& program_dir) {
+    const std::string local = names.CurrentDir + "FEM/kestrin";
+    if (is_executable_file(local)) return local;
+    const std::string dir = program_dir.empty() ? own_program_dir() : program_dir;
+    return dir.empty() || dir.back() == '/' ? dir + "kestrin" : dir + "/kestrin";
+}
+
+} // namespace
+
+SolverServer* SeriesRunner::free_server(std::size_t test) {
+    for (Served& served : servers_)
+        if (served.test == test && !served.server->busy()) return served.server.get();
+    const FileNames& names = tests_[test].state->names;
+    int count = 0;
+    for (const Served& served : servers_) count += served.test == test ? 1 : 0;
+    // Each server works in a folder of its own: FEM/.serve/<test>-<k>/
+    // (the solver writes its bitmap check where it runs).
+    const std::string folder =
+        names.CurrentDir + "FEM/.serve/" + std::to_string(test + 1) + "-" + std::to_string(count + 1) + "/";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw KorvoError(folder + ": cannot make the solver server's folder: " + error.message());
+    SolverServerOptions options;
+    options.program = solver_program(names, options_.program_dir);
+    options.base = names.CurrentDir + "FEM/" + names.FEMname;
+    options.work_dir = folder;
+    options.log_path = solver_log_name(folder, names.FEMname);
+    options.timeout_seconds = options_.timeout_seconds;
+    Served served;
+    served.test = test;
+    served.server = std::make_unique<SolverServer>(options);
+    served.server->start();
+    servers_.push_back(std::move(served));
+    return servers_.back().server.get();
+}
+
+void SeriesRunner::end_servers() {
+    if (servers_.empty() && !options_.serve) return;
+    servers_.clear();
+    if (tests_.empty() || tests_.front().state->names.CurrentDir.empty()) return;
+    std::error_code error;
+    fs::remove_all(tests_.front().state->names.CurrentDir + "FEM/.serve", error);
+}
+
+void SeriesRunner::launch(Job& job, const ParameterSet& values) {
     KorvoState& s = *tests_[job.test].state;
+    if (options_.serve && !serve_failed_ && !options_.full_outputs) {
+        SolverServer* server = nullptr;
+        try {
+            server = free_server(job.test);
+        } catch (const KorvoError& error) {
+            // A solver that does not serve still runs once per process.
+            serve_failed_ = true;
+            end_servers();
+            std::fprintf(stderr, "korvo: warning: %s; each run is a solver process of its own\n", error.what());
+        }
+        if (server != nullptr) {
+            server->send(values);
+            job.server = server;
+            job.pending = true;
+            job.started = clock_.now_seconds();
+            return;
+        }
+    }
     prepare_job_folder(s.names, job.folder);
     SaveINP(s, job.folder + s.names.FEMname + ".INP");
     LaunchRequest request;
-    const std::string local = s.names.CurrentDir + "FEM/kestrin";
-    if (is_executable_file(local)) {
-        request.program = local;
-    } else {
-        const std::string dir = options_.program_dir.empty() ? own_program_dir() : options_.program_dir;
-        request.program = dir.empty() || dir.back() == '/' ? dir + "kestrin" : dir + "/kestrin";
-    }
+    request.program = solver_program(s.names, options_.program_dir);
     request.args = {job.folder + s.names.FEMname, "K0"};
     if (!options_.full_outputs) request.args.push_back(lean_solver_option);
     request.work_dir = job.folder;
@@ -147,8 +214,21 @@ void SeriesRunner::launch(Job& job) {
 void SeriesRunner::finish(Job& job) {
     job.finished = true;
     job.child = 0;
+    job.pending = false;
     if (!job.trouble.empty()) return;
     KorvoState& s = *tests_[job.test].state;
+    if (job.server != nullptr) {
+        job.trouble = served_failure("test " + tests_[job.test].label, job.answer);
+        if (!job.trouble.empty()) return;
+        try {
+            read_served_results(s, job.answer, s.names.CurrentDir + "FEM/" + s.names.FEMname);
+        } catch (const KorvoError& error) {
+            job.trouble = error.what();
+            return;
+        }
+        job.residuals = test_residuals(s);
+        return;
+    }
     const SolverOutputs outputs = solver_outputs(s.names, job.folder);
     const WatchedFiles watched = watched_files(outputs, !options_.full_outputs);
     const std::string who = "test " + tests_[job.test].label;
@@ -195,18 +275,30 @@ void SeriesRunner::run(const std::vector<ParameterSet>& sets,
     try {
         while (delivered < sets.size()) {
             if (stop_signal() != 0) throw StopRequest{stop_signal()};
-            std::vector<int> running;
-            for (const auto& job : jobs_)
+            std::vector<int> running, answers;
+            int under_way = 0;
+            for (const auto& job : jobs_) {
                 if (job->child != 0) running.push_back(job->child);
-            while (static_cast<int>(running.size()) < limit && next < jobs_.size()) {
+                if (job->pending) answers.push_back(job->server->fd());
+                under_way += job->child != 0 || job->pending ? 1 : 0;
+            }
+            while (under_way < limit && next < jobs_.size()) {
                 Job& job = *jobs_[next++];
                 KorvoState& s = *tests_[job.test].state;
                 for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = sets[job.set][v];
-                launch(job);
-                running.push_back(job.child);
+                launch(job, sets[job.set]);
+                if (job.child != 0) running.push_back(job.child);
+                if (job.pending) answers.push_back(job.server->fd());
+                ++under_way;
             }
-            if (!running.empty()) launcher_.wait_any(running, 200);
+            if (!running.empty() || !answers.empty()) launcher_.wait_any(running, 200, answers);
             for (const auto& job : jobs_) {
+                if (job->pending) {
+                    if (!job->server->collect(clock_.now_seconds())) continue;
+                    job->answer = job->server->answer();
+                    finish(*job);
+                    continue;
+                }
                 if (job->child == 0 || job->finished) continue;
                 if (launcher_.status(job->child) == ChildStatus::running) {
                     const double limit_seconds = options_.timeout_seconds;
@@ -248,7 +340,13 @@ void SeriesRunner::run(const std::vector<ParameterSet>& sets,
         KorvoState& s = *tests_[t].state;
         for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = sets.back()[v];
         s.maxResults = 0;
-        if (job.trouble.empty()) {
+        if (job.trouble.empty() && job.server != nullptr) {
+            try {
+                read_served_results(s, job.answer, s.names.CurrentDir + "FEM/" + s.names.FEMname);
+            } catch (const KorvoError&) {
+                s.maxResults = 0;
+            }
+        } else if (job.trouble.empty()) {
             const SolverOutputs outputs = solver_outputs(s.names, job.folder);
             try {
                 read_solver_results(s, outputs[1], outputs[2]);
@@ -264,6 +362,7 @@ void SeriesRunner::run(const std::vector<ParameterSet>& sets,
 void SeriesRunner::hand_over_last_runs() {
     for (std::size_t t = 0; t < tests_.size() && t < last_folders_.size(); ++t) {
         const FileNames& names = tests_[t].state->names;
+        if (last_folders_[t].empty()) continue; // a served run left no files
         keep_original(names.FullFEMname);
         hand_over_monitor_files(names, last_folders_[t]);
         hand_over_job_outputs(names, {last_folders_[t]});

@@ -11,6 +11,7 @@
 
 #include "korvo_state.h"
 #include "posix_platform.h"
+#include "solver_server.h"
 #include "test_error.h"
 
 #include <array>
@@ -58,6 +59,10 @@ struct SeriesRunOptions {
     // Candidates' runs write only what is scored (the solver's lean option);
     // the best candidate's run writes every output.
     bool full_outputs = false;
+    // Lean runs go to solver servers (solver_server.h), one per job and
+    // test, kept for the runner's life; a solver that does not serve falls
+    // back to a process per run.
+    bool serve = false;
 };
 
 // The outcome of one parameter set: the residuals of each test, in test order.
@@ -91,9 +96,11 @@ class SeriesRunner {
 
   private:
     struct Job;
-    void launch(Job& job);
+    void launch(Job& job, const ParameterSet& values);
     void finish(Job& job);
     void stop_all();
+    SolverServer* free_server(std::size_t test);
+    void end_servers();
 
     std::vector<SeriesTest>& tests_;
     PosixProcessLauncher& launcher_;
@@ -101,6 +108,12 @@ class SeriesRunner {
     SeriesRunOptions options_;
     std::vector<std::unique_ptr<Job>> jobs_;
     std::vector<std::string> last_folders_; // per test: folder of its last run
+    struct Served {
+        std::size_t test = 0;
+        std::unique_ptr<SolverServer> server;
+    };
+    std::vector<Served> servers_;
+    bool serve_failed_ = false;
 };
 
 } // namespace korvo

@@ -9,6 +9,9 @@
 // axial strains of 0.5 % .. 5 % of a specimen 76 mm high, reported at four
 // stress points (a four-node element).
 //
+// It does not serve (--serve is refused), so the coordinator's runs with it
+// go one process per candidate.
+//
 // Environment knobs for failure cases:
 //   STAND_IN_SLEEP_SECONDS=N  sleep N seconds before writing anything
 //   STAND_IN_NO_OUTPUT=1      end at once without writing the outputs, saying
@@ -53,6 +56,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = argv[1];
+    // It does not serve candidates: it refuses the option, as a solver
+    // without a server does, before writing anything.
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--serve") {
+            std::fputs("stand_in_solver: unknown option --serve\n", stderr);
+            return 2;
+        }
     if (const char* sleep_text = std::getenv("STAND_IN_SLEEP_SECONDS"))
         sleep(static_cast<unsigned>(std::atoi(sleep_text)));
     if (std::getenv("STAND_IN_NO_OUTPUT") != nullptr) {
