@@ -232,4 +232,7 @@ awk -v n="$candidates" '
             best["replay_full"], best["replay"], best["replay2"], best["jobs1"], best["jobs2"], best["served1"], best["served2"]
         printf "jobs 1 processor time / back to back  %8.3f\n", best["jobs1"] / best["replay"]
         printf "jobs 2 processor time / two streams   %8.3f\n", best["jobs2"] / best["replay2"]
+        # What the served rates cannot show on a loaded machine: whether a
+        # candidate costs more processor time when two servers run at once.
+        printf "served 2 servers processor time / 1 server  %8.3f\n", best["served2"] / best["served1"]
     }' "$work/times.txt"
