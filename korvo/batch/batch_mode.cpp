@@ -64,22 +64,23 @@ int available_cores() {
 }
 
 int usage() {
-    std::fputs("usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
-               "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
-               "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
-               "             [--profile NAME] [--no-identifiability] [--no-polish] [--starts K] [--no-serve]\n"
-               "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
-               "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
-               "  --continue    go on with the identification this GA file has begun\n"
-               "  --fresh       start afresh where one has begun: its files go to a dated folder\n"
-               "                GA/NAME.archive-YYYYMMDD-HHMMSS/ first\n"
-               "  --volumetric  drained test: also score the volumetric strain [%, compression\n"
-               "                positive] of column 4 of the measured file\n"
-               "  --profile NAME  a profile of one parameter in the identifiability analysis\n"
-               "  --no-identifiability  no identifiability analysis after the run\n"
-               "Ctrl-C (or SIGTERM, SIGUSR1) ends the solver runs under way and keeps the engine's\n"
-               "files: the same command with --continue goes on from the last candidate list.\n",
-               stderr);
+    std::fputs(
+        "usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
+        "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
+        "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
+        "             [--profile NAME] [--no-identifiability] [--no-polish] [--starts K] [--no-serve]\n"
+        "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
+        "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
+        "  --continue    go on with the identification this GA file has begun\n"
+        "  --fresh       start afresh where one has begun: its files go to a dated folder\n"
+        "                GA/NAME.archive-YYYYMMDD-HHMMSS/ first\n"
+        "  --volumetric  drained test: also score the volumetric strain [%, compression\n"
+        "                positive] of column 4 of the measured file\n"
+        "  --profile NAME  a profile of one parameter in the identifiability analysis\n"
+        "  --no-identifiability  no identifiability analysis after the run\n"
+        "Ctrl-C (or SIGTERM, SIGUSR1) ends the solver runs under way and keeps the engine's\n"
+        "files: the same command with --continue goes on from the last candidate list.\n",
+        stderr);
     return 2;
 }
 

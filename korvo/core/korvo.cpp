@@ -15,9 +15,9 @@
 
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace korvo {
@@ -130,7 +130,8 @@ bool Korvo::child_running() {
 std::vector<int> Korvo::answer_descriptors() const {
     std::vector<int> descriptors;
     for (const SolverJob& job : jobs_)
-        if (job.pending && job.server != nullptr && job.server->fd() >= 0) descriptors.push_back(job.server->fd());
+        if (job.pending && job.server != nullptr && job.server->fd() >= 0)
+            descriptors.push_back(job.server->fd());
     return descriptors;
 }
 
@@ -456,7 +457,8 @@ void Korvo::launch_jobs() {
                     values[static_cast<std::size_t>(v - 1)] =
                         s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
                 for (int v = 1; v <= material_values; ++v)
-                    t.FEMActiveData[static_cast<std::size_t>(v + 1)] = values[static_cast<std::size_t>(v - 1)];
+                    t.FEMActiveData[static_cast<std::size_t>(v + 1)] =
+                        values[static_cast<std::size_t>(v - 1)];
                 server->send(values);
                 SolverJob job;
                 job.candidate = candidate;
@@ -594,7 +596,8 @@ void Korvo::ButtonStartClick() {
     s.WaitCounter = 0;
     enum class Step { none, candidate, jobs, engine } step = Step::none;
     try {
-        if (s.GACounter > 0 && (options_.jobs > 1 || series() || serving()) && s.FEMCounter < s.FEMCounterMax) {
+        if (s.GACounter > 0 && (options_.jobs > 1 || series() || serving()) &&
+            s.FEMCounter < s.FEMCounterMax) {
             step = Step::jobs;
             launch_jobs();
             s.ui.LabelFEM = IndicatorColour::red;

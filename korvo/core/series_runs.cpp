@@ -187,7 +187,8 @@ void SeriesRunner::launch(Job& job, const ParameterSet& values) {
             // A solver that does not serve still runs once per process.
             serve_failed_ = true;
             end_servers();
-            std::fprintf(stderr, "korvo: warning: %s; each run is a solver process of its own\n", error.what());
+            std::fprintf(stderr, "korvo: warning: %s; each run is a solver process of its own\n",
+                         error.what());
         }
         if (server != nullptr) {
             server->send(values);

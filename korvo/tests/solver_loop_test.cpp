@@ -132,4 +132,47 @@ TEST_F(SolverLoop, IdentificationAndTheBestCandidate) {
     EXPECT_GT(rows, 10);
 }
 
+// Candidates sent to solver servers score exactly what their runs as
+// processes of their own score, candidate by candidate, and leave the same
+// engine files; neither path leaves files of its own behind.
+TEST_F(SolverLoop, ServedAndProcessRunsScoreEveryCandidateAlike) {
+    TempDir other;
+    fs::copy(dir.path(), other.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::vector<std::vector<korvo::Evaluation>> scored;
+    for (const bool serve : {true, false}) {
+        const TempDir& folder = serve ? dir : other;
+        korvo::KorvoOptions options = seeded();
+        options.jobs = 2;
+        options.serve = serve;
+        TestHost runner(options);
+        ASSERT_TRUE(runner.korvo.ButtonOpenTClick(folder / "q8.exp.txt"));
+        ASSERT_TRUE(runner.korvo.ButtonOpenFClick(folder / "FEM/triax.INP"));
+        ASSERT_TRUE(runner.korvo.ButtonOpenGClick(folder / "GA/triax.GA"));
+        runner.korvo.ButtonStartClick();
+        korvo::SteadyClock clock;
+        const double start = clock.now_seconds();
+        while (runner.korvo.state().timer.running && clock.now_seconds() - start < 300.0) {
+            runner.launcher.wait_any(runner.korvo.running_children(), 100, runner.korvo.answer_descriptors());
+            runner.korvo.OnTimer();
+        }
+        ASSERT_EQ(runner.events.done, 1);
+        EXPECT_TRUE(runner.events.statuses.empty()) << runner.events.statuses[0];
+        scored.push_back(runner.events.scored);
+        EXPECT_FALSE(exists(folder / "FEM/.serve"));
+        EXPECT_FALSE(exists(folder / "FEM/.jobs"));
+    }
+    ASSERT_EQ(scored[0].size(), scored[1].size());
+    ASSERT_GE(scored[0].size(), 4u);
+    for (std::size_t k = 0; k < scored[0].size(); ++k) {
+        EXPECT_EQ(scored[0][k].objective, scored[1][k].objective) << "evaluation " << k;
+        EXPECT_EQ(scored[0][k].parameters, scored[1][k].parameters) << "evaluation " << k;
+    }
+    for (const char* file : {"GA/triax.DAT", "GA/triax.best.txt", "GA/triax.statistics.txt", "GA/triax.DORN"})
+        EXPECT_EQ(read_file(dir / file), read_file(other / file)) << file;
+    // Served candidates write no trial input: the template stays as it was.
+    // The runs as processes write theirs over it and keep the template aside.
+    EXPECT_FALSE(exists(dir / "FEM/triax.INP.orig"));
+    EXPECT_TRUE(exists(other / "FEM/triax.INP.orig"));
+}
+
 } // namespace
