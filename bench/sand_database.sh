@@ -23,8 +23,9 @@
 # --back-pressure first), the others drained.
 #
 #   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
-#                          [--tests "TMD12 TMU4 ..."] [--joint]
-# --tests chooses the tests (with --joint: the tests of the series).
+#                          [--tests "TMD12 TMU4 ..."] [--joint] [--starts K]
+# --tests chooses the tests (with --joint: the tests of the series); --starts K
+# identifies with K independent searches.
 # DATABASE defaults to ../shared/data/sand-database beside the repository (or
 # beside the main checkout when this is a git worktree); the
 # work folder defaults to work/sand-database-seedN-<date>-<time>/ in the
@@ -47,6 +48,7 @@ jobs=1
 tests=""
 tests_given=0
 joint=0
+starts=1
 while [ $# -gt 0 ]; do
   case "$1" in
   --work) work=$2; shift 2 ;;
@@ -54,6 +56,7 @@ while [ $# -gt 0 ]; do
   --jobs) jobs=$2; shift 2 ;;
   --tests) tests=$2; tests_given=1; shift 2 ;;
   --joint) joint=1; shift ;;
+  --starts) starts=$2; shift 2 ;;
   -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { print }' "$0"; exit 0 ;;
   -*) echo "sand_database.sh: unknown option $1" >&2; exit 2 ;;
   *) database=$1; shift ;;
@@ -138,7 +141,7 @@ identify() {
   shift
   local start end
   start=$(date +%s)
-  "$@" --seed "$seed" --jobs "$jobs" >"$log.batch.log" 2>&1 || {
+  "$@" --seed "$seed" --jobs "$jobs" --starts "$starts" >"$log.batch.log" 2>&1 || {
     echo "FAILED (exit $?): $* --seed $seed --jobs $jobs" >&2
     tail -5 "$log.batch.log" | sed 's/^/    /' >&2
     return 1
