@@ -1,0 +1,428 @@
+#include "workbench_charts.h"
+
+#include "charts.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace korvo::window {
+
+namespace {
+
+// Measured columns: 3 u, 4 volumetric strain [%], 5 e1 [%], 10 (s1+s3)/2,
+// 11 (s1-s3)/2, 13 s1/s3, 14 s1'/s3', 15 s1-s3.
+// Simulated columns: 6 u, 7 e1 [%], 8 s1-s3, 9 s1/s3, 10 s1'/s3',
+// 11 (s1+s3)/2, 12 (s1-s3)/2.
+double data(const KorvoState& s, int row, int column) {
+    return s.Data[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+double result(const KorvoState& s, int row, int column) {
+    return s.Results[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+double nice_step(double range) {
+    if (!(range > 0.0) || !std::isfinite(range)) return 1.0;
+    const double raw = range / 5.0;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double ratio = raw / power;
+    return (ratio < 1.5 ? 1.0 : ratio < 3.5 ? 2.0 : ratio < 7.5 ? 5.0 : 10.0) * power;
+}
+
+QString tick_label(double value, double step) {
+    const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step * 1e-9 ? 0.0 : value);
+    return QString::fromLatin1(text);
+}
+
+PlotSeries series(const QString& name, const QColor& colour) {
+    PlotSeries s;
+    s.name = name;
+    s.colour = colour;
+    return s;
+}
+
+} // namespace
+
+AxisRange axis_range(double min_value, double max_value) {
+    AxisRange range;
+    double low = std::min(0.0, min_value);
+    double high = std::max(0.0, max_value);
+    if (!std::isfinite(low) || !std::isfinite(high)) return range;
+    if (high - low <= 0.0) high = low + 1.0;
+    range.step = nice_step(high - low);
+    range.low = std::floor(low / range.step - 1e-9) * range.step;
+    range.high = std::ceil(high / range.step - 1e-9) * range.step;
+    if (range.high <= range.low) range.high = range.low + range.step;
+    return range;
+}
+
+void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.fillRect(rect, Qt::white);
+    const QFontMetricsF metrics(painter.font());
+    const double line = metrics.height();
+
+    // Extent of the finite values.
+    double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;
+    bool any = false;
+    for (const PlotSeries& s : spec.series)
+        for (const QPointF& p : s.points) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+            x_min = std::min(x_min, p.x());
+            x_max = std::max(x_max, p.x());
+            y_min = std::min(y_min, p.y());
+            y_max = std::max(y_max, p.y());
+            any = true;
+        }
+    const AxisRange xr = axis_range(x_min, x_max);
+    const AxisRange yr = axis_range(y_min, y_max);
+
+    // Room for the tick labels of the vertical axis.
+    double label_width = metrics.horizontalAdvance(tick_label(yr.low, yr.step));
+    label_width = std::max(label_width, metrics.horizontalAdvance(tick_label(yr.high, yr.step)));
+    const QRectF area(rect.left() + line * 1.6 + label_width + 8.0, rect.top() + line * 1.8,
+                      rect.width() - (line * 1.6 + label_width + 8.0) - line, rect.height() - line * 4.4);
+
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(rect.left(), rect.top() + 2.0, rect.width(), line * 1.5),
+                     Qt::AlignHCenter | Qt::AlignVCenter, spec.title);
+    QFont normal = bold;
+    normal.setBold(false);
+    painter.setFont(normal);
+    if (area.width() < 20.0 || area.height() < 20.0) {
+        painter.restore();
+        return;
+    }
+
+    auto px = [&](double x) { return area.left() + (x - xr.low) / (xr.high - xr.low) * area.width(); };
+    auto py = [&](double y) { return area.bottom() - (y - yr.low) / (yr.high - yr.low) * area.height(); };
+
+    // Grid and ticks.
+    painter.setPen(QPen(QColor(225, 225, 225), 1.0));
+    for (double x = xr.low; x <= xr.high + xr.step * 1e-6; x += xr.step)
+        painter.drawLine(QPointF(px(x), area.top()), QPointF(px(x), area.bottom()));
+    for (double y = yr.low; y <= yr.high + yr.step * 1e-6; y += yr.step)
+        painter.drawLine(QPointF(area.left(), py(y)), QPointF(area.right(), py(y)));
+    painter.setPen(QPen(Qt::black, 1.0));
+    for (double x = xr.low; x <= xr.high + xr.step * 1e-6; x += xr.step) {
+        const QString text = tick_label(x, xr.step);
+        painter.drawLine(QPointF(px(x), area.bottom()), QPointF(px(x), area.bottom() + 4.0));
+        painter.drawText(QPointF(px(x) - metrics.horizontalAdvance(text) / 2.0, area.bottom() + 5.0 + metrics.ascent()),
+                         text);
+    }
+    for (double y = yr.low; y <= yr.high + yr.step * 1e-6; y += yr.step) {
+        const QString text = tick_label(y, yr.step);
+        painter.drawLine(QPointF(area.left() - 4.0, py(y)), QPointF(area.left(), py(y)));
+        painter.drawText(QPointF(area.left() - 6.0 - metrics.horizontalAdvance(text), py(y) + metrics.ascent() / 2.0 - 1.0),
+                         text);
+    }
+    // Zero lines where the range crosses zero.
+    painter.setPen(QPen(QColor(120, 120, 120), 1.0, Qt::DashLine));
+    if (yr.low < 0.0) painter.drawLine(QPointF(area.left(), py(0.0)), QPointF(area.right(), py(0.0)));
+    if (xr.low < 0.0) painter.drawLine(QPointF(px(0.0), area.top()), QPointF(px(0.0), area.bottom()));
+    painter.setPen(QPen(Qt::black, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area);
+
+    // Axis titles.
+    painter.drawText(QRectF(area.left(), area.bottom() + line * 1.3, area.width(), line * 1.2),
+                     Qt::AlignHCenter | Qt::AlignVCenter, spec.x_label);
+    painter.save();
+    painter.translate(rect.left() + line * 0.9, area.center().y());
+    painter.rotate(-90.0);
+    painter.drawText(QRectF(-area.height() / 2.0, -line * 0.7, area.height(), line * 1.4),
+                     Qt::AlignHCenter | Qt::AlignVCenter, spec.y_label);
+    painter.restore();
+
+    if (!any) {
+        painter.drawText(area, Qt::AlignCenter, spec.note.isEmpty() ? QString("no values yet") : spec.note);
+        painter.restore();
+        return;
+    }
+
+    // Curves, clipped to the plot area.
+    painter.save();
+    painter.setClipRect(area.adjusted(-3.0, -3.0, 3.0, 3.0));
+    for (const PlotSeries& s : spec.series) {
+        QPen pen(s.colour, 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        if (s.dashed) pen.setStyle(Qt::DashLine);
+        if (s.markers) {
+            painter.setPen(QPen(s.colour, 1.5));
+            painter.setBrush(s.colour);
+            for (const QPointF& p : s.points)
+                if (std::isfinite(p.x()) && std::isfinite(p.y()))
+                    painter.drawEllipse(QPointF(px(p.x()), py(p.y())), 4.5, 4.5);
+            painter.setBrush(Qt::NoBrush);
+            continue;
+        }
+        painter.setPen(pen);
+        QPainterPath path;
+        bool down = false;
+        for (const QPointF& p : s.points) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+                down = false;
+                continue;
+            }
+            const QPointF at(px(p.x()), py(p.y()));
+            if (down)
+                path.lineTo(at);
+            else
+                path.moveTo(at);
+            down = true;
+        }
+        painter.drawPath(path);
+    }
+    painter.restore();
+
+    // Legend in the upper left corner of the plot area.
+    std::vector<const PlotSeries*> named;
+    for (const PlotSeries& s : spec.series)
+        if (!s.name.isEmpty()) named.push_back(&s);
+    if (!named.empty()) {
+        double width = 0.0;
+        for (const PlotSeries* s : named) width = std::max(width, metrics.horizontalAdvance(s->name));
+        const QRectF box(area.left() + 6.0, area.top() + 6.0, width + 40.0, line * named.size() + 6.0);
+        painter.setPen(QPen(QColor(160, 160, 160), 1.0));
+        painter.setBrush(QColor(255, 255, 255, 225));
+        painter.drawRect(box);
+        painter.setBrush(Qt::NoBrush);
+        double y = box.top() + 3.0 + line / 2.0;
+        for (const PlotSeries* s : named) {
+            if (s->markers) {
+                painter.setPen(QPen(s->colour, 1.5));
+                painter.setBrush(s->colour);
+                painter.drawEllipse(QPointF(box.left() + 16.0, y), 4.0, 4.0);
+                painter.setBrush(Qt::NoBrush);
+            } else {
+                QPen pen(s->colour, 2.0);
+                if (s->dashed) pen.setStyle(Qt::DashLine);
+                painter.setPen(pen);
+                painter.drawLine(QPointF(box.left() + 5.0, y), QPointF(box.left() + 28.0, y));
+            }
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(box.left() + 34.0, y + metrics.ascent() / 2.0 - 1.0), s->name);
+            y += line;
+        }
+    }
+    painter.restore();
+}
+
+double measured_cambridge_p(const KorvoState& s, int row) {
+    // (s1 + 2 s3) / 3 = (s1 + s3) / 2 - (s1 - s3) / 6, less the pore pressure.
+    return data(s, row, 10) - data(s, row, 11) / 3.0 - data(s, row, 3);
+}
+
+double simulated_cambridge_p(const KorvoState& s, int row) {
+    return result(s, row, 11) - result(s, row, 12) / 3.0 - result(s, row, 6);
+}
+
+bool drained_test(const KorvoState& s) {
+    double peak = 0.0, u_max = 0.0;
+    for (int row = 1; row <= s.maxData; ++row) {
+        peak = std::max(peak, std::fabs(data(s, row, 15)));
+        u_max = std::max(u_max, std::fabs(data(s, row, 3)));
+    }
+    return !(u_max > 1e-3 * peak);
+}
+
+double cell_pressure(const KorvoState& s) {
+    if (s.maxData < 1) return 0.0;
+    return data(s, 1, 10) - data(s, 1, 11);
+}
+
+QString test_name(const KorvoState& s) {
+    QString name = QFileInfo(QString::fromStdString(s.names.FullProbName)).fileName();
+    if (name.isEmpty()) name = QString::fromStdString(s.names.ProbName);
+    for (const char* ending : {".exp.txt", ".EXP.TXT", ".txt", ".exp"})
+        if (name.endsWith(ending)) name.chop(static_cast<int>(std::strlen(ending)));
+    return name.isEmpty() ? QString("test") : name;
+}
+
+QString test_title(const KorvoState& s) {
+    const QString name = test_name(s);
+    if (s.maxData < 1) return name;
+    char pressure[64];
+    std::snprintf(pressure, sizeof pressure, "%.0f", cell_pressure(s));
+    return QString("%1, \u03c3\u2083 = %2 kPa, %3").arg(name, pressure, drained_test(s) ? "drained" : "undrained");
+}
+
+PlotSpec test_plot(const KorvoState& s, TestChart chart) {
+    PlotSpec spec;
+    const QString strain = "axial strain \u03b5\u2081 [%]";
+    PlotSeries measured = series("measured", measured_total_colour());
+    PlotSeries simulated = series("simulated", simulated_total_colour());
+    PlotSeries measured_eff = series("measured, effective", measured_effective_colour());
+    PlotSeries simulated_eff = series("simulated, effective", simulated_effective_colour());
+    spec.note = s.maxData > 0 ? "no values" : "no measured test opened";
+    switch (chart) {
+    case TestChart::deviator:
+        spec.title = "Deviator";
+        spec.x_label = strain;
+        spec.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
+        for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 15));
+        for (int r = 1; r <= s.maxResults; ++r) simulated.points.emplace_back(result(s, r, 7), result(s, r, 8));
+        spec.series = {measured, simulated};
+        break;
+    case TestChart::second:
+        spec.x_label = strain;
+        if (drained_test(s)) {
+            spec.title = "Volumetric strain";
+            spec.y_label = "\u03b5v [%] (compression +)";
+            for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 4));
+            if (s.VolumetricAnalysis)
+                for (int r = 1; r <= s.maxResults; ++r)
+                    simulated.points.emplace_back(result(s, r, 7),
+                                                  s.SimulatedVolumetric[static_cast<std::size_t>(r)]);
+            else
+                simulated.name = "simulated (scored with the volumetric option only)";
+        } else {
+            spec.title = "Pore pressure";
+            spec.y_label = "u [kPa]";
+            for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 3));
+            for (int r = 1; r <= s.maxResults; ++r) simulated.points.emplace_back(result(s, r, 7), result(s, r, 6));
+        }
+        spec.series = {measured, simulated};
+        break;
+    case TestChart::stress_path:
+        spec.title = "Stress path";
+        spec.x_label = "p\u2032 = (\u03c3\u2081\u2032 + 2\u03c3\u2083\u2032) / 3 [kPa]";
+        spec.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
+        if (drained_test(s)) {
+            measured.name = "measured";
+            simulated.name = "simulated";
+            measured.colour = measured_effective_colour();
+            simulated.colour = simulated_effective_colour();
+            for (int r = 1; r <= s.maxData; ++r)
+                measured.points.emplace_back(measured_cambridge_p(s, r), data(s, r, 15));
+            for (int r = 1; r <= s.maxResults; ++r)
+                simulated.points.emplace_back(simulated_cambridge_p(s, r), result(s, r, 8));
+            spec.series = {measured, simulated};
+        } else {
+            measured.name = "measured, total";
+            simulated.name = "simulated, total";
+            measured.dashed = simulated.dashed = true;
+            for (int r = 1; r <= s.maxData; ++r) {
+                measured.points.emplace_back(data(s, r, 10) - data(s, r, 11) / 3.0, data(s, r, 15));
+                measured_eff.points.emplace_back(measured_cambridge_p(s, r), data(s, r, 15));
+            }
+            for (int r = 1; r <= s.maxResults; ++r) {
+                simulated.points.emplace_back(result(s, r, 11) - result(s, r, 12) / 3.0, result(s, r, 8));
+                simulated_eff.points.emplace_back(simulated_cambridge_p(s, r), result(s, r, 8));
+            }
+            spec.series = {measured, measured_eff, simulated, simulated_eff};
+        }
+        break;
+    case TestChart::stress_ratio:
+        spec.title = "Stress ratio";
+        spec.x_label = strain;
+        spec.y_label = "\u03c3\u2081/\u03c3\u2083 and \u03c3\u2081\u2032/\u03c3\u2083\u2032 [-]";
+        measured.name = "measured, total";
+        simulated.name = "simulated, total";
+        for (int r = 1; r <= s.maxData; ++r) {
+            measured.points.emplace_back(data(s, r, 5), data(s, r, 13));
+            measured_eff.points.emplace_back(data(s, r, 5), data(s, r, 14));
+        }
+        for (int r = 1; r <= s.maxResults; ++r) {
+            simulated.points.emplace_back(result(s, r, 7), result(s, r, 9));
+            simulated_eff.points.emplace_back(result(s, r, 7), result(s, r, 10));
+        }
+        spec.series = {measured, measured_eff, simulated, simulated_eff};
+        break;
+    }
+    return spec;
+}
+
+PlotSpec objective_plot(const std::vector<QPointF>& best_by_generation) {
+    PlotSpec spec;
+    spec.title = "Objective of the best candidate";
+    spec.x_label = "generation";
+    spec.y_label = "objective [-] (higher is better)";
+    spec.note = "no generation scored yet";
+    PlotSeries line = series("best so far", QColor(0, 0, 160));
+    line.points = best_by_generation;
+    PlotSeries dots = series(QString(), QColor(0, 0, 160));
+    dots.points = best_by_generation;
+    dots.markers = true;
+    spec.series = {line, dots};
+    return spec;
+}
+
+EnvelopePoints envelope_points(const KorvoState& s) {
+    EnvelopePoints points;
+    if (s.maxData < 1) return points;
+    int peak_row = 1;
+    for (int r = 2; r <= s.maxData; ++r)
+        if (data(s, r, 15) > data(s, peak_row, 15)) peak_row = r;
+    points.peak = QPointF(measured_cambridge_p(s, peak_row), data(s, peak_row, 15));
+    points.residual = QPointF(measured_cambridge_p(s, s.maxData), data(s, s.maxData, 15));
+    return points;
+}
+
+CambridgeLine mohr_coulomb_line(double phi_degrees, double cohesion_kpa) {
+    const double phi = phi_degrees * M_PI / 180.0;
+    const double denominator = 3.0 - std::sin(phi);
+    CambridgeLine line;
+    line.slope = 6.0 * std::sin(phi) / denominator;
+    line.intercept = 6.0 * cohesion_kpa * std::cos(phi) / denominator;
+    return line;
+}
+
+PlotSpec envelope_plot(const std::vector<const KorvoState*>& tests, const double* parameters) {
+    PlotSpec spec;
+    spec.title = "Strength envelope";
+    spec.x_label = "p\u2032 = (\u03c3\u2081\u2032 + 2\u03c3\u2083\u2032) / 3 [kPa]";
+    spec.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
+    spec.note = "no measured test";
+    PlotSeries peak = series("measured peak", QColor(200, 0, 0));
+    PlotSeries residual = series("measured end of test", QColor(0, 0, 200));
+    peak.markers = residual.markers = true;
+    double p_max = 0.0;
+    for (const KorvoState* s : tests) {
+        if (s == nullptr || s->maxData < 1) continue;
+        const EnvelopePoints points = envelope_points(*s);
+        peak.points.push_back(points.peak);
+        residual.points.push_back(points.residual);
+        p_max = std::max({p_max, points.peak.x(), points.residual.x()});
+    }
+    spec.series = {peak, residual};
+    if (parameters != nullptr && p_max > 0.0) {
+        // Material line: 8 phip, 11 cp, 13 phir, 15 cr (from 0).
+        struct Strength {
+            int phi, c;
+            const char* name;
+            QColor colour;
+        };
+        const Strength strengths[] = {{8, 11, "peak", QColor(200, 0, 0)}, {13, 15, "residual", QColor(0, 0, 200)}};
+        for (const Strength& st : strengths) {
+            const double phi = parameters[st.phi];
+            const double c = parameters[st.c];
+            if (!std::isfinite(phi) || !std::isfinite(c) || phi <= 0.0) continue;
+            const CambridgeLine line = mohr_coulomb_line(phi, c);
+            char name[96];
+            std::snprintf(name, sizeof name, "identified %s: \u03c6 = %.1f\u00b0, c = %.1f kPa", st.name, phi, c);
+            PlotSeries s = series(QString::fromUtf8(name), st.colour);
+            s.dashed = true;
+            const double p_end = p_max * 1.15;
+            s.points = {QPointF(0.0, line.intercept), QPointF(p_end, line.intercept + line.slope * p_end)};
+            spec.series.push_back(s);
+        }
+    }
+    return spec;
+}
+
+} // namespace korvo::window
