@@ -140,7 +140,7 @@ int run_window(int argc, char** argv) {
     window.show();
     if (args.quit_when_done && !args.screenshot_when_done) window.set_quit_when_done(true);
     if (!args.exp.empty()) {
-        QTimer::singleShot(150, &window, [&window, &args] {
+        QTimer::singleShot(0, &window, [&window, &args] {
             if (!window.open_test(QString::fromStdString(args.exp), QString::fromStdString(args.fem),
                                   QString::fromStdString(args.ga)))
                 return;

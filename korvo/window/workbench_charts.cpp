@@ -58,7 +58,7 @@ AxisRange axis_range(double min_value, double max_value) {
     if (!std::isfinite(low) || !std::isfinite(high)) return range;
     if (high - low <= 0.0) high = low + 1.0;
     range.step = nice_step(high - low);
-    range.low = std::floor(low / range.step - 1e-9) * range.step;
+    range.low = std::floor(low / range.step + 1e-9) * range.step;
     range.high = std::ceil(high / range.step - 1e-9) * range.step;
     if (range.high <= range.low) range.high = range.low + range.step;
     return range;
@@ -90,8 +90,34 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
     // Room for the tick labels of the vertical axis.
     double label_width = metrics.horizontalAdvance(tick_label(yr.low, yr.step));
     label_width = std::max(label_width, metrics.horizontalAdvance(tick_label(yr.high, yr.step)));
-    const QRectF area(rect.left() + line * 1.6 + label_width + 8.0, rect.top() + line * 1.8,
-                      rect.width() - (line * 1.6 + label_width + 8.0) - line, rect.height() - line * 4.4);
+    // The legend sits in rows between the title and the plot area, so it
+    // never hides a curve.
+    struct LegendEntry {
+        const PlotSeries* series;
+        double x;
+        int row;
+    };
+    std::vector<LegendEntry> legend;
+    int legend_rows = 0;
+    {
+        const double left = rect.left() + line * 1.6 + label_width + 8.0;
+        double x = left;
+        for (const PlotSeries& s : spec.series) {
+            if (s.name.isEmpty()) continue;
+            const double width = 34.0 + metrics.horizontalAdvance(s.name) + 16.0;
+            if (legend_rows == 0) legend_rows = 1;
+            if (x > left && x + width > rect.right() - 4.0) {
+                x = left;
+                ++legend_rows;
+            }
+            legend.push_back({&s, x, legend_rows - 1});
+            x += width;
+        }
+    }
+    const double top = rect.top() + line * 1.6 + legend_rows * line;
+    const QRectF area(rect.left() + line * 1.6 + label_width + 8.0, top + line * 0.4,
+                      rect.width() - (line * 1.6 + label_width + 8.0) - line,
+                      rect.bottom() - line * 2.8 - (top + line * 0.4));
 
     QFont bold = painter.font();
     bold.setBold(true);
@@ -189,35 +215,22 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
     }
     painter.restore();
 
-    // Legend in the upper left corner of the plot area.
-    std::vector<const PlotSeries*> named;
-    for (const PlotSeries& s : spec.series)
-        if (!s.name.isEmpty()) named.push_back(&s);
-    if (!named.empty()) {
-        double width = 0.0;
-        for (const PlotSeries* s : named) width = std::max(width, metrics.horizontalAdvance(s->name));
-        const QRectF box(area.left() + 6.0, area.top() + 6.0, width + 40.0, line * named.size() + 6.0);
-        painter.setPen(QPen(QColor(160, 160, 160), 1.0));
-        painter.setBrush(QColor(255, 255, 255, 225));
-        painter.drawRect(box);
-        painter.setBrush(Qt::NoBrush);
-        double y = box.top() + 3.0 + line / 2.0;
-        for (const PlotSeries* s : named) {
-            if (s->markers) {
-                painter.setPen(QPen(s->colour, 1.5));
-                painter.setBrush(s->colour);
-                painter.drawEllipse(QPointF(box.left() + 16.0, y), 4.0, 4.0);
-                painter.setBrush(Qt::NoBrush);
-            } else {
-                QPen pen(s->colour, 2.0);
-                if (s->dashed) pen.setStyle(Qt::DashLine);
-                painter.setPen(pen);
-                painter.drawLine(QPointF(box.left() + 5.0, y), QPointF(box.left() + 28.0, y));
-            }
-            painter.setPen(Qt::black);
-            painter.drawText(QPointF(box.left() + 34.0, y + metrics.ascent() / 2.0 - 1.0), s->name);
-            y += line;
+    for (const LegendEntry& entry : legend) {
+        const PlotSeries* s = entry.series;
+        const double y = rect.top() + line * 1.6 + line * entry.row + line / 2.0;
+        if (s->markers) {
+            painter.setPen(QPen(s->colour, 1.5));
+            painter.setBrush(s->colour);
+            painter.drawEllipse(QPointF(entry.x + 14.0, y), 4.0, 4.0);
+            painter.setBrush(Qt::NoBrush);
+        } else {
+            QPen pen(s->colour, 2.0);
+            if (s->dashed) pen.setStyle(Qt::DashLine);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(entry.x + 2.0, y), QPointF(entry.x + 28.0, y));
         }
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(entry.x + 34.0, y + metrics.ascent() / 2.0 - 1.0), s->name);
     }
     painter.restore();
 }
@@ -241,8 +254,12 @@ bool drained_test(const KorvoState& s) {
 }
 
 double cell_pressure(const KorvoState& s) {
+    // The cell pressure is held through the test: the mean over the rows
+    // takes out the logger's scatter of a single reading.
     if (s.maxData < 1) return 0.0;
-    return data(s, 1, 10) - data(s, 1, 11);
+    double sum = 0.0;
+    for (int row = 1; row <= s.maxData; ++row) sum += data(s, row, 10) - data(s, row, 11);
+    return sum / s.maxData;
 }
 
 QString test_name(const KorvoState& s) {
@@ -351,7 +368,7 @@ PlotSpec objective_plot(const std::vector<QPointF>& best_by_generation) {
     PlotSpec spec;
     spec.title = "Objective of the best candidate";
     spec.x_label = "generation";
-    spec.y_label = "objective [-] (higher is better)";
+    spec.y_label = "objective [-]";
     spec.note = "no generation scored yet";
     PlotSeries line = series("best so far", QColor(0, 0, 160));
     line.points = best_by_generation;

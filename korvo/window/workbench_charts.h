@@ -60,7 +60,7 @@ double simulated_cambridge_p(const KorvoState& state, int row);
 // True when the measured pore pressure stays within 0.1 % of the peak
 // deviator: a drained test.
 bool drained_test(const KorvoState& state);
-// Cell pressure of the measured test: s3 of its first row [kPa].
+// Cell pressure of the measured test: the mean s3 of its rows [kPa].
 double cell_pressure(const KorvoState& state);
 // The test's name: its measured file's name without ".exp.txt".
 QString test_name(const KorvoState& state);

@@ -102,9 +102,9 @@ class WorkbenchEvents : public KorvoEvents {
   public:
     explicit WorkbenchEvents(WorkbenchWindow& window) : w_(window) {}
     void message_box(MessageKind kind, const std::string& text) override { w_.report(kind, text); }
-    void repaint() override { w_.refresh_status(); }
-    void draw_experimental() override { w_.refresh_charts(); }
-    void draw_simulated() override { w_.refresh_charts(); }
+    void repaint() override { w_.schedule_refresh(); }
+    void draw_experimental() override { w_.schedule_refresh(); }
+    void draw_simulated() override { w_.schedule_refresh(); }
     void warning_window(bool visible) override {
         if (visible) w_.statusBar()->showMessage("Still waiting for FEM...");
     }
@@ -133,6 +133,9 @@ WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
     build();
     make_logic();
     connect(&timer_, &QTimer::timeout, this, [this] { on_tick(); });
+    refresh_timer_.setSingleShot(true);
+    refresh_timer_.setInterval(250);
+    connect(&refresh_timer_, &QTimer::timeout, this, [this] { refresh_all(); });
     resize(1400, 900);
 }
 
@@ -624,6 +627,16 @@ bool WorkbenchWindow::save_charts(const QString& folder) {
     return ok;
 }
 
+void WorkbenchWindow::schedule_refresh() {
+    if (!refresh_timer_.isActive()) refresh_timer_.start();
+}
+
+void WorkbenchWindow::refresh_all() {
+    refresh_status();
+    refresh_parameters();
+    refresh_charts();
+}
+
 void WorkbenchWindow::refresh_status() {
     if (!logic_) return;
     const KorvoState& s = logic_->state();
@@ -675,15 +688,13 @@ void WorkbenchWindow::scored(const Evaluation& evaluation) {
     if (evaluation.objective > shown_objective_ && evaluation.parameters.size() == material_values) {
         shown_objective_ = evaluation.objective;
         std::copy(evaluation.parameters.begin(), evaluation.parameters.end(), shown_.begin());
-        refresh_parameters();
     }
     const double x = evaluation.generation;
     if (history_.empty() || history_.back().x() != x)
         history_.emplace_back(x, shown_objective_);
     else
         history_.back().setY(shown_objective_);
-    if (evaluation.candidate == evaluation.candidates) refresh_charts();
-    refresh_status();
+    schedule_refresh();
 }
 
 void WorkbenchWindow::done() {
@@ -698,9 +709,8 @@ void WorkbenchWindow::done() {
             text += QString("\n  %1 %2").arg(QString(parameter_names[i]), -38).arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
         log(text);
     }
-    refresh_parameters();
-    refresh_charts();
-    refresh_status();
+    refresh_timer_.stop();
+    refresh_all();
     update_actions();
     if (done_observer_) done_observer_();
     if (quit_when_done_) QTimer::singleShot(0, qApp, [] { QApplication::quit(); });

@@ -154,6 +154,10 @@ class WorkbenchWindow : public QMainWindow {
     bool ask(const QString& question);
     QString choose(Ask what);
     void refresh_status();
+    // During a run the charts, parameters and status are redrawn at most a
+    // few times a second: each scored candidate marks them stale.
+    void schedule_refresh();
+    void refresh_all();
     void refresh_charts();
     void rebuild_chart_grid();
     void refresh_parameters();
@@ -169,6 +173,7 @@ class WorkbenchWindow : public QMainWindow {
     KorvoOptions options_;
     std::unique_ptr<Korvo> logic_;
     QTimer timer_;
+    QTimer refresh_timer_;
     int handler_depth_ = 0;
     bool stop_pending_ = false;
     bool quit_when_done_ = false;
