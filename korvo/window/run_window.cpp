@@ -24,6 +24,7 @@ struct WindowArguments {
     bool classic = false;
     bool quit_when_done = false;
     bool screenshot_when_done = false;
+    bool identifiability = false;
     double screenshot_after_s = 0.0;
     long long seed = -1;
     int jobs = 0;
@@ -37,7 +38,8 @@ bool whole_number(const char* text, long long low, long long high, long long& va
 
 const char* const usage =
     "usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
-    "             [--seed N] [--jobs N] [--quit-when-done] [--screenshot FILE.png SECONDS|done]\n"
+    "             [--seed N] [--jobs N] [--quit-when-done] [--identifiability]\n"
+    "             [--screenshot FILE.png SECONDS|done]\n"
     "       korvo --batch ...   (korvo --batch --help)\n";
 
 bool parse(int argc, char** argv, WindowArguments& a) {
@@ -51,6 +53,8 @@ bool parse(int argc, char** argv, WindowArguments& a) {
             a.start = true;
         } else if (word == "--classic") {
             a.classic = true;
+        } else if (word == "--identifiability") {
+            a.identifiability = true;
         } else if (word == "--quit-when-done") {
             a.quit_when_done = true;
         } else if (word == "--seed" && i + 1 < argc) {
@@ -138,13 +142,16 @@ int run_window(int argc, char** argv) {
     options.jobs = args.jobs; // 0: the usable cores
     WorkbenchWindow window(options);
     window.show();
-    if (args.quit_when_done && !args.screenshot_when_done) window.set_quit_when_done(true);
+    if (args.quit_when_done && !args.screenshot_when_done && !args.identifiability) window.set_quit_when_done(true);
     if (!args.exp.empty()) {
         QTimer::singleShot(0, &window, [&window, &args] {
             if (!window.open_test(QString::fromStdString(args.exp), QString::fromStdString(args.fem),
                                   QString::fromStdString(args.ga)))
                 return;
-            if (args.start) window.start();
+            if (args.start)
+                window.start();
+            else if (args.identifiability)
+                window.run_identifiability();
         });
     }
     auto save = [&window, &args] {
@@ -152,7 +159,15 @@ int run_window(int argc, char** argv) {
             std::fprintf(stderr, "korvo: %s: cannot write the screenshot\n", args.screenshot.c_str());
         QApplication::quit();
     };
-    if (args.screenshot_when_done) {
+    if (args.identifiability) {
+        // After the identification (or at once without --start), the
+        // analysis runs; "done" then means its end.
+        if (args.start) window.set_done_observer([&window] { window.run_identifiability(); });
+        if (args.screenshot_when_done)
+            window.set_identifiability_observer([save] { QTimer::singleShot(300, qApp, save); });
+        else if (args.quit_when_done)
+            window.set_identifiability_observer([] { QApplication::quit(); });
+    } else if (args.screenshot_when_done) {
         window.set_done_observer([save] { QTimer::singleShot(300, qApp, save); });
     } else if (!args.screenshot.empty()) {
         QTimer::singleShot(static_cast<int>(args.screenshot_after_s * 1000.0), &window, save);

@@ -298,8 +298,8 @@ PlotSpec test_plot(const KorvoState& s, TestChart chart) {
     case TestChart::second:
         spec.x_label = strain;
         if (drained_test(s)) {
-            spec.title = "Volumetric strain";
-            spec.y_label = "\u03b5v [%] (compression +)";
+            spec.title = "Volumetric strain (compression positive)";
+            spec.y_label = "\u03b5v [%]";
             for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 4));
             if (s.VolumetricAnalysis)
                 for (int r = 1; r <= s.maxResults; ++r)

@@ -571,20 +571,29 @@ void WorkbenchWindow::run_best() {
 void WorkbenchWindow::run_identifiability() {
     if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
     identifiability_run_ = new QProcess(this);
+    identifiability_output_.clear();
     QStringList args{"--batch", "--best", "--exp", exp_, "--fem", fem_, "--ga", ga_};
     if (logic_->state().EffectiveAnalysis) args << "--effective";
     if (logic_->state().VolumetricAnalysis) args << "--volumetric";
     identifiability_run_->setProcessChannelMode(QProcess::MergedChannels);
     connect(identifiability_run_, &QProcess::readyRead, this, [this] {
         const QString text = QString::fromLocal8Bit(identifiability_run_->readAll());
+        identifiability_output_ += text;
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) log(line.section('\r', -1));
     });
     connect(identifiability_run_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
         log(QString("Identifiability run ended (exit %1).").arg(code));
         identifiability_run_->deleteLater();
         identifiability_run_ = nullptr;
-        load_identifiability_file(exp_ + ".best.identifiability.txt");
+        // The table as the batch prints it; else the file it wrote.
+        const int from = identifiability_output_.indexOf("How well the data determine");
+        const int to = identifiability_output_.indexOf("Identifiability table:", from);
+        if (from >= 0 && to > from)
+            identifiability_->setPlainText(identifiability_output_.mid(from, to - from).trimmed());
+        else
+            load_identifiability_file(exp_ + ".best.identifiability.txt");
         update_actions();
+        if (identifiability_observer_) identifiability_observer_();
     });
     log("Identifiability: " + korvo_program_ + " " + args.join(' '));
     identifiability_run_->start(korvo_program_, args);

@@ -95,6 +95,10 @@ class WorkbenchWindow : public QMainWindow {
     void set_quit_when_done(bool quit) { quit_when_done_ = quit; }
     // Called when an identification has ended and the window shows its result.
     void set_done_observer(std::function<void()> observer) { done_observer_ = std::move(observer); }
+    // Called when the identifiability run has ended and its table is shown.
+    void set_identifiability_observer(std::function<void()> observer) {
+        identifiability_observer_ = std::move(observer);
+    }
     // The korvo program for the identifiability run (default: this program).
     void set_korvo_program(const QString& path) { korvo_program_ = path; }
 
@@ -178,12 +182,14 @@ class WorkbenchWindow : public QMainWindow {
     bool stop_pending_ = false;
     bool quit_when_done_ = false;
     std::function<void()> done_observer_;
+    std::function<void()> identifiability_observer_;
     // The files of the open test, reopened after a stop.
     QString exp_, fem_, ga_;
     FileChooser chooser_;
     QuestionAnswerer answerer_;
     QString korvo_program_;
     QProcess* identifiability_run_ = nullptr;
+    QString identifiability_output_; // what that run printed
 
     std::vector<std::pair<double, double>> ranges_;
     std::array<double, material_values> shown_{};

@@ -3,6 +3,8 @@
 // it from a laboratory table: import, working folder, run, The Best.
 #include "chart_png.h"
 #include "engine_files.h"
+#include "identifiability_run.h"
+#include "parameter_names.h"
 #include "import_table.h"
 #include "new_test.h"
 #include "parameter_bars.h"
@@ -10,6 +12,7 @@
 #include "workbench_window.h"
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -141,7 +144,7 @@ void Workbench::chartsShowTheQuantitiesOfTheTest() {
     QVERIFY(deviator.y_label.contains("kPa"));
 
     const PlotSpec second = test_plot(*s, TestChart::second);
-    QCOMPARE(second.title, drained ? QString("Volumetric strain") : QString("Pore pressure"));
+    QVERIFY(second.title.startsWith(drained ? "Volumetric strain" : "Pore pressure"));
     QCOMPARE(second.series[0].points[2].y(), drained ? -1.2 : -232.0);
     if (!drained) QCOMPARE(y_min(second), -232.0);
 
@@ -271,7 +274,7 @@ void Workbench::workbenchImportNewTestRunBest() {
     QCOMPARE(static_cast<int>(deviator.series[0].points.size()), s.maxData);
     QCOMPARE(static_cast<int>(deviator.series[1].points.size()), s.maxResults);
     QVERIFY(s.maxResults > 0);
-    QCOMPARE(window.test_charts(0)[1]->spec().title, QString("Volumetric strain"));
+    QVERIFY(window.test_charts(0)[1]->spec().title.startsWith("Volumetric strain"));
 
     // The Best runs the best record again and writes its best-fit table.
     window.run_best();
@@ -285,6 +288,22 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(korvo_test::exists(dir / "sand.png"));
     QVERIFY(korvo_test::exists(dir / "envelope.png"));
     QVERIFY(korvo_test::exists(dir / "objective.png"));
+
+    // The identifiability analysis runs as a child batch run; its table
+    // names every free parameter of the GA file.
+    bool analysed = false;
+    window.set_identifiability_observer([&analysed] { analysed = true; });
+    window.set_korvo_program(KORVO_BIN);
+    window.run_identifiability();
+    QTRY_VERIFY_WITH_TIMEOUT(analysed, 120000);
+    const QString table_text = window.identifiability_pane()->toPlainText();
+    QVERIFY2(table_text.contains("verdict"), qPrintable(window.log_pane()->toPlainText().right(900)));
+    const auto ranges = korvo::read_search_ranges(dir / "work/GA/sand.GA");
+    for (int i = 0; i < korvo::material_values; ++i) {
+        const bool free = ranges[static_cast<std::size_t>(i)].second > ranges[static_cast<std::size_t>(i)].first;
+        const QRegularExpression row(QString("\\n\\s*%1\\s").arg(korvo::parameter_short_names[i]));
+        QCOMPARE(row.match("\n" + table_text).hasMatch(), free);
+    }
 }
 
 QTEST_MAIN(Workbench)
