@@ -70,7 +70,8 @@ QImage render_chart_sheet(const KorvoState& state) {
     normal.setBold(false);
     painter.setFont(normal);
     for (int i = 0; i < test_chart_count; ++i) {
-        const QRectF area((i % 2) * panel_width, title_height + (i / 2) * panel_height, panel_width, panel_height);
+        const QRectF area((i % 2) * panel_width, title_height + (i / 2) * panel_height, panel_width,
+                          panel_height);
         draw_plot(painter, area.adjusted(6, 4, -6, -4), test_plot(state, static_cast<TestChart>(i)));
     }
     return sheet;

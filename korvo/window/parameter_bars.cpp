@@ -77,7 +77,8 @@ QTableWidget* make_parameter_table(QWidget* parent) {
         table->setItem(i, column_name, name);
         for (int c : {column_min, column_value, column_max, column_note}) {
             auto* item = new QTableWidgetItem("-");
-            item->setTextAlignment(c == column_note ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            item->setTextAlignment(c == column_note ? Qt::AlignLeft | Qt::AlignVCenter
+                                                    : Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(i, c, item);
         }
         table->setCellWidget(i, column_bar, new RangeBar(table));

@@ -36,11 +36,10 @@ bool whole_number(const char* text, long long low, long long high, long long& va
     return end != text && *end == '\0' && value >= low && value <= high;
 }
 
-const char* const usage =
-    "usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
-    "             [--seed N] [--jobs N] [--quit-when-done] [--identifiability]\n"
-    "             [--screenshot FILE.png SECONDS|done]\n"
-    "       korvo --batch ...   (korvo --batch --help)\n";
+const char* const usage = "usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
+                          "             [--seed N] [--jobs N] [--quit-when-done] [--identifiability]\n"
+                          "             [--screenshot FILE.png SECONDS|done]\n"
+                          "       korvo --batch ...   (korvo --batch --help)\n";
 
 bool parse(int argc, char** argv, WindowArguments& a) {
     for (int i = 1; i < argc; ++i) {
@@ -65,7 +64,8 @@ bool parse(int argc, char** argv, WindowArguments& a) {
         } else if (word == "--jobs" && i + 1 < argc) {
             long long jobs = 0;
             if (!whole_number(argv[++i], 1, 100, jobs)) {
-                std::fprintf(stderr, "korvo: --jobs needs a whole number from 1 to 100, not \"%s\"\n", argv[i]);
+                std::fprintf(stderr, "korvo: --jobs needs a whole number from 1 to 100, not \"%s\"\n",
+                             argv[i]);
                 return false;
             }
             a.jobs = static_cast<int>(jobs);
@@ -142,7 +142,8 @@ int run_window(int argc, char** argv) {
     options.jobs = args.jobs; // 0: the usable cores
     WorkbenchWindow window(options);
     window.show();
-    if (args.quit_when_done && !args.screenshot_when_done && !args.identifiability) window.set_quit_when_done(true);
+    if (args.quit_when_done && !args.screenshot_when_done && !args.identifiability)
+        window.set_quit_when_done(true);
     if (!args.exp.empty()) {
         QTimer::singleShot(0, &window, [&window, &args] {
             if (!window.open_test(QString::fromStdString(args.exp), QString::fromStdString(args.fem),

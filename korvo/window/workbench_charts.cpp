@@ -146,13 +146,15 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
     for (double x = xr.low; x <= xr.high + xr.step * 1e-6; x += xr.step) {
         const QString text = tick_label(x, xr.step);
         painter.drawLine(QPointF(px(x), area.bottom()), QPointF(px(x), area.bottom() + 4.0));
-        painter.drawText(QPointF(px(x) - metrics.horizontalAdvance(text) / 2.0, area.bottom() + 5.0 + metrics.ascent()),
-                         text);
+        painter.drawText(
+            QPointF(px(x) - metrics.horizontalAdvance(text) / 2.0, area.bottom() + 5.0 + metrics.ascent()),
+            text);
     }
     for (double y = yr.low; y <= yr.high + yr.step * 1e-6; y += yr.step) {
         const QString text = tick_label(y, yr.step);
         painter.drawLine(QPointF(area.left() - 4.0, py(y)), QPointF(area.left(), py(y)));
-        painter.drawText(QPointF(area.left() - 6.0 - metrics.horizontalAdvance(text), py(y) + metrics.ascent() / 2.0 - 1.0),
+        painter.drawText(QPointF(area.left() - 6.0 - metrics.horizontalAdvance(text),
+                                 py(y) + metrics.ascent() / 2.0 - 1.0),
                          text);
     }
     // Zero lines where the range crosses zero.
@@ -275,7 +277,8 @@ QString test_title(const KorvoState& s) {
     if (s.maxData < 1) return name;
     char pressure[64];
     std::snprintf(pressure, sizeof pressure, "%.0f", cell_pressure(s));
-    return QString("%1, \u03c3\u2083 = %2 kPa, %3").arg(name, pressure, drained_test(s) ? "drained" : "undrained");
+    return QString("%1, \u03c3\u2083 = %2 kPa, %3")
+        .arg(name, pressure, drained_test(s) ? "drained" : "undrained");
 }
 
 PlotSpec test_plot(const KorvoState& s, TestChart chart) {
@@ -292,7 +295,8 @@ PlotSpec test_plot(const KorvoState& s, TestChart chart) {
         spec.x_label = strain;
         spec.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
         for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 15));
-        for (int r = 1; r <= s.maxResults; ++r) simulated.points.emplace_back(result(s, r, 7), result(s, r, 8));
+        for (int r = 1; r <= s.maxResults; ++r)
+            simulated.points.emplace_back(result(s, r, 7), result(s, r, 8));
         spec.series = {measured, simulated};
         break;
     case TestChart::second:
@@ -311,7 +315,8 @@ PlotSpec test_plot(const KorvoState& s, TestChart chart) {
             spec.title = "Pore pressure";
             spec.y_label = "u [kPa]";
             for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 3));
-            for (int r = 1; r <= s.maxResults; ++r) simulated.points.emplace_back(result(s, r, 7), result(s, r, 6));
+            for (int r = 1; r <= s.maxResults; ++r)
+                simulated.points.emplace_back(result(s, r, 7), result(s, r, 6));
         }
         spec.series = {measured, simulated};
         break;
@@ -424,14 +429,16 @@ PlotSpec envelope_plot(const std::vector<const KorvoState*>& tests, const double
             const char* name;
             QColor colour;
         };
-        const Strength strengths[] = {{8, 11, "peak", QColor(200, 0, 0)}, {13, 15, "residual", QColor(0, 0, 200)}};
+        const Strength strengths[] = {{8, 11, "peak", QColor(200, 0, 0)},
+                                      {13, 15, "residual", QColor(0, 0, 200)}};
         for (const Strength& st : strengths) {
             const double phi = parameters[st.phi];
             const double c = parameters[st.c];
             if (!std::isfinite(phi) || !std::isfinite(c) || phi <= 0.0) continue;
             const CambridgeLine line = mohr_coulomb_line(phi, c);
             char name[96];
-            std::snprintf(name, sizeof name, "identified %s: \u03c6 = %.1f\u00b0, c = %.1f kPa", st.name, phi, c);
+            std::snprintf(name, sizeof name, "identified %s: \u03c6 = %.1f\u00b0, c = %.1f kPa", st.name, phi,
+                          c);
             PlotSeries s = series(QString::fromUtf8(name), st.colour);
             s.dashed = true;
             const double p_end = p_max * 1.15;

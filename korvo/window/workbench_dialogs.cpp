@@ -54,7 +54,8 @@ void show_import_dialog(WorkbenchWindow& window) {
     dialog.setWindowTitle("Import a laboratory table");
     auto* form = new QFormLayout(&dialog);
     QLineEdit *table = nullptr, *out = nullptr;
-    form->addRow("Table", path_field(&dialog, table, false, false, "Tables (*.txt *.csv *.tsv *.dat);;All (*)"));
+    form->addRow("Table",
+                 path_field(&dialog, table, false, false, "Tables (*.txt *.csv *.tsv *.dat);;All (*)"));
     form->addRow("Measured file", path_field(&dialog, out, true, false, "Measured tests (*.exp.txt)"));
     QObject::connect(table, &QLineEdit::textChanged, &dialog, [out](const QString& path) {
         if (!out->text().isEmpty()) return;
@@ -105,7 +106,8 @@ void show_import_dialog(WorkbenchWindow& window) {
         bool ok = false;
         request.back_pressure_kpa = back_text.toDouble(&ok);
         if (!ok) {
-            QMessageBox::warning(&window, "Korvo", "Back pressure: \"" + back_text + "\" is not a number of kPa");
+            QMessageBox::warning(&window, "Korvo",
+                                 "Back pressure: \"" + back_text + "\" is not a number of kPa");
             return;
         }
         request.back_pressure = ImportRequest::BackPressure::value;
@@ -116,7 +118,8 @@ void show_import_dialog(WorkbenchWindow& window) {
     for (const QString& pair : maps->text().split(';', Qt::SkipEmptyParts)) {
         const int at = pair.indexOf('=');
         if (at <= 0) continue;
-        request.maps.emplace_back(pair.left(at).trimmed().toStdString(), pair.mid(at + 1).trimmed().toStdString());
+        request.maps.emplace_back(pair.left(at).trimmed().toStdString(),
+                                  pair.mid(at + 1).trimmed().toStdString());
     }
     QString mapping;
     if (!window.import_table(request, mapping)) {
@@ -137,7 +140,8 @@ void show_new_test_dialog(WorkbenchWindow& window, const QString& measured) {
     form->addRow("Measured test", path_field(&dialog, exp, false, false, "Measured tests (*.exp.txt)"));
     form->addRow("Folder", path_field(&dialog, dir, false, true, QString()));
     exp->setText(measured);
-    if (!measured.isEmpty()) dir->setText(QFileInfo(measured).absolutePath() + "/" + QFileInfo(measured).baseName());
+    if (!measured.isEmpty())
+        dir->setText(QFileInfo(measured).absolutePath() + "/" + QFileInfo(measured).baseName());
     auto* undrained = new QCheckBox("undrained", &dialog);
     auto* clay = new QCheckBox("clay", &dialog);
     auto* steps = new QSpinBox(&dialog);

@@ -74,8 +74,8 @@ std::vector<const KorvoState*> tests_of(const Korvo& logic) {
     return {&logic.state()};
 }
 
-bool add_test_to(Korvo& /*logic*/, const std::string& /*experimental_path*/, const std::string& /*solver_path*/,
-                 std::string& why) {
+bool add_test_to(Korvo& /*logic*/, const std::string& /*experimental_path*/,
+                 const std::string& /*solver_path*/, std::string& why) {
     why = "this build's identification loop takes one test; run a series with korvo --batch and several "
           "--exp/--fem pairs";
     return false;
@@ -199,11 +199,13 @@ void WorkbenchWindow::build() {
     effective_ = new QCheckBox("Effective parameters", tools);
     effective_->setObjectName("Effective");
     effective_->setToolTip("score deviator, pore pressure and effective stress ratio (batch --effective)");
-    connect(effective_, &QCheckBox::toggled, this, [this](bool on) { logic_->state().EffectiveAnalysis = on; });
+    connect(effective_, &QCheckBox::toggled, this,
+            [this](bool on) { logic_->state().EffectiveAnalysis = on; });
     volumetric_ = new QCheckBox("Volumetric strain", tools);
     volumetric_->setObjectName("Volumetric");
     volumetric_->setToolTip("drained: also score the volumetric strain (batch --volumetric)");
-    connect(volumetric_, &QCheckBox::toggled, this, [this](bool on) { logic_->state().VolumetricAnalysis = on; });
+    connect(volumetric_, &QCheckBox::toggled, this,
+            [this](bool on) { logic_->state().VolumetricAnalysis = on; });
     tools->addSeparator();
     tools->addWidget(effective_);
     tools->addWidget(volumetric_);
@@ -230,8 +232,9 @@ void WorkbenchWindow::build() {
     identifiability_->setReadOnly(true);
     identifiability_->setLineWrapMode(QPlainTextEdit::NoWrap);
     identifiability_->setFont(QFont("Monospace", 8));
-    identifiability_->setPlaceholderText("Identifiability: after a run, press Identifiability (2 solver runs per "
-                                         "free parameter and test around the best candidate).");
+    identifiability_->setPlaceholderText(
+        "Identifiability: after a run, press Identifiability (2 solver runs per "
+        "free parameter and test around the best candidate).");
     left_layout->addWidget(files_);
     left_layout->addWidget(status_);
     left_layout->addWidget(parameters_, 3);
@@ -270,7 +273,8 @@ void WorkbenchWindow::build() {
 }
 
 void WorkbenchWindow::rebuild_chart_grid() {
-    const std::vector<const KorvoState*> tests = logic_ ? tests_of(*logic_) : std::vector<const KorvoState*>{};
+    const std::vector<const KorvoState*> tests =
+        logic_ ? tests_of(*logic_) : std::vector<const KorvoState*>{};
     const std::size_t count = std::max<std::size_t>(tests.size(), 1);
     if (count == test_charts_.size()) return;
     for (auto& charts : test_charts_)
@@ -341,7 +345,8 @@ void WorkbenchWindow::on_tick() {
 void WorkbenchWindow::on_child_exit() {
     if (!logic_) return;
     const TimerState& timer = logic_->state().timer;
-    const bool waiting = timer.handler == TimerHandler::WaitGADone || timer.handler == TimerHandler::WaitFEMDone;
+    const bool waiting =
+        timer.handler == TimerHandler::WaitGADone || timer.handler == TimerHandler::WaitFEMDone;
     if (handler_depth_ > 0 || !timer.running || !waiting) return;
     on_tick();
 }
@@ -368,7 +373,9 @@ void WorkbenchWindow::log(const QString& text) {
 }
 
 void WorkbenchWindow::report(MessageKind kind, const std::string& text) {
-    const char* prefix = kind == MessageKind::error ? "Error: " : kind == MessageKind::warning ? "Warning: " : "";
+    const char* prefix = kind == MessageKind::error     ? "Error: "
+                         : kind == MessageKind::warning ? "Warning: "
+                                                        : "";
     log(prefix + qs(text));
     statusBar()->showMessage(prefix + qs(text).section('\n', 0, 0));
 }
@@ -376,8 +383,8 @@ void WorkbenchWindow::report(MessageKind kind, const std::string& text) {
 bool WorkbenchWindow::ask(const QString& question) {
     log(question);
     if (answerer_) return answerer_(question);
-    return QMessageBox::question(this, "Korvo", question + "\n\nGo on anyway?", QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(this, "Korvo", question + "\n\nGo on anyway?",
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString WorkbenchWindow::choose(Ask what) {
@@ -385,13 +392,16 @@ QString WorkbenchWindow::choose(Ask what) {
     const QString dir = exp_.isEmpty() ? QDir::currentPath() : QFileInfo(exp_).absolutePath();
     switch (what) {
     case Ask::measured_test:
-        return QFileDialog::getOpenFileName(this, "Measured test", dir, "Measured tests (*.exp.txt *.EXP.TXT)");
+        return QFileDialog::getOpenFileName(this, "Measured test", dir,
+                                            "Measured tests (*.exp.txt *.EXP.TXT)");
     case Ask::solver_input:
-        return QFileDialog::getOpenFileName(this, "Solver input", dir + "/FEM", "Solver inputs (*.INP *.inp)");
+        return QFileDialog::getOpenFileName(this, "Solver input", dir + "/FEM",
+                                            "Solver inputs (*.INP *.inp)");
     case Ask::ga_file:
         return QFileDialog::getOpenFileName(this, "GA settings", dir + "/GA", "GA files (*.GA *.ga)");
     case Ask::table:
-        return QFileDialog::getOpenFileName(this, "Laboratory table", dir, "Tables (*.txt *.csv *.tsv *.dat);;All (*)");
+        return QFileDialog::getOpenFileName(this, "Laboratory table", dir,
+                                            "Tables (*.txt *.csv *.tsv *.dat);;All (*)");
     case Ask::folder:
         return QFileDialog::getExistingDirectory(this, "Working folder", dir);
     case Ask::save_folder:
@@ -400,7 +410,8 @@ QString WorkbenchWindow::choose(Ask what) {
     return QString();
 }
 
-bool WorkbenchWindow::open_test(const QString& experimental, const QString& solver_input, const QString& ga_file) {
+bool WorkbenchWindow::open_test(const QString& experimental, const QString& solver_input,
+                                const QString& ga_file) {
     if (running()) {
         log("Open ignored: the identification is running.");
         return false;
@@ -411,7 +422,8 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
     bool ok = true;
     call_logic([&] {
         ok = logic_->ButtonOpenTClick(experimental.toStdString()) &&
-             logic_->ButtonOpenFClick(solver_input.toStdString()) && logic_->ButtonOpenGClick(ga_file.toStdString());
+             logic_->ButtonOpenFClick(solver_input.toStdString()) &&
+             logic_->ButtonOpenGClick(ga_file.toStdString());
     });
     if (!ok) {
         report(MessageKind::error, "could not open the test (see above)");
@@ -424,8 +436,9 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
     shown_.fill(0.0);
     shown_objective_ = 0.0;
     load_ranges();
-    files_->setText(QString("<b>Measured</b> %1<br><b>Solver input</b> %2<br><b>GA</b> %3")
-                        .arg(experimental.toHtmlEscaped(), solver_input.toHtmlEscaped(), ga_file.toHtmlEscaped()));
+    files_->setText(
+        QString("<b>Measured</b> %1<br><b>Solver input</b> %2<br><b>GA</b> %3")
+            .arg(experimental.toHtmlEscaped(), solver_input.toHtmlEscaped(), ga_file.toHtmlEscaped()));
     log("Opened " + experimental);
     // A best file of an earlier identification: its best record.
     try {
@@ -434,7 +447,8 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
             for (int i = 0; i < material_values; ++i)
                 shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
             shown_objective_ = best.objective;
-            log(QString("Best candidate of an earlier identification: objective %1").arg(fixed(best.objective, 6)));
+            log(QString("Best candidate of an earlier identification: objective %1")
+                    .arg(fixed(best.objective, 6)));
         }
     } catch (const KorvoError&) {
     }
@@ -449,16 +463,31 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
 
 bool WorkbenchWindow::open_folder(const QString& folder) {
     const QDir dir(folder);
+    // The only file of a kind in a sub-folder stands in for NAME's (the
+    // bundled examples name their solver input apart from the measured file).
+    auto only = [&dir](const QString& sub, const QString& pattern, const QStringList& besides) {
+        QStringList found;
+        for (const QString& name : QDir(dir.filePath(sub)).entryList({pattern}, QDir::Files, QDir::Name)) {
+            bool other = false;
+            for (const QString& ending : besides) other = other || name.endsWith(ending, Qt::CaseInsensitive);
+            if (!other) found << name;
+        }
+        return found.size() == 1 ? dir.filePath(sub + "/" + found.first()) : QString();
+    };
     const QStringList tests = dir.entryList({"*.exp.txt", "*.EXP.TXT"}, QDir::Files, QDir::Name);
     for (const QString& test : tests) {
         const QString name = test.left(test.size() - 8);
-        const QString fem = dir.filePath("FEM/" + name + ".INP");
+        QString fem = dir.filePath("FEM/" + name + ".INP");
+        if (!QFileInfo::exists(fem)) fem = only("FEM", "*.INP", {".MSH.INP", ".LOAD.INP", ".DISP.INP"});
         QString ga = dir.filePath("GA/" + name + ".GA");
         if (!QFileInfo::exists(ga)) ga = dir.filePath("GA/series.GA");
-        if (QFileInfo::exists(fem) && QFileInfo::exists(ga)) return open_test(dir.filePath(test), fem, ga);
+        if (!QFileInfo::exists(ga)) ga = only("GA", "*.GA", {});
+        if (!fem.isEmpty() && QFileInfo::exists(fem) && !ga.isEmpty() && QFileInfo::exists(ga))
+            return open_test(dir.filePath(test), fem, ga);
     }
-    report(MessageKind::error, folder.toStdString() +
-                                   ": no measured test NAME.exp.txt with FEM/NAME.INP and GA/NAME.GA in this folder");
+    report(MessageKind::error,
+           folder.toStdString() +
+               ": no measured test NAME.exp.txt with FEM/NAME.INP and GA/NAME.GA in this folder");
     return false;
 }
 
@@ -538,6 +567,9 @@ void WorkbenchWindow::stop_now() {
     stop_pending_ = false;
     timer_.stop();
     for (int child : logic_->running_children()) launcher_.kill(child);
+    // This loop is done with: a fresh one takes over its files below.
+    logic_->state().timer.running = false;
+    logic_->state().timer.handler = TimerHandler::none;
     try {
         remove_job_folders(logic_->state().names);
     } catch (const KorvoError& error) {
@@ -651,10 +683,15 @@ void WorkbenchWindow::refresh_status() {
     const KorvoState& s = logic_->state();
     QString text;
     if (s.GACounter > 0 && running())
-        text = QString("Generation %1 of %2, candidate %3 of %4").arg(s.GACounter).arg(s.GACounterMax)
-                   .arg(s.FEMCounter).arg(s.FEMCounterMax);
+        text = QString("Generation %1 of %2, candidate %3 of %4")
+                   .arg(s.GACounter)
+                   .arg(s.GACounterMax)
+                   .arg(s.FEMCounter)
+                   .arg(s.FEMCounterMax);
     else if (s.ExpLoaded && s.FEMLoaded && s.GALoaded)
-        text = QString("Ready: %1 generations, %2 candidates side by side").arg(s.GACounterMax).arg(options_.jobs);
+        text = QString("Ready: %1 generations, %2 candidates side by side")
+                   .arg(s.GACounterMax)
+                   .arg(options_.jobs);
     else
         text = "Open a test, a folder, or import a laboratory table.";
     if (shown_objective_ > 0.0) text += QString("\nBest objective %1").arg(fixed(shown_objective_, 6));
@@ -668,7 +705,8 @@ void WorkbenchWindow::refresh_charts() {
     for (std::size_t t = 0; t < tests.size() && t < test_charts_.size(); ++t) {
         test_titles_[t]->setText(test_title(*tests[t]));
         for (int c = 0; c < test_chart_count; ++c)
-            test_charts_[t][static_cast<std::size_t>(c)]->set_spec(test_plot(*tests[t], static_cast<TestChart>(c)));
+            test_charts_[t][static_cast<std::size_t>(c)]->set_spec(
+                test_plot(*tests[t], static_cast<TestChart>(c)));
     }
     objective_chart_->set_spec(objective_plot(history_));
     envelope_chart_->set_spec(envelope_plot(tests, shown_objective_ > 0.0 ? shown_.data() : nullptr));
@@ -715,7 +753,9 @@ void WorkbenchWindow::done() {
         if (!history_.empty()) history_.back().setY(shown_objective_);
         QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
         for (int i = 0; i < material_values; ++i)
-            text += QString("\n  %1 %2").arg(QString(parameter_names[i]), -38).arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
+            text += QString("\n  %1 %2")
+                        .arg(QString(parameter_names[i]), -38)
+                        .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
         log(text);
     }
     refresh_timer_.stop();

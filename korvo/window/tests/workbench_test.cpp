@@ -4,10 +4,10 @@
 #include "chart_png.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
-#include "parameter_names.h"
 #include "import_table.h"
 #include "new_test.h"
 #include "parameter_bars.h"
+#include "parameter_names.h"
 #include "test_files.h"
 #include "workbench_window.h"
 
@@ -98,6 +98,7 @@ class Workbench : public QObject {
     void envelopeHoldsPeakAndEndOfEachTest();
     void boundsAreMarked();
     void workbenchImportNewTestRunBest();
+    void workbenchStopThenContinueEndsTheIdentification();
 };
 
 void Workbench::mohrCoulombLineMatchesPrincipalStressesAtFailure_data() {
@@ -131,8 +132,9 @@ void Workbench::chartsShowTheQuantitiesOfTheTest_data() {
 void Workbench::chartsShowTheQuantitiesOfTheTest() {
     QFETCH(bool, drained);
     // Undrained dense sand: the pore pressure turns negative.
-    const std::vector<Row> rows = drained ? std::vector<Row>{{0, 100, 100, 0, 0}, {1, 250, 100, 0, 0.4}, {5, 330, 100, 0, -1.2}}
-                                          : std::vector<Row>{{0, 100, 100, 0, 0}, {1, 220, 100, 30, 0}, {5, 700, 100, -232, 0}};
+    const std::vector<Row> rows =
+        drained ? std::vector<Row>{{0, 100, 100, 0, 0}, {1, 250, 100, 0, 0.4}, {5, 330, 100, 0, -1.2}}
+                : std::vector<Row>{{0, 100, 100, 0, 0}, {1, 220, 100, 30, 0}, {5, 700, 100, -232, 0}};
     auto s = measured(rows);
     add_simulated(*s, {{0, 100, 100, 0, 0}, {2, 260, 100, drained ? 0.0 : -20.0, 0}});
 
@@ -155,7 +157,8 @@ void Workbench::chartsShowTheQuantitiesOfTheTest() {
     bool found = false;
     for (const PlotSeries& series : path.series)
         if (series.colour == QColor(0, 0, 255))
-            found = std::fabs(series.points.back().x() - p) < 1e-9 && series.points.back().y() == last.s1 - last.s3;
+            found = std::fabs(series.points.back().x() - p) < 1e-9 &&
+                    series.points.back().y() == last.s1 - last.s3;
     QVERIFY(found);
     QVERIFY(path.x_label.contains("kPa"));
     QVERIFY(test_title(*s).contains("T1"));
@@ -182,10 +185,10 @@ void Workbench::envelopeHoldsPeakAndEndOfEachTest() {
     auto a = measured({{0, 50, 50, 0, 0}, {2, 200, 50, 0, 0}, {10, 150, 50, 0, 0}});
     auto b = measured({{0, 100, 100, 0, 0}, {3, 420, 100, 0, 0}, {10, 330, 100, 0, 0}});
     std::array<double, korvo::material_values> parameters{};
-    parameters[8] = 36.0; // phip
-    parameters[11] = 5.0; // cp
+    parameters[8] = 36.0;  // phip
+    parameters[11] = 5.0;  // cp
     parameters[13] = 30.0; // phir
-    parameters[15] = 0.0; // cr
+    parameters[15] = 0.0;  // cr
     const PlotSpec spec = envelope_plot({a.get(), b.get()}, parameters.data());
     QCOMPARE(spec.series.size(), std::size_t(4)); // peak, end, two lines
     QCOMPARE(spec.series[0].points.size(), std::size_t(2));
@@ -196,7 +199,8 @@ void Workbench::envelopeHoldsPeakAndEndOfEachTest() {
 
     korvo_test::TempDir dir;
     std::string error;
-    QVERIFY2(write_envelope_png({a.get(), b.get()}, parameters.data(), dir / "envelope.png", error), error.c_str());
+    QVERIFY2(write_envelope_png({a.get(), b.get()}, parameters.data(), dir / "envelope.png", error),
+             error.c_str());
     QImage image;
     QVERIFY(image.load(QString::fromStdString(dir / "envelope.png")));
     QVERIFY(!write_envelope_png({a.get()}, nullptr, "/nonexistent-folder/e.png", error));
@@ -208,8 +212,8 @@ void Workbench::boundsAreMarked() {
         double min, max, value;
         const char* note;
     };
-    for (const Case c : {Case{20, 80, 20.0, "at a bound"}, Case{20, 80, 79.9, "at a bound"}, Case{20, 80, 50, ""},
-                         Case{2, 2, 2, "held"}, Case{20, 80, 20.5, ""}})
+    for (const Case c : {Case{20, 80, 20.0, "at a bound"}, Case{20, 80, 79.9, "at a bound"},
+                         Case{20, 80, 50, ""}, Case{2, 2, 2, "held"}, Case{20, 80, 20.5, ""}})
         QCOMPARE(QString(bound_note(c.min, c.max, c.value)), QString(c.note));
 }
 
@@ -246,7 +250,8 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(korvo_test::exists(dir / "work/FEM/sand.INP"));
     set_line(dir / "work/GA/sand.GA", "PopSize", 4);
     set_line(dir / "work/GA/sand.GA", "GenMax", 2);
-    QVERIFY2(window.open_folder(QString::fromStdString(dir / "work")), qPrintable(window.log_pane()->toPlainText().right(900)));
+    QVERIFY2(window.open_folder(QString::fromStdString(dir / "work")),
+             qPrintable(window.log_pane()->toPlainText().right(900)));
     const korvo::KorvoState& s = window.logic().state();
     QCOMPARE(s.GACounterMax, 2);
 
@@ -282,7 +287,8 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(korvo_test::exists(s.names.BestFitName));
     QCOMPARE(static_cast<int>(window.test_charts(0)[0]->spec().series[1].points.size()), s.maxResults);
     for (int i = 0; i < korvo::material_values; ++i)
-        QCOMPARE(s.FEMActiveData[static_cast<std::size_t>(i + 2)], best.parameters[static_cast<std::size_t>(i)]);
+        QCOMPARE(s.FEMActiveData[static_cast<std::size_t>(i + 2)],
+                 best.parameters[static_cast<std::size_t>(i)]);
 
     QVERIFY(window.save_charts(QString::fromStdString(dir.path())));
     QVERIFY(korvo_test::exists(dir / "sand.png"));
@@ -300,10 +306,54 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY2(table_text.contains("verdict"), qPrintable(window.log_pane()->toPlainText().right(900)));
     const auto ranges = korvo::read_search_ranges(dir / "work/GA/sand.GA");
     for (int i = 0; i < korvo::material_values; ++i) {
-        const bool free = ranges[static_cast<std::size_t>(i)].second > ranges[static_cast<std::size_t>(i)].first;
+        const bool free =
+            ranges[static_cast<std::size_t>(i)].second > ranges[static_cast<std::size_t>(i)].first;
         const QRegularExpression row(QString("\\n\\s*%1\\s").arg(korvo::parameter_short_names[i]));
         QCOMPARE(row.match("\n" + table_text).hasMatch(), free);
     }
+}
+
+// Stop in the middle of a generation ends the solver runs and removes the job
+// folders; Continue evaluates the engine's last list again and goes on to the
+// end, as a stopped batch run continued with --continue.
+void Workbench::workbenchStopThenContinueEndsTheIdentification() {
+    namespace fs = std::filesystem;
+    korvo_test::TempDir dir;
+    fs::copy(EXAMPLE_DIR, dir.path(), fs::copy_options::recursive);
+    fs::copy_file(DORN_BIN, dir / "GA/dorn", fs::copy_options::overwrite_existing);
+    fs::copy_file(KESTRIN_BIN, dir / "FEM/kestrin", fs::copy_options::overwrite_existing);
+    set_line(dir / "GA/triax.GA", "PopSize", 6);
+    set_line(dir / "GA/triax.GA", "GenMax", 3);
+
+    korvo::KorvoOptions options;
+    options.engine_seed = 3;
+    options.jobs = 2;
+    WorkbenchWindow window(options);
+    window.show();
+    QVERIFY(window.open_folder(QString::fromStdString(dir.path())));
+    const korvo::KorvoState& s = window.logic().state();
+    bool done = false;
+    window.set_done_observer([&done] { done = true; });
+    window.start();
+    // Solver runs of the second generation under way.
+    QTRY_VERIFY_WITH_TIMEOUT(s.GACounter == 2 && s.timer.handler == korvo::TimerHandler::WaitFEMDone &&
+                                 !window.logic().running_children().empty(),
+                             60000);
+    window.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+    QVERIFY(!done);
+    QVERIFY(!fs::exists(dir / "FEM/.jobs"));
+    QVERIFY(window.log_pane()->toPlainText().contains("Stopped"));
+    // The curve so far is kept across the stop.
+    QVERIFY(!window.objective_history().empty());
+    QCOMPARE(window.objective_history().front().x(), 1.0);
+
+    window.continue_run();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 120000);
+    QVERIFY(!window.logic().nothing_scored());
+    const korvo::BestRecord best = korvo::read_best_file(window.logic().state().names.BestName);
+    QCOMPARE(window.shown_objective(), best.objective);
+    QCOMPARE(window.objective_history().back().x(), 3.0);
 }
 
 QTEST_MAIN(Workbench)
