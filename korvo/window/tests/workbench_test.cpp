@@ -11,6 +11,7 @@
 #include "test_files.h"
 #include "workbench_window.h"
 
+#include <QAction>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -255,10 +256,20 @@ void Workbench::workbenchImportNewTestRunBest() {
     const korvo::KorvoState& s = window.logic().state();
     QCOMPARE(s.GACounterMax, 2);
 
+    // The toolbar's actions: Start, and The Best once the run has ended.
+    auto* start = window.findChild<QAction*>("Start");
+    auto* stop = window.findChild<QAction*>("Stop");
+    auto* the_best = window.findChild<QAction*>("TheBest");
+    QVERIFY(start != nullptr && stop != nullptr && the_best != nullptr);
+    QVERIFY(start->isEnabled() && !stop->isEnabled());
     bool done = false;
     window.set_done_observer([&done] { done = true; });
-    window.start();
+    start->trigger();
+    // While it runs, only Stop is offered.
+    QVERIFY(window.running());
+    QVERIFY(!start->isEnabled() && stop->isEnabled() && !the_best->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(done, 180000);
+    QVERIFY(start->isEnabled() && !stop->isEnabled() && the_best->isEnabled());
     QVERIFY2(!window.logic().nothing_scored(), qPrintable(window.log_pane()->toPlainText()));
 
     // The table shows the engine's best record, as the batch prints it.
@@ -282,7 +293,7 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(window.test_charts(0)[1]->spec().title.startsWith("Volumetric strain"));
 
     // The Best runs the best record again and writes its best-fit table.
-    window.run_best();
+    the_best->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 60000);
     QVERIFY(korvo_test::exists(s.names.BestFitName));
     QCOMPARE(static_cast<int>(window.test_charts(0)[0]->spec().series[1].points.size()), s.maxResults);
