@@ -134,7 +134,7 @@ WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
     make_logic();
     connect(&timer_, &QTimer::timeout, this, [this] { on_tick(); });
     refresh_timer_.setSingleShot(true);
-    refresh_timer_.setInterval(250);
+    refresh_timer_.setInterval(500);
     connect(&refresh_timer_, &QTimer::timeout, this, [this] { refresh_all(); });
     resize(1400, 900);
 }

@@ -158,8 +158,9 @@ class WorkbenchWindow : public QMainWindow {
     bool ask(const QString& question);
     QString choose(Ask what);
     void refresh_status();
-    // During a run the charts, parameters and status are redrawn at most a
-    // few times a second: each scored candidate marks them stale.
+    // During a run the charts, parameters and status are redrawn at most
+    // twice a second (each scored candidate marks them stale), so that
+    // drawing takes little from the solver runs beside it.
     void schedule_refresh();
     void refresh_all();
     void refresh_charts();
