@@ -64,7 +64,7 @@ AxisRange axis_range(double min_value, double max_value) {
     return range;
 }
 
-void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
+void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -75,7 +75,7 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
     // Extent of the finite values.
     double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;
     bool any = false;
-    for (const PlotSeries& s : spec.series)
+    for (const PlotSeries& s : plot.series)
         for (const QPointF& p : s.points) {
             if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
             x_min = std::min(x_min, p.x());
@@ -102,7 +102,7 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
     {
         const double left = rect.left() + line * 1.6 + label_width + 8.0;
         double x = left;
-        for (const PlotSeries& s : spec.series) {
+        for (const PlotSeries& s : plot.series) {
             if (s.name.isEmpty()) continue;
             const double width = 34.0 + metrics.horizontalAdvance(s.name) + 16.0;
             if (legend_rows == 0) legend_rows = 1;
@@ -124,7 +124,7 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
     painter.setFont(bold);
     painter.setPen(Qt::black);
     painter.drawText(QRectF(rect.left(), rect.top() + 2.0, rect.width(), line * 1.5),
-                     Qt::AlignHCenter | Qt::AlignVCenter, spec.title);
+                     Qt::AlignHCenter | Qt::AlignVCenter, plot.title);
     QFont normal = bold;
     normal.setBold(false);
     painter.setFont(normal);
@@ -167,16 +167,16 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
 
     // Axis titles.
     painter.drawText(QRectF(area.left(), area.bottom() + line * 1.3, area.width(), line * 1.2),
-                     Qt::AlignHCenter | Qt::AlignVCenter, spec.x_label);
+                     Qt::AlignHCenter | Qt::AlignVCenter, plot.x_label);
     painter.save();
     painter.translate(rect.left() + line * 0.9, area.center().y());
     painter.rotate(-90.0);
     painter.drawText(QRectF(-area.height() / 2.0, -line * 0.7, area.height(), line * 1.4),
-                     Qt::AlignHCenter | Qt::AlignVCenter, spec.y_label);
+                     Qt::AlignHCenter | Qt::AlignVCenter, plot.y_label);
     painter.restore();
 
     if (!any) {
-        painter.drawText(area, Qt::AlignCenter, spec.note.isEmpty() ? QString("no values yet") : spec.note);
+        painter.drawText(area, Qt::AlignCenter, plot.note.isEmpty() ? QString("no values yet") : plot.note);
         painter.restore();
         return;
     }
@@ -184,7 +184,7 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec) {
     // Curves, clipped to the plot area.
     painter.save();
     painter.setClipRect(area.adjusted(-3.0, -3.0, 3.0, 3.0));
-    for (const PlotSeries& s : spec.series) {
+    for (const PlotSeries& s : plot.series) {
         QPen pen(s.colour, 2.0);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
@@ -281,29 +281,29 @@ QString test_title(const KorvoState& s) {
         .arg(name, pressure, drained_test(s) ? "drained" : "undrained");
 }
 
-PlotSpec test_plot(const KorvoState& s, TestChart chart) {
-    PlotSpec spec;
+PlotContent test_plot(const KorvoState& s, TestChart chart) {
+    PlotContent plot;
     const QString strain = "axial strain \u03b5\u2081 [%]";
     PlotSeries measured = series("measured", measured_total_colour());
     PlotSeries simulated = series("simulated", simulated_total_colour());
     PlotSeries measured_eff = series("measured, effective", measured_effective_colour());
     PlotSeries simulated_eff = series("simulated, effective", simulated_effective_colour());
-    spec.note = s.maxData > 0 ? "no values" : "no measured test opened";
+    plot.note = s.maxData > 0 ? "no values" : "no measured test opened";
     switch (chart) {
     case TestChart::deviator:
-        spec.title = "Deviator";
-        spec.x_label = strain;
-        spec.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
+        plot.title = "Deviator";
+        plot.x_label = strain;
+        plot.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
         for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 15));
         for (int r = 1; r <= s.maxResults; ++r)
             simulated.points.emplace_back(result(s, r, 7), result(s, r, 8));
-        spec.series = {measured, simulated};
+        plot.series = {measured, simulated};
         break;
     case TestChart::second:
-        spec.x_label = strain;
+        plot.x_label = strain;
         if (drained_test(s)) {
-            spec.title = "Volumetric strain (compression positive)";
-            spec.y_label = "\u03b5v [%]";
+            plot.title = "Volumetric strain (compression positive)";
+            plot.y_label = "\u03b5v [%]";
             for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 4));
             if (s.VolumetricAnalysis)
                 for (int r = 1; r <= s.maxResults; ++r)
@@ -312,18 +312,18 @@ PlotSpec test_plot(const KorvoState& s, TestChart chart) {
             else
                 simulated.name = "simulated (scored with the volumetric option only)";
         } else {
-            spec.title = "Pore pressure";
-            spec.y_label = "u [kPa]";
+            plot.title = "Pore pressure";
+            plot.y_label = "u [kPa]";
             for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 3));
             for (int r = 1; r <= s.maxResults; ++r)
                 simulated.points.emplace_back(result(s, r, 7), result(s, r, 6));
         }
-        spec.series = {measured, simulated};
+        plot.series = {measured, simulated};
         break;
     case TestChart::stress_path:
-        spec.title = "Stress path";
-        spec.x_label = "p\u2032 = (\u03c3\u2081\u2032 + 2\u03c3\u2083\u2032) / 3 [kPa]";
-        spec.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
+        plot.title = "Stress path";
+        plot.x_label = "p\u2032 = (\u03c3\u2081\u2032 + 2\u03c3\u2083\u2032) / 3 [kPa]";
+        plot.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
         if (drained_test(s)) {
             measured.name = "measured";
             simulated.name = "simulated";
@@ -333,7 +333,7 @@ PlotSpec test_plot(const KorvoState& s, TestChart chart) {
                 measured.points.emplace_back(measured_cambridge_p(s, r), data(s, r, 15));
             for (int r = 1; r <= s.maxResults; ++r)
                 simulated.points.emplace_back(simulated_cambridge_p(s, r), result(s, r, 8));
-            spec.series = {measured, simulated};
+            plot.series = {measured, simulated};
         } else {
             measured.name = "measured, total";
             simulated.name = "simulated, total";
@@ -346,13 +346,13 @@ PlotSpec test_plot(const KorvoState& s, TestChart chart) {
                 simulated.points.emplace_back(result(s, r, 11) - result(s, r, 12) / 3.0, result(s, r, 8));
                 simulated_eff.points.emplace_back(simulated_cambridge_p(s, r), result(s, r, 8));
             }
-            spec.series = {measured, measured_eff, simulated, simulated_eff};
+            plot.series = {measured, measured_eff, simulated, simulated_eff};
         }
         break;
     case TestChart::stress_ratio:
-        spec.title = "Stress ratio";
-        spec.x_label = strain;
-        spec.y_label = "\u03c3\u2081/\u03c3\u2083 and \u03c3\u2081\u2032/\u03c3\u2083\u2032 [-]";
+        plot.title = "Stress ratio";
+        plot.x_label = strain;
+        plot.y_label = "\u03c3\u2081/\u03c3\u2083 and \u03c3\u2081\u2032/\u03c3\u2083\u2032 [-]";
         measured.name = "measured, total";
         simulated.name = "simulated, total";
         for (int r = 1; r <= s.maxData; ++r) {
@@ -363,25 +363,25 @@ PlotSpec test_plot(const KorvoState& s, TestChart chart) {
             simulated.points.emplace_back(result(s, r, 7), result(s, r, 9));
             simulated_eff.points.emplace_back(result(s, r, 7), result(s, r, 10));
         }
-        spec.series = {measured, measured_eff, simulated, simulated_eff};
+        plot.series = {measured, measured_eff, simulated, simulated_eff};
         break;
     }
-    return spec;
+    return plot;
 }
 
-PlotSpec objective_plot(const std::vector<QPointF>& best_by_generation) {
-    PlotSpec spec;
-    spec.title = "Objective of the best candidate";
-    spec.x_label = "generation";
-    spec.y_label = "objective [-]";
-    spec.note = "no generation scored yet";
+PlotContent objective_plot(const std::vector<QPointF>& best_by_generation) {
+    PlotContent plot;
+    plot.title = "Objective of the best candidate";
+    plot.x_label = "generation";
+    plot.y_label = "objective [-]";
+    plot.note = "no generation scored yet";
     PlotSeries line = series("best so far", QColor(0, 0, 160));
     line.points = best_by_generation;
     PlotSeries dots = series(QString(), QColor(0, 0, 160));
     dots.points = best_by_generation;
     dots.markers = true;
-    spec.series = {line, dots};
-    return spec;
+    plot.series = {line, dots};
+    return plot;
 }
 
 EnvelopePoints envelope_points(const KorvoState& s) {
@@ -404,12 +404,12 @@ CambridgeLine mohr_coulomb_line(double phi_degrees, double cohesion_kpa) {
     return line;
 }
 
-PlotSpec envelope_plot(const std::vector<const KorvoState*>& tests, const double* parameters) {
-    PlotSpec spec;
-    spec.title = "Strength envelope";
-    spec.x_label = "p\u2032 = (\u03c3\u2081\u2032 + 2\u03c3\u2083\u2032) / 3 [kPa]";
-    spec.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
-    spec.note = "no measured test";
+PlotContent envelope_plot(const std::vector<const KorvoState*>& tests, const double* parameters) {
+    PlotContent plot;
+    plot.title = "Strength envelope";
+    plot.x_label = "p\u2032 = (\u03c3\u2081\u2032 + 2\u03c3\u2083\u2032) / 3 [kPa]";
+    plot.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
+    plot.note = "no measured test";
     PlotSeries peak = series("measured peak", QColor(200, 0, 0));
     PlotSeries residual = series("measured end of test", QColor(0, 0, 200));
     peak.markers = residual.markers = true;
@@ -421,7 +421,7 @@ PlotSpec envelope_plot(const std::vector<const KorvoState*>& tests, const double
         residual.points.push_back(points.residual);
         p_max = std::max({p_max, points.peak.x(), points.residual.x()});
     }
-    spec.series = {peak, residual};
+    plot.series = {peak, residual};
     if (parameters != nullptr && p_max > 0.0) {
         // Material line: 8 phip, 11 cp, 13 phir, 15 cr (from 0).
         struct Strength {
@@ -443,10 +443,10 @@ PlotSpec envelope_plot(const std::vector<const KorvoState*>& tests, const double
             s.dashed = true;
             const double p_end = p_max * 1.15;
             s.points = {QPointF(0.0, line.intercept), QPointF(p_end, line.intercept + line.slope * p_end)};
-            spec.series.push_back(s);
+            plot.series.push_back(s);
         }
     }
-    return spec;
+    return plot;
 }
 
 } // namespace korvo::window

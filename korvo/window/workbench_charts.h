@@ -32,7 +32,7 @@ struct PlotSeries {
     bool dashed = false;
 };
 
-struct PlotSpec {
+struct PlotContent {
     QString title;
     QString x_label;
     QString y_label;
@@ -43,7 +43,7 @@ struct PlotSpec {
 // Draws the chart into rect: title, framed plot area, ticks, axis titles,
 // legend. Safe for any values: NaN points lift the pen, infinite ones are
 // left out of the scale.
-void draw_plot(QPainter& painter, const QRectF& rect, const PlotSpec& spec);
+void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot);
 
 // Axis range [low, high] that takes in zero and every finite value, widened
 // to whole tick steps; step is the tick spacing.
@@ -70,10 +70,10 @@ QString test_title(const KorvoState& state);
 // The four charts of one test, measured against the last simulated curves.
 enum class TestChart { deviator = 0, second = 1, stress_path = 2, stress_ratio = 3 };
 constexpr int test_chart_count = 4;
-PlotSpec test_plot(const KorvoState& state, TestChart chart);
+PlotContent test_plot(const KorvoState& state, TestChart chart);
 
 // Best objective of the run against generation.
-PlotSpec objective_plot(const std::vector<QPointF>& best_by_generation);
+PlotContent objective_plot(const std::vector<QPointF>& best_by_generation);
 
 // The strength envelope of a series: for each test the measured peak (q at
 // the peak deviator) and end of test (residual), against p' there, and the
@@ -81,7 +81,7 @@ PlotSpec objective_plot(const std::vector<QPointF>& best_by_generation);
 // cr) strengths in triaxial compression,
 //   q = M p' + 6 c cos(phi) / (3 - sin(phi)),  M = 6 sin(phi) / (3 - sin(phi)).
 // parameters: the 18 values of the material line (none: no lines drawn).
-PlotSpec envelope_plot(const std::vector<const KorvoState*>& tests, const double* parameters);
+PlotContent envelope_plot(const std::vector<const KorvoState*>& tests, const double* parameters);
 
 // The points of one test on the envelope: (p', q) at the peak deviator and
 // at the last row.

@@ -86,14 +86,14 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void PlotWidget::set_spec(PlotSpec spec) {
-    spec_ = std::move(spec);
+void PlotWidget::set_content(PlotContent plot) {
+    content_ = std::move(plot);
     update();
 }
 
 void PlotWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    draw_plot(painter, QRectF(rect()), spec_);
+    draw_plot(painter, QRectF(rect()), content_);
 }
 
 // The logic's hooks: messages to the log pane (a box only when nothing
@@ -705,11 +705,11 @@ void WorkbenchWindow::refresh_charts() {
     for (std::size_t t = 0; t < tests.size() && t < test_charts_.size(); ++t) {
         test_titles_[t]->setText(test_title(*tests[t]));
         for (int c = 0; c < test_chart_count; ++c)
-            test_charts_[t][static_cast<std::size_t>(c)]->set_spec(
+            test_charts_[t][static_cast<std::size_t>(c)]->set_content(
                 test_plot(*tests[t], static_cast<TestChart>(c)));
     }
-    objective_chart_->set_spec(objective_plot(history_));
-    envelope_chart_->set_spec(envelope_plot(tests, shown_objective_ > 0.0 ? shown_.data() : nullptr));
+    objective_chart_->set_content(objective_plot(history_));
+    envelope_chart_->set_content(envelope_plot(tests, shown_objective_ > 0.0 ? shown_.data() : nullptr));
 }
 
 void WorkbenchWindow::load_ranges() {

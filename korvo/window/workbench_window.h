@@ -53,19 +53,19 @@ struct NewTestRequest;
 
 namespace korvo::window {
 
-// One chart of the workbench: redrawn from its PlotSpec at any size.
+// One chart of the workbench: redrawn from its PlotContent at any size.
 class PlotWidget : public QWidget {
   public:
     explicit PlotWidget(QWidget* parent = nullptr);
-    void set_spec(PlotSpec spec);
-    const PlotSpec& spec() const { return spec_; }
+    void set_content(PlotContent plot);
+    const PlotContent& content() const { return content_; }
     QSize sizeHint() const override { return QSize(420, 300); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    PlotSpec spec_;
+    PlotContent content_;
 };
 
 // The tests of the identification: today the one test the loop holds. A

@@ -78,9 +78,9 @@ void set_line(const std::string& path, const std::string& key, int value) {
     korvo_test::write_file(path, text);
 }
 
-double y_min(const PlotSpec& spec) {
+double y_min(const PlotContent& plot) {
     double low = 0.0;
-    for (const PlotSeries& s : spec.series)
+    for (const PlotSeries& s : plot.series)
         for (const QPointF& p : s.points) low = std::min(low, p.y());
     return low;
 }
@@ -139,20 +139,20 @@ void Workbench::chartsShowTheQuantitiesOfTheTest() {
     auto s = measured(rows);
     add_simulated(*s, {{0, 100, 100, 0, 0}, {2, 260, 100, drained ? 0.0 : -20.0, 0}});
 
-    const PlotSpec deviator = test_plot(*s, TestChart::deviator);
+    const PlotContent deviator = test_plot(*s, TestChart::deviator);
     QCOMPARE(deviator.series.size(), std::size_t(2));
     QCOMPARE(static_cast<int>(deviator.series[0].points.size()), s->maxData);
     QCOMPARE(static_cast<int>(deviator.series[1].points.size()), s->maxResults);
     QCOMPARE(deviator.series[0].points[1].y(), rows[1].s1 - rows[1].s3);
     QVERIFY(deviator.y_label.contains("kPa"));
 
-    const PlotSpec second = test_plot(*s, TestChart::second);
+    const PlotContent second = test_plot(*s, TestChart::second);
     QVERIFY(second.title.startsWith(drained ? "Volumetric strain" : "Pore pressure"));
     QCOMPARE(second.series[0].points[2].y(), drained ? -1.2 : -232.0);
     if (!drained) QCOMPARE(y_min(second), -232.0);
 
     // Cambridge p' = (s1' + 2 s3') / 3, q = s1 - s3 at the last measured row.
-    const PlotSpec path = test_plot(*s, TestChart::stress_path);
+    const PlotContent path = test_plot(*s, TestChart::stress_path);
     const Row& last = rows.back();
     const double p = (last.s1 + 2.0 * last.s3) / 3.0 - last.u;
     bool found = false;
@@ -190,13 +190,13 @@ void Workbench::envelopeHoldsPeakAndEndOfEachTest() {
     parameters[11] = 5.0;  // cp
     parameters[13] = 30.0; // phir
     parameters[15] = 0.0;  // cr
-    const PlotSpec spec = envelope_plot({a.get(), b.get()}, parameters.data());
-    QCOMPARE(spec.series.size(), std::size_t(4)); // peak, end, two lines
-    QCOMPARE(spec.series[0].points.size(), std::size_t(2));
-    QCOMPARE(spec.series[0].points[1], QPointF(100.0 + 320.0 / 3.0, 320.0));
-    QCOMPARE(spec.series[1].points[0], QPointF(50.0 + 100.0 / 3.0, 100.0));
+    const PlotContent plot = envelope_plot({a.get(), b.get()}, parameters.data());
+    QCOMPARE(plot.series.size(), std::size_t(4)); // peak, end, two lines
+    QCOMPARE(plot.series[0].points.size(), std::size_t(2));
+    QCOMPARE(plot.series[0].points[1], QPointF(100.0 + 320.0 / 3.0, 320.0));
+    QCOMPARE(plot.series[1].points[0], QPointF(50.0 + 100.0 / 3.0, 100.0));
     const CambridgeLine peak = mohr_coulomb_line(36.0, 5.0);
-    QCOMPARE(spec.series[2].points[0].y(), peak.intercept);
+    QCOMPARE(plot.series[2].points[0].y(), peak.intercept);
 
     korvo_test::TempDir dir;
     std::string error;
@@ -286,17 +286,17 @@ void Workbench::workbenchImportNewTestRunBest() {
 
     // The charts hold the measured rows and the last simulated rows.
     QCOMPARE(window.test_count(), std::size_t(1));
-    const PlotSpec& deviator = window.test_charts(0)[0]->spec();
+    const PlotContent& deviator = window.test_charts(0)[0]->content();
     QCOMPARE(static_cast<int>(deviator.series[0].points.size()), s.maxData);
     QCOMPARE(static_cast<int>(deviator.series[1].points.size()), s.maxResults);
     QVERIFY(s.maxResults > 0);
-    QVERIFY(window.test_charts(0)[1]->spec().title.startsWith("Volumetric strain"));
+    QVERIFY(window.test_charts(0)[1]->content().title.startsWith("Volumetric strain"));
 
     // The Best runs the best record again and writes its best-fit table.
     the_best->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 60000);
     QVERIFY(korvo_test::exists(s.names.BestFitName));
-    QCOMPARE(static_cast<int>(window.test_charts(0)[0]->spec().series[1].points.size()), s.maxResults);
+    QCOMPARE(static_cast<int>(window.test_charts(0)[0]->content().series[1].points.size()), s.maxResults);
     for (int i = 0; i < korvo::material_values; ++i)
         QCOMPARE(s.FEMActiveData[static_cast<std::size_t>(i + 2)],
                  best.parameters[static_cast<std::size_t>(i)]);
