@@ -304,7 +304,15 @@ PlotContent test_plot(const KorvoState& s, TestChart chart) {
         if (drained_test(s)) {
             plot.title = "Volumetric strain (compression positive)";
             plot.y_label = "\u03b5v [%]";
-            for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 4));
+            // A measured file without volumetric strain holds zeros in
+            // its column: no curve then, and the chart says why.
+            bool measured_ev = false;
+            for (int r = 1; r <= s.maxData; ++r) measured_ev = measured_ev || data(s, r, 4) != 0.0;
+            if (measured_ev)
+                for (int r = 1; r <= s.maxData; ++r)
+                    measured.points.emplace_back(data(s, r, 5), data(s, r, 4));
+            else if (s.maxData > 0)
+                plot.note = "the measured file holds no volumetric strain (its column 4 is 0)";
             if (s.VolumetricAnalysis)
                 for (int r = 1; r <= s.maxResults; ++r)
                     simulated.points.emplace_back(result(s, r, 7),

@@ -147,6 +147,13 @@ void Workbench::chartsShowTheQuantitiesOfTheTest() {
     QVERIFY(deviator.y_label.contains("kPa"));
 
     const PlotContent second = test_plot(*s, TestChart::second);
+    // Without a measured volumetric strain the drained chart says so.
+    {
+        auto without = measured({{0, 100, 100, 0, 0}, {1, 250, 100, 0, 0}});
+        const PlotContent empty = test_plot(*without, TestChart::second);
+        QCOMPARE(empty.series[0].points.empty(), drained_test(*without));
+        QVERIFY(empty.note.contains("no volumetric strain"));
+    }
     QVERIFY(second.title.startsWith(drained ? "Volumetric strain" : "Pore pressure"));
     QCOMPARE(second.series[0].points[2].y(), drained ? -1.2 : -232.0);
     if (!drained) QCOMPARE(y_min(second), -232.0);
@@ -332,7 +339,11 @@ void Workbench::workbenchStopThenContinueEndsTheIdentification() {
     korvo_test::TempDir dir;
     fs::copy(EXAMPLE_DIR, dir.path(), fs::copy_options::recursive);
     fs::copy_file(DORN_BIN, dir / "GA/dorn", fs::copy_options::overwrite_existing);
-    fs::copy_file(KESTRIN_BIN, dir / "FEM/kestrin", fs::copy_options::overwrite_existing);
+    // Each solver run starts after a pause, so that a generation's runs are
+    // surely under way when Stop is pressed.
+    korvo_test::write_file(dir / "FEM/kestrin",
+                           std::string("#!/bin/sh\nsleep 0.2\nexec ") + KESTRIN_BIN + " \"$@\"\n");
+    fs::permissions(dir / "FEM/kestrin", fs::perms::owner_all);
     set_line(dir / "GA/triax.GA", "PopSize", 6);
     set_line(dir / "GA/triax.GA", "GenMax", 3);
 
