@@ -84,6 +84,12 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
             y_max = std::max(y_max, p.y());
             any = true;
         }
+    // Room to the right of the last dot for its label.
+    for (const PlotSeries& s : plot.series)
+        if (!s.labels.empty()) {
+            x_max += 0.15 * (x_max - x_min);
+            break;
+        }
     const AxisRange xr = axis_range(x_min, x_max);
     const AxisRange yr = axis_range(y_min, y_max);
 
@@ -192,9 +198,14 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         if (s.markers) {
             painter.setPen(QPen(s.colour, 1.5));
             painter.setBrush(s.colour);
-            for (const QPointF& p : s.points)
-                if (std::isfinite(p.x()) && std::isfinite(p.y()))
-                    painter.drawEllipse(QPointF(px(p.x()), py(p.y())), 4.5, 4.5);
+            for (std::size_t i = 0; i < s.points.size(); ++i) {
+                const QPointF& p = s.points[i];
+                if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+                painter.drawEllipse(QPointF(px(p.x()), py(p.y())), 4.5, 4.5);
+                if (i < s.labels.size())
+                    painter.drawText(QPointF(px(p.x()) + 8.0, py(p.y()) + metrics.ascent() + 2.0),
+                                     s.labels[i]);
+            }
             painter.setBrush(Qt::NoBrush);
             continue;
         }
@@ -427,6 +438,14 @@ PlotContent envelope_plot(const std::vector<const KorvoState*>& tests, const dou
         const EnvelopePoints points = envelope_points(*s);
         peak.points.push_back(points.peak);
         residual.points.push_back(points.residual);
+        char pressure[64];
+        std::snprintf(pressure, sizeof pressure, "%.0f", cell_pressure(*s));
+        const QString label = QString("\u03c3\u2083 = %1").arg(pressure);
+        // The cell pressures tell the tests of a series apart.
+        if (tests.size() > 1) {
+            peak.labels.push_back(label);
+            residual.labels.push_back(label);
+        }
         p_max = std::max({p_max, points.peak.x(), points.residual.x()});
     }
     plot.series = {peak, residual};

@@ -28,7 +28,8 @@ struct PlotSeries {
     QString name;
     QColor colour;
     std::vector<QPointF> points;
-    bool markers = false; // points drawn as dots, no line between them
+    bool markers = false;        // points drawn as dots, no line between them
+    std::vector<QString> labels; // beside the dots, one per point (optional)
     bool dashed = false;
 };
 

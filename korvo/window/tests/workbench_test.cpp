@@ -202,6 +202,7 @@ void Workbench::envelopeHoldsPeakAndEndOfEachTest() {
     QCOMPARE(plot.series[0].points.size(), std::size_t(2));
     QCOMPARE(plot.series[0].points[1], QPointF(100.0 + 320.0 / 3.0, 320.0));
     QCOMPARE(plot.series[1].points[0], QPointF(50.0 + 100.0 / 3.0, 100.0));
+    QVERIFY(plot.series[0].labels.at(1).contains("100"));
     const CambridgeLine peak = mohr_coulomb_line(36.0, 5.0);
     QCOMPARE(plot.series[2].points[0].y(), peak.intercept);
 
