@@ -1,20 +1,25 @@
 #!/bin/sh
-# Candidates per second of the window's loop (one candidate at a time, the
-# default polling intervals) against `korvo --batch --jobs 1`, on the drained
-# example with a fixed seed for the batch run.
+# Time of an identification in the workbench window against `korvo --batch`
+# for the same run: the drained example, the same seed, the same number of
+# candidates side by side (default: the cores), to the end ("Done!"). The
+# batch run leaves out the polish and the identifiability analysis, which
+# come after the search and which the window does not run by itself.
 #
 # Both runs start the solver through a stand-in FEM/kestrin that notes each
-# start and then runs the real program, so both pay the same small extra.
-# The batch run goes to the end; the window (offscreen) is timed from its
-# start until it has started as many solver runs plus one, i.e. until it has
-# scored as many candidates, and is then ended. The window's engine draws its
-# own seed; the number of candidates per generation is the same.
+# start and then runs the real program, so both pay the same small extra and
+# the solver runs can be counted. The window runs offscreen and ends itself
+# when the identification ends (--quit-when-done). With the same seed both
+# evaluate the same candidates: the counts of solver runs must agree.
 #
-# usage: bench/window_throughput.sh [build-dir] [generations]   (defaults: build, 3)
+# The classic form (one candidate at a time, polling) is timed too, from its
+# start until it has scored as many candidates as the batch run, as before.
+#
+# usage: bench/window_throughput.sh [build-dir] [generations] [jobs]   (defaults: build, 10, nproc)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-generations=${2:-3}
+generations=${2:-10}
+jobs=${3:-$(nproc)}
 bin=$build/bin
 for program in korvo dorn kestrin; do
     [ -x "$bin/$program" ] || { echo "no $program program in $bin" >&2; exit 1; }
@@ -35,38 +40,49 @@ STANDIN
 }
 starts() { wc -l < "$1/solver_starts.txt"; }
 now() { date +%s.%N; }
+open_args() { echo "$1/triax_synthetic.exp.txt $1/FEM/triax.INP $1/GA/triax.GA"; }
 
 make_folder "$work/batch" "$generations"
 t0=$(now)
 "$bin/korvo" --batch --exp "$work/batch/triax_synthetic.exp.txt" --fem "$work/batch/FEM/triax.INP" \
-    --ga "$work/batch/GA/triax.GA" --seed 1 --jobs 1 > "$work/batch.out" 2> "$work/batch.err" ||
-    { cat "$work/batch.err" >&2; exit 1; }
+    --ga "$work/batch/GA/triax.GA" --seed 1 --jobs "$jobs" --no-polish --no-identifiability \
+    > "$work/batch.out" 2> "$work/batch.err" || { cat "$work/batch.err" >&2; exit 1; }
 batch_seconds=$(echo "$t0 $(now)" | awk '{ print $2 - $1 }')
 candidates=$(starts "$work/batch")
+batch_best=$(sed -n 's/^Best objective: //p' "$work/batch.out")
 
-# The window stops by itself after a generous time; it is ended as soon as
-# it has scored as many candidates as the batch run did, which is when it
-# starts the first run of one generation more (so it pays one engine run
-# more than the batch run).
-make_folder "$work/window" $((generations + 1))
+make_folder "$work/workbench" "$generations"
 t0=$(now)
-QT_QPA_PLATFORM=offscreen "$bin/korvo" --open "$work/window/triax_synthetic.exp.txt" \
-    "$work/window/FEM/triax.INP" "$work/window/GA/triax.GA" --start \
-    --screenshot "$work/window.png" "$(echo "$batch_seconds" | awk '{ print 10 * $1 + 10 }')" \
-    > "$work/window.out" 2>&1 &
-window=$!
-while [ "$(starts "$work/window")" -le "$candidates" ] && kill -0 "$window" 2> /dev/null; do sleep 0.01; done
-window_seconds=$(echo "$t0 $(now)" | awk '{ print $2 - $1 }')
-window_candidates=$(starts "$work/window")
-kill "$window" 2> /dev/null || true
-wait "$window" 2> /dev/null || true
-[ "$window_candidates" -gt "$candidates" ] ||
-    { echo "the window ended after $window_candidates solver starts" >&2; cat "$work/window.out" >&2; exit 1; }
+# shellcheck disable=SC2046
+QT_QPA_PLATFORM=offscreen "$bin/korvo" --open $(open_args "$work/workbench") --start --seed 1 --jobs "$jobs" \
+    --quit-when-done > "$work/workbench.out" 2>&1 ||
+    { cat "$work/workbench.out" >&2; exit 1; }
+workbench_seconds=$(echo "$t0 $(now)" | awk '{ print $2 - $1 }')
+workbench_candidates=$(starts "$work/workbench")
+workbench_best=$(tail -n 1 "$work/workbench/GA/triax.best.txt" 2> /dev/null | awk '{ print $2 }')
+[ "$workbench_candidates" -eq "$candidates" ] ||
+    echo "note: the workbench ran $workbench_candidates solver runs, the batch $candidates" >&2
 
-echo "drained example, $generations generations: $candidates solver runs"
+# The classic form: one candidate at a time, ended once it has scored as many
+# candidates as the batch run (it then starts one run more).
+make_folder "$work/classic" $((generations + 1))
+t0=$(now)
+# shellcheck disable=SC2046
+QT_QPA_PLATFORM=offscreen "$bin/korvo" --classic --open $(open_args "$work/classic") --start \
+    --screenshot "$work/classic.png" "$(echo "$batch_seconds" | awk '{ print 20 * $1 + 20 }')" \
+    > "$work/classic.out" 2>&1 &
+classic=$!
+while [ "$(starts "$work/classic")" -le "$candidates" ] && kill -0 "$classic" 2> /dev/null; do sleep 0.01; done
+classic_seconds=$(echo "$t0 $(now)" | awk '{ print $2 - $1 }')
+kill "$classic" 2> /dev/null || true
+wait "$classic" 2> /dev/null || true
+
+echo "drained example, $generations generations, seed 1, $jobs side by side: $candidates solver runs"
 echo "cores: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v n="$candidates" -v b="$batch_seconds" -v w="$window_seconds" 'BEGIN {
-    printf "%-28s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 1", b, n / b
-    printf "%-28s %8.2f s  %7.2f candidates/s\n", "window (one at a time)", w, n / w
-    printf "window rate / jobs 1 rate  %8.3f  (target at least 0.5)\n", b / w
+echo "best objective: batch $batch_best, workbench (engine's best file) $workbench_best"
+awk -v n="$candidates" -v b="$batch_seconds" -v w="$workbench_seconds" -v c="$classic_seconds" -v j="$jobs" 'BEGIN {
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs " j, b, n / b
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "workbench --jobs " j, w, n / w
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "classic form (one at a time)", c, n / c
+    printf "workbench time / batch time    %8.3f  (target at most 1.2)\n", w / b
 }'

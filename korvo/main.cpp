@@ -25,8 +25,9 @@ namespace {
 constexpr const char* korvo_version = "020809.1749";
 
 void print_usage(std::FILE* out) {
-    std::fputs("usage: korvo [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
-               "             [--screenshot FILE.png SECONDS]          the window\n"
+    std::fputs("usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
+               "             [--seed N] [--jobs N] [--quit-when-done] [--identifiability]\n"
+               "             [--screenshot FILE.png SECONDS|done]    the workbench (--classic: the form)\n"
                "       korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
                "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
                "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
@@ -84,8 +85,12 @@ int main(int argc, char** argv) {
     // display; the toolkit's own single-dash options pass through.
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) != 0) continue;
-        if (std::strcmp(argv[i], "--open") != 0 && std::strcmp(argv[i], "--start") != 0 &&
-            std::strcmp(argv[i], "--screenshot") != 0) {
+        static const char* const window_options[] = {"--open",           "--start",          "--screenshot",
+                                                     "--classic",        "--seed",           "--jobs",
+                                                     "--quit-when-done", "--identifiability"};
+        bool known = false;
+        for (const char* option : window_options) known = known || std::strcmp(argv[i], option) == 0;
+        if (!known) {
             std::fprintf(stderr, "korvo: unknown option \"%s\"\n", argv[i]);
             print_usage(stderr);
             return 2;

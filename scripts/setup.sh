@@ -15,8 +15,9 @@ packages=(
   libceres-dev      # Ceres Solver: korvo's bounded least-squares polish and covariance
   libeigen3-dev     # Eigen: the linear algebra around it
 )
-# Optional helpers: clang (fuzz targets, sanitizer builds) and hyperfine (benchmarks).
-optional=(clang libclang-rt-14-dev hyperfine)
+# Optional helpers: clang (fuzz targets, sanitizer builds), hyperfine (benchmarks) and
+# xvfb (xvfb-run: the workbench's screenshots in docs/ on a virtual display).
+optional=(clang libclang-rt-14-dev hyperfine xvfb)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do

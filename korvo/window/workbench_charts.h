@@ -1,0 +1,103 @@
+// Charts with axes, units and a legend, drawn with QPainter into any
+// rectangle: the workbench's resizable chart widgets and the pictures of
+// --plot share them, so both show the same curves the same way.
+//
+// Stresses are in kPa, compression positive, as in the measured file. The
+// stress path uses the Cambridge invariants p' = (s1' + 2 s3') / 3 and
+// q = s1 - s3. A test whose measured pore pressure stays at zero is drained:
+// its second chart is the volumetric strain (compression positive) instead
+// of the pore pressure. Axes always take in zero and every value drawn, so a
+// dense undrained test's negative pore pressure is shown.
+#pragma once
+
+#include "korvo_state.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class QPainter;
+
+namespace korvo::window {
+
+struct PlotSeries {
+    QString name;
+    QColor colour;
+    std::vector<QPointF> points;
+    bool markers = false;        // points drawn as dots, no line between them
+    std::vector<QString> labels; // beside the dots, one per point (optional)
+    bool dashed = false;
+};
+
+struct PlotContent {
+    QString title;
+    QString x_label;
+    QString y_label;
+    std::vector<PlotSeries> series;
+    QString note; // shown in the chart when it has nothing to draw
+};
+
+// Draws the chart into rect: title, framed plot area, ticks, axis titles,
+// legend. Safe for any values: NaN points lift the pen, infinite ones are
+// left out of the scale.
+void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot);
+
+// Axis range [low, high] that takes in zero and every finite value, widened
+// to whole tick steps; step is the tick spacing.
+struct AxisRange {
+    double low = 0.0;
+    double high = 1.0;
+    double step = 0.2;
+};
+AxisRange axis_range(double min_value, double max_value);
+
+// Quantities of one measured or simulated row.
+double measured_cambridge_p(const KorvoState& state, int row); // p' [kPa]
+double simulated_cambridge_p(const KorvoState& state, int row);
+// True when the measured pore pressure stays within 0.1 % of the peak
+// deviator: a drained test.
+bool drained_test(const KorvoState& state);
+// Cell pressure of the measured test: the mean s3 of its rows [kPa].
+double cell_pressure(const KorvoState& state);
+// The test's name: its measured file's name without ".exp.txt".
+QString test_name(const KorvoState& state);
+// "NAME, s3 = 100 kPa, drained": the test's name and cell pressure.
+QString test_title(const KorvoState& state);
+
+// The four charts of one test, measured against the last simulated curves.
+enum class TestChart { deviator = 0, second = 1, stress_path = 2, stress_ratio = 3 };
+constexpr int test_chart_count = 4;
+PlotContent test_plot(const KorvoState& state, TestChart chart);
+
+// Best objective of the run against generation.
+PlotContent objective_plot(const std::vector<QPointF>& best_by_generation);
+
+// The strength envelope of a series: for each test the measured peak (q at
+// the peak deviator) and end of test (residual), against p' there, and the
+// Mohr-Coulomb lines of the identified peak (phip, cp) and residual (phir,
+// cr) strengths in triaxial compression,
+//   q = M p' + 6 c cos(phi) / (3 - sin(phi)),  M = 6 sin(phi) / (3 - sin(phi)).
+// parameters: the 18 values of the material line (none: no lines drawn).
+PlotContent envelope_plot(const std::vector<const KorvoState*>& tests, const double* parameters);
+
+// The points of one test on the envelope: (p', q) at the peak deviator and
+// at the last row.
+struct EnvelopePoints {
+    QPointF peak;
+    QPointF residual;
+};
+EnvelopePoints envelope_points(const KorvoState& state);
+
+// The Mohr-Coulomb line in the p'-q plane of triaxial compression:
+// slope M and intercept at p' = 0, from phi [degrees] and c [kPa].
+struct CambridgeLine {
+    double slope = 0.0;
+    double intercept = 0.0;
+};
+CambridgeLine mohr_coulomb_line(double phi_degrees, double cohesion_kpa);
+
+} // namespace korvo::window

@@ -1,0 +1,773 @@
+#include "workbench_window.h"
+
+#include "chart_png.h"
+#include "engine_files.h"
+#include "identifiability_run.h"
+#include "import_table.h"
+#include "job_folders.h"
+#include "korvo_error.h"
+#include "new_test.h"
+#include "parameter_bars.h"
+#include "parameter_names.h"
+#include "workbench_dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextStream>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <sched.h>
+
+namespace korvo::window {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return QString::fromLatin1(text);
+}
+
+// The cores this process may use: the candidates of a generation run side
+// by side on all of them, as the batch mode's default --jobs does.
+int usable_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return std::min(count, 100);
+    }
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware > 0 ? static_cast<int>(std::min(hardware, 100u)) : 1;
+}
+
+} // namespace
+
+std::vector<const KorvoState*> tests_of(const Korvo& logic) {
+    return {&logic.state()};
+}
+
+bool add_test_to(Korvo& /*logic*/, const std::string& /*experimental_path*/,
+                 const std::string& /*solver_path*/, std::string& why) {
+    why = "this build's identification loop takes one test; run a series with korvo --batch and several "
+          "--exp/--fem pairs";
+    return false;
+}
+
+PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(260, 200);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void PlotWidget::set_content(PlotContent plot) {
+    content_ = std::move(plot);
+    update();
+}
+
+void PlotWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    draw_plot(painter, QRectF(rect()), content_);
+}
+
+// The logic's hooks: messages to the log pane (a box only when nothing
+// runs), charts and parameters refreshed as candidates are scored.
+class WorkbenchEvents : public KorvoEvents {
+  public:
+    explicit WorkbenchEvents(WorkbenchWindow& window) : w_(window) {}
+    void message_box(MessageKind kind, const std::string& text) override { w_.report(kind, text); }
+    void repaint() override { w_.schedule_refresh(); }
+    void draw_experimental() override { w_.schedule_refresh(); }
+    void draw_simulated() override { w_.schedule_refresh(); }
+    void warning_window(bool visible) override {
+        if (visible) w_.statusBar()->showMessage("Still waiting for FEM...");
+    }
+    void candidate_scored(const Evaluation& evaluation) override { w_.scored(evaluation); }
+    void engine_failed(const std::string& status_line) override {
+        w_.log("The GA engine reported: " + qs(status_line));
+    }
+    void status_message(const std::string& text) override { w_.log(qs(text)); }
+    bool confirm_go_on(const std::string& text) override { return w_.ask(qs(text)); }
+    void identification_done() override { w_.done(); }
+    void press_ignored(const std::string& button) override {
+        w_.statusBar()->showMessage(qs(button) + " ignored: a child program is running.", 5000);
+    }
+
+  private:
+    WorkbenchWindow& w_;
+};
+
+WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
+    : events_(std::make_unique<WorkbenchEvents>(*this)), launcher_([this] { on_child_exit(); }),
+      options_(std::move(options)) {
+    if (options_.jobs <= 1) options_.jobs = usable_cores();
+    setObjectName("Workbench");
+    setWindowTitle("Korvo workbench");
+    korvo_program_ = QCoreApplication::applicationFilePath();
+    build();
+    make_logic();
+    connect(&timer_, &QTimer::timeout, this, [this] { on_tick(); });
+    refresh_timer_.setSingleShot(true);
+    refresh_timer_.setInterval(500);
+    connect(&refresh_timer_, &QTimer::timeout, this, [this] { refresh_all(); });
+    resize(1400, 900);
+}
+
+WorkbenchWindow::~WorkbenchWindow() {
+    if (identifiability_run_ != nullptr) {
+        identifiability_run_->disconnect();
+        identifiability_run_->kill();
+        identifiability_run_->waitForFinished(2000);
+    }
+}
+
+void WorkbenchWindow::make_logic() {
+    logic_ = std::make_unique<Korvo>(launcher_, clock_, *events_, options_);
+    call_logic([this] { logic_->Init(); });
+    if (effective_ != nullptr) logic_->state().EffectiveAnalysis = effective_->isChecked();
+    if (volumetric_ != nullptr) logic_->state().VolumetricAnalysis = volumetric_->isChecked();
+}
+
+void WorkbenchWindow::build() {
+    auto* tools = addToolBar("Identification");
+    tools->setObjectName("WorkbenchTools");
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [&](const char* name, const QString& text, const std::function<void()>& act) {
+        QAction* action = tools->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [act] { act(); });
+        return action;
+    };
+    add("OpenFolder", "Open folder...", [this] {
+        const QString folder = choose(Ask::folder);
+        if (!folder.isEmpty()) open_folder(folder);
+    });
+    add("OpenTest", "Open test...", [this] {
+        const QString exp = choose(Ask::measured_test);
+        if (exp.isEmpty()) return;
+        const QString fem = choose(Ask::solver_input);
+        if (fem.isEmpty()) return;
+        const QString ga = choose(Ask::ga_file);
+        if (!ga.isEmpty()) open_test(exp, fem, ga);
+    });
+    add("Import", "Import table...", [this] { show_import_dialog(*this); });
+    add("NewTest", "New test...", [this] { show_new_test_dialog(*this, QString()); });
+    act_add_ = add("AddTest", "Add test...", [this] {
+        const QString exp = choose(Ask::measured_test);
+        if (exp.isEmpty()) return;
+        const QString fem = choose(Ask::solver_input);
+        if (!fem.isEmpty()) add_test(exp, fem);
+    });
+    tools->addSeparator();
+    act_start_ = add("Start", "Start", [this] { start(); });
+    act_stop_ = add("Stop", "Stop", [this] { stop(); });
+    act_continue_ = add("Continue", "Continue", [this] { continue_run(); });
+    act_best_ = add("TheBest", "The Best", [this] { run_best(); });
+    act_identifiability_ = add("Identifiability", "Identifiability", [this] { run_identifiability(); });
+    tools->addSeparator();
+    add("SaveCharts", "Save charts...", [this] {
+        const QString folder = choose(Ask::save_folder);
+        if (!folder.isEmpty()) save_charts(folder);
+    });
+    effective_ = new QCheckBox("Effective parameters", tools);
+    effective_->setObjectName("Effective");
+    effective_->setToolTip("score deviator, pore pressure and effective stress ratio (batch --effective)");
+    connect(effective_, &QCheckBox::toggled, this,
+            [this](bool on) { logic_->state().EffectiveAnalysis = on; });
+    volumetric_ = new QCheckBox("Volumetric strain", tools);
+    volumetric_->setObjectName("Volumetric");
+    volumetric_->setToolTip("drained: also score the volumetric strain (batch --volumetric)");
+    connect(volumetric_, &QCheckBox::toggled, this,
+            [this](bool on) { logic_->state().VolumetricAnalysis = on; });
+    tools->addSeparator();
+    tools->addWidget(effective_);
+    tools->addWidget(volumetric_);
+
+    // Left: files, status, parameters, identifiability. Right: charts.
+    // Bottom: the log.
+    auto* left = new QWidget;
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(4, 4, 4, 4);
+    files_ = new QLabel("No test opened.");
+    files_->setObjectName("Files");
+    files_->setWordWrap(true);
+    files_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_ = new QLabel("-");
+    status_->setObjectName("RunStatus");
+    status_->setWordWrap(true);
+    QFont big = status_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.15);
+    big.setBold(true);
+    status_->setFont(big);
+    parameters_ = make_parameter_table(left);
+    identifiability_ = new QPlainTextEdit;
+    identifiability_->setObjectName("IdentifiabilityTable");
+    identifiability_->setReadOnly(true);
+    identifiability_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    identifiability_->setFont(QFont("Monospace", 8));
+    identifiability_->setPlaceholderText(
+        "Identifiability: after a run, press Identifiability (2 solver runs per "
+        "free parameter and test around the best candidate).");
+    left_layout->addWidget(files_);
+    left_layout->addWidget(status_);
+    left_layout->addWidget(parameters_, 3);
+    left_layout->addWidget(identifiability_, 2);
+
+    chart_page_ = new QWidget;
+    chart_grid_ = new QGridLayout(chart_page_);
+    chart_grid_->setContentsMargins(4, 4, 4, 4);
+    objective_chart_ = new PlotWidget;
+    objective_chart_->setObjectName("ObjectiveChart");
+    envelope_chart_ = new PlotWidget;
+    envelope_chart_->setObjectName("EnvelopeChart");
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(chart_page_);
+    rebuild_chart_grid();
+
+    log_ = new QPlainTextEdit;
+    log_->setObjectName("Log");
+    log_->setReadOnly(true);
+    log_->setMaximumBlockCount(5000);
+
+    auto* across = new QSplitter(Qt::Horizontal);
+    across->addWidget(left);
+    across->addWidget(scroll);
+    across->setStretchFactor(0, 0);
+    across->setStretchFactor(1, 1);
+    across->setSizes({470, 930});
+    auto* down = new QSplitter(Qt::Vertical);
+    down->addWidget(across);
+    down->addWidget(log_);
+    down->setStretchFactor(0, 1);
+    down->setSizes({760, 120});
+    setCentralWidget(down);
+    update_actions();
+}
+
+void WorkbenchWindow::rebuild_chart_grid() {
+    const std::vector<const KorvoState*> tests =
+        logic_ ? tests_of(*logic_) : std::vector<const KorvoState*>{};
+    const std::size_t count = std::max<std::size_t>(tests.size(), 1);
+    if (count == test_charts_.size()) return;
+    for (auto& charts : test_charts_)
+        for (PlotWidget* chart : charts) chart->deleteLater();
+    for (QLabel* title : test_titles_) title->deleteLater();
+    test_charts_.clear();
+    test_titles_.clear();
+    chart_grid_->removeWidget(objective_chart_);
+    chart_grid_->removeWidget(envelope_chart_);
+    int row = 0;
+    chart_grid_->addWidget(objective_chart_, row, 0);
+    chart_grid_->addWidget(envelope_chart_, row, 1);
+    ++row;
+    for (std::size_t t = 0; t < count; ++t) {
+        auto* title = new QLabel;
+        title->setObjectName(QString("TestTitle%1").arg(t));
+        QFont bold = title->font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.2);
+        title->setFont(bold);
+        chart_grid_->addWidget(title, row++, 0, 1, 2);
+        test_titles_.push_back(title);
+        std::vector<PlotWidget*> charts;
+        for (int c = 0; c < test_chart_count; ++c) {
+            auto* chart = new PlotWidget;
+            chart->setObjectName(QString("TestChart%1_%2").arg(t).arg(c));
+            chart_grid_->addWidget(chart, row + c / 2, c % 2);
+            charts.push_back(chart);
+        }
+        row += 2;
+        test_charts_.push_back(charts);
+    }
+}
+
+void WorkbenchWindow::call_logic(const std::function<void()>& call) {
+    timer_.stop();
+    ++handler_depth_;
+    call();
+    --handler_depth_;
+    if (handler_depth_ == 0 && stop_pending_ && logic_) {
+        // A running engine is let finish (its files stay whole); solver runs
+        // are ended at once.
+        const TimerState& timer = logic_->state().timer;
+        if (!(timer.running && timer.handler == TimerHandler::WaitGADone)) {
+            stop_now();
+            return;
+        }
+    }
+    follow_timer();
+    update_actions();
+}
+
+void WorkbenchWindow::follow_timer() {
+    if (handler_depth_ > 0 || !logic_) return;
+    const TimerState& timer = logic_->state().timer;
+    if (!timer.running || timer.handler == TimerHandler::none) {
+        timer_.stop();
+        return;
+    }
+    timer_.start(timer.handler == TimerHandler::ButtonStartClick ? 0 : timer.interval_ms);
+}
+
+void WorkbenchWindow::on_tick() {
+    if (handler_depth_ > 0) return;
+    call_logic([this] { logic_->OnTimer(); });
+}
+
+void WorkbenchWindow::on_child_exit() {
+    if (!logic_) return;
+    const TimerState& timer = logic_->state().timer;
+    const bool waiting =
+        timer.handler == TimerHandler::WaitGADone || timer.handler == TimerHandler::WaitFEMDone;
+    if (handler_depth_ > 0 || !timer.running || !waiting) return;
+    on_tick();
+}
+
+bool WorkbenchWindow::running() {
+    return logic_ && logic_->busy();
+}
+
+void WorkbenchWindow::update_actions() {
+    if (act_start_ == nullptr || !logic_) return;
+    const bool busy = handler_depth_ > 0 || logic_->busy();
+    const KorvoState& s = logic_->state();
+    const bool loaded = s.ExpLoaded && s.FEMLoaded && s.GALoaded;
+    act_start_->setEnabled(!busy && loaded);
+    act_stop_->setEnabled(busy);
+    act_continue_->setEnabled(!busy && loaded);
+    act_best_->setEnabled(!busy && loaded);
+    act_identifiability_->setEnabled(!busy && loaded && identifiability_run_ == nullptr);
+    act_add_->setEnabled(!busy && loaded);
+}
+
+void WorkbenchWindow::log(const QString& text) {
+    log_->appendPlainText(text);
+}
+
+void WorkbenchWindow::report(MessageKind kind, const std::string& text) {
+    const char* prefix = kind == MessageKind::error     ? "Error: "
+                         : kind == MessageKind::warning ? "Warning: "
+                                                        : "";
+    log(prefix + qs(text));
+    statusBar()->showMessage(prefix + qs(text).section('\n', 0, 0));
+}
+
+bool WorkbenchWindow::ask(const QString& question) {
+    log(question);
+    if (answerer_) return answerer_(question);
+    return QMessageBox::question(this, "Korvo", question + "\n\nGo on anyway?",
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString WorkbenchWindow::choose(Ask what) {
+    if (chooser_) return chooser_(what);
+    const QString dir = exp_.isEmpty() ? QDir::currentPath() : QFileInfo(exp_).absolutePath();
+    switch (what) {
+    case Ask::measured_test:
+        return QFileDialog::getOpenFileName(this, "Measured test", dir,
+                                            "Measured tests (*.exp.txt *.EXP.TXT)");
+    case Ask::solver_input:
+        return QFileDialog::getOpenFileName(this, "Solver input", dir + "/FEM",
+                                            "Solver inputs (*.INP *.inp)");
+    case Ask::ga_file:
+        return QFileDialog::getOpenFileName(this, "GA settings", dir + "/GA", "GA files (*.GA *.ga)");
+    case Ask::table:
+        return QFileDialog::getOpenFileName(this, "Laboratory table", dir,
+                                            "Tables (*.txt *.csv *.tsv *.dat);;All (*)");
+    case Ask::folder:
+        return QFileDialog::getExistingDirectory(this, "Working folder", dir);
+    case Ask::save_folder:
+        return QFileDialog::getExistingDirectory(this, "Folder for the chart pictures", dir);
+    }
+    return QString();
+}
+
+bool WorkbenchWindow::open_test(const QString& experimental, const QString& solver_input,
+                                const QString& ga_file) {
+    if (running()) {
+        log("Open ignored: the identification is running.");
+        return false;
+    }
+    // A fresh loop for the new files: the open buttons of one loop read a
+    // test only once.
+    make_logic();
+    bool ok = true;
+    call_logic([&] {
+        ok = logic_->ButtonOpenTClick(experimental.toStdString()) &&
+             logic_->ButtonOpenFClick(solver_input.toStdString()) &&
+             logic_->ButtonOpenGClick(ga_file.toStdString());
+    });
+    if (!ok) {
+        report(MessageKind::error, "could not open the test (see above)");
+        return false;
+    }
+    exp_ = experimental;
+    fem_ = solver_input;
+    ga_ = ga_file;
+    history_.clear();
+    shown_.fill(0.0);
+    shown_objective_ = 0.0;
+    load_ranges();
+    files_->setText(
+        QString("<b>Measured</b> %1<br><b>Solver input</b> %2<br><b>GA</b> %3")
+            .arg(experimental.toHtmlEscaped(), solver_input.toHtmlEscaped(), ga_file.toHtmlEscaped()));
+    log("Opened " + experimental);
+    // A best file of an earlier identification: its best record.
+    try {
+        const BestRecord best = read_best_file(logic_->state().names.BestName);
+        if (best.values == material_values) {
+            for (int i = 0; i < material_values; ++i)
+                shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
+            shown_objective_ = best.objective;
+            log(QString("Best candidate of an earlier identification: objective %1")
+                    .arg(fixed(best.objective, 6)));
+        }
+    } catch (const KorvoError&) {
+    }
+    const QString identifiability = experimental + ".identifiability.txt";
+    if (QFileInfo::exists(identifiability)) load_identifiability_file(identifiability);
+    refresh_parameters();
+    refresh_charts();
+    refresh_status();
+    update_actions();
+    return true;
+}
+
+bool WorkbenchWindow::open_folder(const QString& folder) {
+    const QDir dir(folder);
+    // The only file of a kind in a sub-folder stands in for NAME's (the
+    // bundled examples name their solver input apart from the measured file).
+    auto only = [&dir](const QString& sub, const QString& pattern, const QStringList& besides) {
+        QStringList found;
+        for (const QString& name : QDir(dir.filePath(sub)).entryList({pattern}, QDir::Files, QDir::Name)) {
+            bool other = false;
+            for (const QString& ending : besides) other = other || name.endsWith(ending, Qt::CaseInsensitive);
+            if (!other) found << name;
+        }
+        return found.size() == 1 ? dir.filePath(sub + "/" + found.first()) : QString();
+    };
+    const QStringList tests = dir.entryList({"*.exp.txt", "*.EXP.TXT"}, QDir::Files, QDir::Name);
+    for (const QString& test : tests) {
+        const QString name = test.left(test.size() - 8);
+        QString fem = dir.filePath("FEM/" + name + ".INP");
+        if (!QFileInfo::exists(fem)) fem = only("FEM", "*.INP", {".MSH.INP", ".LOAD.INP", ".DISP.INP"});
+        QString ga = dir.filePath("GA/" + name + ".GA");
+        if (!QFileInfo::exists(ga)) ga = dir.filePath("GA/series.GA");
+        if (!QFileInfo::exists(ga)) ga = only("GA", "*.GA", {});
+        if (!fem.isEmpty() && QFileInfo::exists(fem) && !ga.isEmpty() && QFileInfo::exists(ga))
+            return open_test(dir.filePath(test), fem, ga);
+    }
+    report(MessageKind::error,
+           folder.toStdString() +
+               ": no measured test NAME.exp.txt with FEM/NAME.INP and GA/NAME.GA in this folder");
+    return false;
+}
+
+bool WorkbenchWindow::import_table(const ImportRequest& request, QString& mapping) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    ImportRequest copy = request;
+    copy.mapping_out = stream;
+    std::string report_text;
+    const std::string error = korvo::import_table(copy, report_text);
+    if (stream != nullptr) std::fclose(stream);
+    mapping = buffer != nullptr ? QString::fromUtf8(buffer, static_cast<int>(size)) : QString();
+    std::free(buffer);
+    if (!mapping.isEmpty()) log("Column mapping of " + qs(request.table_path) + ":\n" + mapping.trimmed());
+    if (!error.empty()) {
+        report(MessageKind::error, error);
+        return false;
+    }
+    log(qs(report_text).trimmed());
+    mapping += qs(report_text);
+    return true;
+}
+
+bool WorkbenchWindow::make_test_folder(const NewTestRequest& request) {
+    std::string report_text;
+    const std::string error = make_new_test(request, report_text);
+    if (!error.empty()) {
+        report(MessageKind::error, error);
+        return false;
+    }
+    log(qs(report_text).trimmed());
+    QString name = QFileInfo(qs(request.measured_path)).fileName();
+    if (name.endsWith(".exp.txt")) name.chop(8);
+    const QDir dir(qs(request.dir));
+    return open_test(dir.filePath(name + ".exp.txt"), dir.filePath("FEM/" + name + ".INP"),
+                     dir.filePath("GA/" + name + ".GA"));
+}
+
+bool WorkbenchWindow::add_test(const QString& experimental, const QString& solver_input) {
+    if (running()) {
+        log("Add test ignored: the identification is running.");
+        return false;
+    }
+    std::string why;
+    if (!add_test_to(*logic_, experimental.toStdString(), solver_input.toStdString(), why)) {
+        report(MessageKind::error, experimental.toStdString() + ": not added: " + why);
+        if (chooser_ == nullptr) QMessageBox::warning(this, "Korvo", qs(why));
+        return false;
+    }
+    log("Added " + experimental);
+    rebuild_chart_grid();
+    refresh_charts();
+    return true;
+}
+
+void WorkbenchWindow::start() {
+    history_.clear();
+    shown_.fill(0.0);
+    shown_objective_ = 0.0;
+    refresh_parameters();
+    log("Start");
+    call_logic([this] { logic_->ButtonStartClick(); });
+}
+
+void WorkbenchWindow::stop() {
+    if (!running()) return;
+    stop_pending_ = true;
+    log("Stopping: the engine's run (if any) finishes first.");
+    if (handler_depth_ == 0) {
+        const TimerState& timer = logic_->state().timer;
+        if (!(timer.running && timer.handler == TimerHandler::WaitGADone)) stop_now();
+    }
+}
+
+void WorkbenchWindow::stop_now() {
+    stop_pending_ = false;
+    timer_.stop();
+    for (int child : logic_->running_children()) launcher_.kill(child);
+    // This loop is done with: a fresh one takes over its files below.
+    logic_->state().timer.running = false;
+    logic_->state().timer.handler = TimerHandler::none;
+    try {
+        remove_job_folders(logic_->state().names);
+    } catch (const KorvoError& error) {
+        log(qs(error.what()));
+    }
+    log("Stopped. Continue evaluates the engine's last candidate list again.");
+    // A fresh loop over the same files, as a new korvo --continue would be.
+    const QString exp = exp_, fem = fem_, ga = ga_;
+    const auto history = history_;
+    const auto shown = shown_;
+    const double objective = shown_objective_;
+    open_test(exp, fem, ga);
+    history_ = history;
+    shown_ = shown;
+    shown_objective_ = objective;
+    refresh_parameters();
+    refresh_charts();
+    update_actions();
+}
+
+void WorkbenchWindow::continue_run() {
+    log("Continue");
+    call_logic([this] { logic_->ButtonContinueClick(); });
+}
+
+void WorkbenchWindow::run_best() {
+    log("The Best");
+    call_logic([this] { logic_->ButtonBestClick(); });
+}
+
+void WorkbenchWindow::run_identifiability() {
+    if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
+    identifiability_run_ = new QProcess(this);
+    identifiability_output_.clear();
+    QStringList args{"--batch", "--best", "--exp", exp_, "--fem", fem_, "--ga", ga_};
+    if (logic_->state().EffectiveAnalysis) args << "--effective";
+    if (logic_->state().VolumetricAnalysis) args << "--volumetric";
+    identifiability_run_->setProcessChannelMode(QProcess::MergedChannels);
+    connect(identifiability_run_, &QProcess::readyRead, this, [this] {
+        const QString text = QString::fromLocal8Bit(identifiability_run_->readAll());
+        identifiability_output_ += text;
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) log(line.section('\r', -1));
+    });
+    connect(identifiability_run_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
+        log(QString("Identifiability run ended (exit %1).").arg(code));
+        identifiability_run_->deleteLater();
+        identifiability_run_ = nullptr;
+        // The table as the batch prints it; else the file it wrote.
+        const int from = identifiability_output_.indexOf("How well the data determine");
+        const int to = identifiability_output_.indexOf("Identifiability table:", from);
+        if (from >= 0 && to > from)
+            identifiability_->setPlainText(identifiability_output_.mid(from, to - from).trimmed());
+        else
+            load_identifiability_file(exp_ + ".best.identifiability.txt");
+        update_actions();
+        if (identifiability_observer_) identifiability_observer_();
+    });
+    log("Identifiability: " + korvo_program_ + " " + args.join(' '));
+    identifiability_run_->start(korvo_program_, args);
+    update_actions();
+}
+
+void WorkbenchWindow::load_identifiability_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        log(path + ": no identifiability table");
+        return;
+    }
+    identifiability_->setPlainText(QString::fromUtf8(file.readAll()));
+}
+
+bool WorkbenchWindow::save_charts(const QString& folder) {
+    bool ok = true;
+    std::string error;
+    for (const KorvoState* state : tests_of(*logic_)) {
+        const std::string path = QDir(folder).filePath(test_name(*state) + ".png").toStdString();
+        if (!write_chart_png(*state, path, error)) {
+            report(MessageKind::error, error);
+            ok = false;
+        } else {
+            log("Saved " + qs(path));
+        }
+    }
+    const QImage objective = objective_chart_->grab().toImage();
+    const QString objective_path = QDir(folder).filePath("objective.png");
+    if (!objective.save(objective_path, "png")) {
+        report(MessageKind::error, objective_path.toStdString() + ": cannot write the chart image");
+        ok = false;
+    }
+    const double* parameters = shown_objective_ > 0.0 ? shown_.data() : nullptr;
+    const std::string envelope = QDir(folder).filePath("envelope.png").toStdString();
+    if (!write_envelope_png(tests_of(*logic_), parameters, envelope, error)) {
+        report(MessageKind::error, error);
+        ok = false;
+    }
+    return ok;
+}
+
+void WorkbenchWindow::schedule_refresh() {
+    if (!refresh_timer_.isActive()) refresh_timer_.start();
+}
+
+void WorkbenchWindow::refresh_all() {
+    refresh_status();
+    refresh_parameters();
+    refresh_charts();
+}
+
+void WorkbenchWindow::refresh_status() {
+    if (!logic_) return;
+    const KorvoState& s = logic_->state();
+    QString text;
+    if (s.GACounter > 0 && running())
+        text = QString("Generation %1 of %2, candidate %3 of %4")
+                   .arg(s.GACounter)
+                   .arg(s.GACounterMax)
+                   .arg(s.FEMCounter)
+                   .arg(s.FEMCounterMax);
+    else if (s.ExpLoaded && s.FEMLoaded && s.GALoaded)
+        text = QString("Ready: %1 generations, %2 candidates side by side")
+                   .arg(s.GACounterMax)
+                   .arg(options_.jobs);
+    else
+        text = "Open a test, a folder, or import a laboratory table.";
+    if (shown_objective_ > 0.0) text += QString("\nBest objective %1").arg(fixed(shown_objective_, 6));
+    status_->setText(text);
+}
+
+void WorkbenchWindow::refresh_charts() {
+    if (!logic_) return;
+    rebuild_chart_grid();
+    const std::vector<const KorvoState*> tests = tests_of(*logic_);
+    for (std::size_t t = 0; t < tests.size() && t < test_charts_.size(); ++t) {
+        test_titles_[t]->setText(test_title(*tests[t]));
+        for (int c = 0; c < test_chart_count; ++c)
+            test_charts_[t][static_cast<std::size_t>(c)]->set_content(
+                test_plot(*tests[t], static_cast<TestChart>(c)));
+    }
+    objective_chart_->set_content(objective_plot(history_));
+    envelope_chart_->set_content(envelope_plot(tests, shown_objective_ > 0.0 ? shown_.data() : nullptr));
+}
+
+void WorkbenchWindow::load_ranges() {
+    ranges_.clear();
+    try {
+        ranges_ = read_search_ranges(ga_.toStdString());
+    } catch (const KorvoError& error) {
+        log(qs(error.what()));
+    }
+}
+
+void WorkbenchWindow::refresh_parameters() {
+    fill_parameter_table(parameters_, ranges_, shown_, shown_objective_ > 0.0);
+}
+
+void WorkbenchWindow::scored(const Evaluation& evaluation) {
+    if (evaluation.best_run) {
+        log(QString("The Best: objective %1; best-fit table %2")
+                .arg(fixed(evaluation.objective, 6), qs(logic_->state().names.BestFitName)));
+        refresh_charts();
+        return;
+    }
+    if (evaluation.objective > shown_objective_ && evaluation.parameters.size() == material_values) {
+        shown_objective_ = evaluation.objective;
+        std::copy(evaluation.parameters.begin(), evaluation.parameters.end(), shown_.begin());
+    }
+    const double x = evaluation.generation;
+    if (history_.empty() || history_.back().x() != x)
+        history_.emplace_back(x, shown_objective_);
+    else
+        history_.back().setY(shown_objective_);
+    schedule_refresh();
+}
+
+void WorkbenchWindow::done() {
+    // The engine has scored every generation: its best record is the result.
+    if (!logic_->nothing_scored() && logic_->best_objective() > 0.0) {
+        shown_objective_ = logic_->best_objective();
+        shown_ = logic_->best_parameters();
+        // The engine's record, as printed, ends the curve.
+        if (!history_.empty()) history_.back().setY(shown_objective_);
+        QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
+        for (int i = 0; i < material_values; ++i)
+            text += QString("\n  %1 %2")
+                        .arg(QString(parameter_names[i]), -38)
+                        .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
+        log(text);
+    }
+    refresh_timer_.stop();
+    refresh_all();
+    update_actions();
+    if (done_observer_) done_observer_();
+    if (quit_when_done_) QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+}
+
+void WorkbenchWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QApplication::quit();
+}
+
+} // namespace korvo::window

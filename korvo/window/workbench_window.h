@@ -1,0 +1,217 @@
+// The workbench: a resizable window around the same identification loop as
+// the classic form (korvo_window.h), for working with results.
+//
+//   - open a working folder, a measured test with its solver input and GA
+//     file, or a laboratory table (imported to a measured file, the column
+//     mapping shown in the log), make a working folder for a measured test,
+//     and add further tests to a series;
+//   - per test, large charts with axes, units and legends
+//     (workbench_charts.h): deviator, volumetric strain (drained) or pore
+//     pressure (undrained), stress path q-p', stress ratios; the objective of
+//     the best candidate against generation; the strength envelope;
+//   - the best parameters so far beside their search ranges, one bar per
+//     parameter, a value at a bound marked;
+//   - Start, Stop, Continue, The Best, the identifiability analysis (run as
+//     a child "korvo --batch --best" so the window stays responsive), and the
+//     charts saved as PNG files.
+//
+// Nothing modal interrupts a running identification: messages go to the log
+// pane. The candidates of a generation run side by side (KorvoOptions::jobs,
+// by default the cores this process may use), and a child's exit wakes the
+// loop at once (WatchingLauncher).
+#pragma once
+
+#include "korvo.h"
+#include "qt_host.h"
+#include "workbench_charts.h"
+
+#include <QMainWindow>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QProcess;
+class QTabWidget;
+class QTableWidget;
+class QCheckBox;
+class QGridLayout;
+
+namespace korvo {
+struct ImportRequest;
+struct NewTestRequest;
+} // namespace korvo
+
+namespace korvo::window {
+
+// One chart of the workbench: redrawn from its PlotContent at any size.
+class PlotWidget : public QWidget {
+  public:
+    explicit PlotWidget(QWidget* parent = nullptr);
+    void set_content(PlotContent plot);
+    const PlotContent& content() const { return content_; }
+    QSize sizeHint() const override { return QSize(420, 300); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    PlotContent content_;
+};
+
+// The tests of the identification: today the one test the loop holds. A
+// series loop will hand out each test's state here.
+std::vector<const KorvoState*> tests_of(const Korvo& logic);
+
+// Adds a further test to the series of the loop; false with why filled in
+// when it cannot (the loop of this build takes one test).
+bool add_test_to(Korvo& logic, const std::string& experimental_path, const std::string& solver_path,
+                 std::string& why);
+
+// Share of a search range within which a value counts as at its bound.
+constexpr double at_bound_share = 0.005;
+
+class WorkbenchWindow : public QMainWindow {
+  public:
+    explicit WorkbenchWindow(KorvoOptions options = {});
+    ~WorkbenchWindow() override;
+
+    // Dialog replacements for tools and tests.
+    enum class Ask { measured_test, solver_input, ga_file, table, folder, save_folder };
+    using FileChooser = std::function<QString(Ask what)>;
+    void set_file_chooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    using QuestionAnswerer = std::function<bool(const QString& question)>;
+    void set_question_answerer(QuestionAnswerer answerer) { answerer_ = std::move(answerer); }
+    // Quit the application when an identification ends (for measurements).
+    void set_quit_when_done(bool quit) { quit_when_done_ = quit; }
+    // Called when an identification has ended and the window shows its result.
+    void set_done_observer(std::function<void()> observer) { done_observer_ = std::move(observer); }
+    // Called when the identifiability run has ended and its table is shown.
+    void set_identifiability_observer(std::function<void()> observer) {
+        identifiability_observer_ = std::move(observer);
+    }
+    // The korvo program for the identifiability run (default: this program).
+    void set_korvo_program(const QString& path) { korvo_program_ = path; }
+
+    // What the toolbar's actions do, after their dialogs.
+    bool open_test(const QString& experimental, const QString& solver_input, const QString& ga_file);
+    // Opens the first measured test of a working folder (NAME.exp.txt with
+    // FEM/NAME.INP and GA/NAME.GA).
+    bool open_folder(const QString& folder);
+    // Writes request.out_path from the table; the mapping and the report go
+    // to the log and into mapping.
+    bool import_table(const ImportRequest& request, QString& mapping);
+    // Makes the working folder of a measured test and opens it.
+    bool make_test_folder(const NewTestRequest& request);
+    bool add_test(const QString& experimental, const QString& solver_input);
+    void start();
+    void stop();
+    void continue_run();
+    void run_best();
+    void run_identifiability();
+    // Writes every chart into folder: <test>.png (the --plot sheet of each
+    // test), objective.png and envelope.png. false when one could not be
+    // written (said in the log).
+    bool save_charts(const QString& folder);
+
+    Korvo& logic() { return *logic_; }
+    bool running();
+    // The parameter table: name, min, best, max, bar.
+    QTableWidget* parameter_table() const { return parameters_; }
+    // Charts of test t (test_chart_count of them), the objective, the envelope.
+    const std::vector<PlotWidget*>& test_charts(std::size_t t) const { return test_charts_.at(t); }
+    std::size_t test_count() const { return test_charts_.size(); }
+    PlotWidget* objective_chart() const { return objective_chart_; }
+    PlotWidget* envelope_chart() const { return envelope_chart_; }
+    QPlainTextEdit* log_pane() const { return log_; }
+    QPlainTextEdit* identifiability_pane() const { return identifiability_; }
+    // Best objective by generation, as the objective chart shows it.
+    const std::vector<QPointF>& objective_history() const { return history_; }
+    // The values the parameter table shows and their objective.
+    const std::array<double, material_values>& shown_parameters() const { return shown_; }
+    double shown_objective() const { return shown_objective_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    friend class WorkbenchEvents;
+
+    void build();
+    void make_logic();
+    void call_logic(const std::function<void()>& call);
+    void follow_timer();
+    void on_tick();
+    void on_child_exit();
+    void stop_now();
+    void log(const QString& text);
+    void report(MessageKind kind, const std::string& text);
+    bool ask(const QString& question);
+    QString choose(Ask what);
+    void refresh_status();
+    // During a run the charts, parameters and status are redrawn at most
+    // twice a second (each scored candidate marks them stale), so that
+    // drawing takes little from the solver runs beside it.
+    void schedule_refresh();
+    void refresh_all();
+    void refresh_charts();
+    void rebuild_chart_grid();
+    void refresh_parameters();
+    void load_ranges();
+    void scored(const Evaluation& evaluation);
+    void done();
+    void load_identifiability_file(const QString& path);
+    void update_actions();
+
+    std::unique_ptr<KorvoEvents> events_;
+    WatchingLauncher launcher_;
+    EventLoopClock clock_;
+    KorvoOptions options_;
+    std::unique_ptr<Korvo> logic_;
+    QTimer timer_;
+    QTimer refresh_timer_;
+    int handler_depth_ = 0;
+    bool stop_pending_ = false;
+    bool quit_when_done_ = false;
+    std::function<void()> done_observer_;
+    std::function<void()> identifiability_observer_;
+    // The files of the open test, reopened after a stop.
+    QString exp_, fem_, ga_;
+    FileChooser chooser_;
+    QuestionAnswerer answerer_;
+    QString korvo_program_;
+    QProcess* identifiability_run_ = nullptr;
+    QString identifiability_output_; // what that run printed
+
+    std::vector<std::pair<double, double>> ranges_;
+    std::array<double, material_values> shown_{};
+    double shown_objective_ = 0.0;
+    std::vector<QPointF> history_;
+
+    QWidget* chart_page_ = nullptr;
+    QGridLayout* chart_grid_ = nullptr;
+    std::vector<std::vector<PlotWidget*>> test_charts_;
+    std::vector<QLabel*> test_titles_;
+    PlotWidget* objective_chart_ = nullptr;
+    PlotWidget* envelope_chart_ = nullptr;
+    QTableWidget* parameters_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* files_ = nullptr;
+    QPlainTextEdit* log_ = nullptr;
+    QPlainTextEdit* identifiability_ = nullptr;
+    QCheckBox* effective_ = nullptr;
+    QCheckBox* volumetric_ = nullptr;
+    QAction *act_start_ = nullptr, *act_stop_ = nullptr, *act_continue_ = nullptr, *act_best_ = nullptr;
+    QAction *act_identifiability_ = nullptr, *act_add_ = nullptr;
+};
+
+} // namespace korvo::window
