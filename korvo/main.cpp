@@ -16,6 +16,7 @@
 #include <cstring>
 
 #ifdef KORVO_HAS_WINDOW
+#include "chart_png.h"
 #include "run_window.h"
 #endif
 
@@ -61,6 +62,7 @@ void print_usage(std::FILE* out) {
 int main(int argc, char** argv) {
 #ifdef KORVO_HAS_WINDOW
     korvo::set_plot_writer(&write_plot_png); // the window's chart drawing, for --plot
+    korvo::set_envelope_writer(&korvo::window::write_envelope_png);
 #endif
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--batch") == 0) return korvo::run_batch(argc, argv);
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--", 2) != 0) continue;
         static const char* const window_options[] = {"--open",           "--start",          "--screenshot",
                                                      "--classic",        "--seed",           "--jobs",
-                                                     "--quit-when-done", "--identifiability"};
+                                                     "--quit-when-done", "--identifiability", "--no-serve"};
         bool known = false;
         for (const char* option : window_options) known = known || std::strcmp(argv[i], option) == 0;
         if (!known) {

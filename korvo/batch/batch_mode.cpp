@@ -2,6 +2,7 @@
 
 #include "bound_check.h"
 #include "child_log.h"
+#include "engine_files.h"
 #include "file_names.h"
 #include "job_folders.h"
 #include "korvo.h"
@@ -32,6 +33,7 @@ namespace korvo {
 namespace {
 
 PlotWriter plot_writer = nullptr;
+EnvelopeWriter envelope_writer = nullptr;
 
 // The engine counts an objective up to this value as a failed evaluation.
 constexpr double failure_threshold = 0.01;
@@ -433,6 +435,10 @@ void set_plot_writer(PlotWriter writer) {
     plot_writer = writer;
 }
 
+void set_envelope_writer(EnvelopeWriter writer) {
+    envelope_writer = writer;
+}
+
 bool shared_input_failure(const std::string& failure) {
     for (const char* what :
          {"Error in MSH reading", "Error in BMP reading", "Error in LOAD reading", "Error in DISP reading"})
@@ -651,6 +657,28 @@ int run_batch(int argc, char** argv) {
         std::printf("No candidate was evaluated.\n");
     }
     if (!args.plot.empty() && !draw_pictures(tests, args.plot, plot_writer)) return 1;
+    // A series: one more picture, the strength envelope of the printed best.
+    if (!args.plot.empty() && test_count > 1 && envelope_writer != nullptr && code == 0) {
+        // --best: the values just run; else the best file's best record, the
+        // polished candidate when the polish improved on the search.
+        std::vector<double> best = events.last_.parameters;
+        if (!args.best) {
+            best.assign(korvo.best_parameters().begin(), korvo.best_parameters().end());
+            try {
+                const BestRecord record = read_best_file(s.names.BestName);
+                if (record.values == material_values)
+                    best.assign(record.parameters.begin(), record.parameters.end());
+            } catch (const KorvoError&) {
+            }
+        }
+        const std::string path = picture_of_test(args.plot, "envelope");
+        std::string error;
+        if (best.size() != material_values || !envelope_writer(tests, best.data(), path, error)) {
+            std::fprintf(stderr, "korvo: %s: %s\n", path.c_str(), error.c_str());
+            return 1;
+        }
+        std::printf("Strength envelope: %s\n", path.c_str());
+    }
     // How well the data determine each free parameter, around the best
     // candidate (the engine's best record).
     if (code == 0 && args.identifiability &&

@@ -47,6 +47,12 @@ namespace korvo {
 // declared in window/run_window.h. Without a writer, --plot is refused.
 using PlotWriter = bool (*)(const KorvoState& state, const std::string& png_path, std::string& error);
 void set_plot_writer(PlotWriter writer);
+// The strength envelope of a series (the tests' peak and end states against
+// the Mohr-Coulomb lines of the 18 identified values) into a PNG file; the
+// window installs it beside the plot writer.
+using EnvelopeWriter = bool (*)(const std::vector<const KorvoState*>& tests, const double* parameters,
+                                const std::string& png_path, std::string& error);
+void set_envelope_writer(EnvelopeWriter writer);
 
 // argv[0] is the program; the arguments follow "--batch" (which may be
 // among them and is ignored).

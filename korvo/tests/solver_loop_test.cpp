@@ -175,4 +175,53 @@ TEST_F(SolverLoop, ServedAndProcessRunsScoreEveryCandidateAlike) {
     EXPECT_TRUE(exists(other / "FEM/triax.INP.orig"));
 }
 
+// Stop while served candidates are under way ends their servers; Continue
+// starts new ones and ends with the engine files of a run never stopped.
+TEST_F(SolverLoop, StopWhileServedRunsAreUnderWayThenContinue) {
+    TempDir other;
+    fs::copy(dir.path(), other.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    korvo::KorvoOptions options = seeded();
+    options.jobs = 2;
+    options.serve = true;
+    auto open = [](TestHost& h, const TempDir& folder) {
+        return h.korvo.ButtonOpenTClick(folder / "q8.exp.txt") &&
+               h.korvo.ButtonOpenFClick(folder / "FEM/triax.INP") &&
+               h.korvo.ButtonOpenGClick(folder / "GA/triax.GA");
+    };
+    auto run = [](TestHost& h) {
+        korvo::SteadyClock clock;
+        const double start = clock.now_seconds();
+        while (h.korvo.state().timer.running && clock.now_seconds() - start < 300.0) {
+            h.launcher.wait_any(h.korvo.running_children(), 100, h.korvo.answer_descriptors());
+            h.korvo.OnTimer();
+        }
+    };
+    TestHost straight(options), stopped(options);
+    ASSERT_TRUE(open(straight, other));
+    straight.korvo.ButtonStartClick();
+    run(straight);
+    ASSERT_EQ(straight.events.done, 1);
+
+    ASSERT_TRUE(open(stopped, dir));
+    stopped.korvo.ButtonStartClick();
+    // Tick until the second generation's candidates have been sent; stop at
+    // once, before their answers are read.
+    korvo::SteadyClock clock;
+    const double start = clock.now_seconds();
+    while (stopped.korvo.answer_descriptors().empty() || stopped.korvo.state().GACounter < 2) {
+        ASSERT_LT(clock.now_seconds() - start, 120.0);
+        stopped.launcher.wait_any(stopped.korvo.running_children(), 100, stopped.korvo.answer_descriptors());
+        stopped.korvo.OnTimer();
+    }
+    stopped.korvo.ButtonStopClick();
+    EXPECT_FALSE(stopped.korvo.busy());
+    EXPECT_TRUE(stopped.korvo.answer_descriptors().empty());
+    EXPECT_FALSE(exists(dir / "FEM/.serve"));
+    stopped.korvo.ButtonContinueClick();
+    run(stopped);
+    ASSERT_EQ(stopped.events.done, 1);
+    for (const char* file : {"GA/triax.DAT", "GA/triax.best.txt", "GA/triax.statistics.txt", "GA/triax.DORN"})
+        EXPECT_EQ(read_file(dir / file), read_file(other / file)) << file;
+}
+
 } // namespace

@@ -28,6 +28,7 @@ struct WindowArguments {
     double screenshot_after_s = 0.0;
     long long seed = -1;
     int jobs = 0;
+    bool serve = true; // --no-serve: a solver process per candidate
 };
 
 bool whole_number(const char* text, long long low, long long high, long long& value) {
@@ -36,10 +37,11 @@ bool whole_number(const char* text, long long low, long long high, long long& va
     return end != text && *end == '\0' && value >= low && value <= high;
 }
 
-const char* const usage = "usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
-                          "             [--seed N] [--jobs N] [--quit-when-done] [--identifiability]\n"
-                          "             [--screenshot FILE.png SECONDS|done]\n"
-                          "       korvo --batch ...   (korvo --batch --help)\n";
+const char* const usage =
+    "usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
+    "             [--seed N] [--jobs N] [--no-serve] [--quit-when-done] [--identifiability]\n"
+    "             [--screenshot FILE.png SECONDS|done]\n"
+    "       korvo --batch ...   (korvo --batch --help)\n";
 
 bool parse(int argc, char** argv, WindowArguments& a) {
     for (int i = 1; i < argc; ++i) {
@@ -52,6 +54,8 @@ bool parse(int argc, char** argv, WindowArguments& a) {
             a.start = true;
         } else if (word == "--classic") {
             a.classic = true;
+        } else if (word == "--no-serve") {
+            a.serve = false;
         } else if (word == "--identifiability") {
             a.identifiability = true;
         } else if (word == "--quit-when-done") {
@@ -139,7 +143,8 @@ int run_window(int argc, char** argv) {
     if (args.classic) return run_classic(application, args);
     korvo::KorvoOptions options;
     options.engine_seed = args.seed;
-    options.jobs = args.jobs; // 0: the usable cores
+    options.jobs = args.jobs;   // 0: the usable cores
+    options.serve = args.serve; // candidates to solver servers, as in the batch mode
     WorkbenchWindow window(options);
     window.show();
     if (args.quit_when_done && !args.screenshot_when_done && !args.identifiability)

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollArea>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -71,14 +72,9 @@ int usable_cores() {
 } // namespace
 
 std::vector<const KorvoState*> tests_of(const Korvo& logic) {
-    return {&logic.state()};
-}
-
-bool add_test_to(Korvo& /*logic*/, const std::string& /*experimental_path*/,
-                 const std::string& /*solver_path*/, std::string& why) {
-    why = "this build's identification loop takes one test; run a series with korvo --batch and several "
-          "--exp/--fem pairs";
-    return false;
+    std::vector<const KorvoState*> tests;
+    for (std::size_t t = 0; t < logic.test_count(); ++t) tests.push_back(&logic.test_state(t));
+    return tests;
 }
 
 PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
@@ -314,15 +310,7 @@ void WorkbenchWindow::call_logic(const std::function<void()>& call) {
     ++handler_depth_;
     call();
     --handler_depth_;
-    if (handler_depth_ == 0 && stop_pending_ && logic_) {
-        // A running engine is let finish (its files stay whole); solver runs
-        // are ended at once.
-        const TimerState& timer = logic_->state().timer;
-        if (!(timer.running && timer.handler == TimerHandler::WaitGADone)) {
-            stop_now();
-            return;
-        }
-    }
+    watch_answers();
     follow_timer();
     update_actions();
 }
@@ -340,6 +328,25 @@ void WorkbenchWindow::follow_timer() {
 void WorkbenchWindow::on_tick() {
     if (handler_depth_ > 0) return;
     call_logic([this] { logic_->OnTimer(); });
+}
+
+void WorkbenchWindow::watch_answers() {
+    // A solver server's answer wakes the loop at once, as a child's exit
+    // does; the notifiers follow the servers that are at a candidate.
+    const std::vector<int> wanted = logic_ ? logic_->answer_descriptors() : std::vector<int>{};
+    for (auto it = answer_watchers_.begin(); it != answer_watchers_.end();) {
+        if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
+            it = answer_watchers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int fd : wanted) {
+        if (answer_watchers_.count(fd) != 0) continue;
+        auto watcher = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(watcher.get(), &QSocketNotifier::activated, this, [this] { on_child_exit(); });
+        answer_watchers_.emplace(fd, std::move(watcher));
+    }
 }
 
 void WorkbenchWindow::on_child_exit() {
@@ -532,12 +539,10 @@ bool WorkbenchWindow::add_test(const QString& experimental, const QString& solve
         log("Add test ignored: the identification is running.");
         return false;
     }
-    std::string why;
-    if (!add_test_to(*logic_, experimental.toStdString(), solver_input.toStdString(), why)) {
-        report(MessageKind::error, experimental.toStdString() + ": not added: " + why);
-        if (chooser_ == nullptr) QMessageBox::warning(this, "Korvo", qs(why));
-        return false;
-    }
+    // The loop says why a test cannot join the series (a message to the log).
+    bool added = false;
+    call_logic([&] { added = logic_->AddTest(experimental.toStdString(), solver_input.toStdString()); });
+    if (!added) return false;
     log("Added " + experimental);
     rebuild_chart_grid();
     refresh_charts();
@@ -555,39 +560,11 @@ void WorkbenchWindow::start() {
 
 void WorkbenchWindow::stop() {
     if (!running()) return;
-    stop_pending_ = true;
-    log("Stopping: the engine's run (if any) finishes first.");
-    if (handler_depth_ == 0) {
-        const TimerState& timer = logic_->state().timer;
-        if (!(timer.running && timer.handler == TimerHandler::WaitGADone)) stop_now();
-    }
-}
-
-void WorkbenchWindow::stop_now() {
-    stop_pending_ = false;
-    timer_.stop();
-    for (int child : logic_->running_children()) launcher_.kill(child);
-    // This loop is done with: a fresh one takes over its files below.
-    logic_->state().timer.running = false;
-    logic_->state().timer.handler = TimerHandler::none;
-    try {
-        remove_job_folders(logic_->state().names);
-    } catch (const KorvoError& error) {
-        log(qs(error.what()));
-    }
-    log("Stopped. Continue evaluates the engine's last candidate list again.");
-    // A fresh loop over the same files, as a new korvo --continue would be.
-    const QString exp = exp_, fem = fem_, ga = ga_;
-    const auto history = history_;
-    const auto shown = shown_;
-    const double objective = shown_objective_;
-    open_test(exp, fem, ga);
-    history_ = history;
-    shown_ = shown;
-    shown_objective_ = objective;
-    refresh_parameters();
-    refresh_charts();
-    update_actions();
+    log("Stop");
+    // Solver runs end at once; a running engine is let finish, so that its
+    // files are whole, and the loop stops as soon as it has. Continue then
+    // evaluates the engine's last candidate list again.
+    call_logic([this] { logic_->ButtonStopClick(); });
 }
 
 void WorkbenchWindow::continue_run() {

@@ -32,6 +32,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +42,7 @@ class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QProcess;
+class QSocketNotifier;
 class QTabWidget;
 class QTableWidget;
 class QCheckBox;
@@ -68,14 +70,9 @@ class PlotWidget : public QWidget {
     PlotContent content_;
 };
 
-// The tests of the identification: today the one test the loop holds. A
-// series loop will hand out each test's state here.
+// The tests of the identification, in order: the first one opened, then
+// those added to the series.
 std::vector<const KorvoState*> tests_of(const Korvo& logic);
-
-// Adds a further test to the series of the loop; false with why filled in
-// when it cannot (the loop of this build takes one test).
-bool add_test_to(Korvo& logic, const std::string& experimental_path, const std::string& solver_path,
-                 std::string& why);
 
 // Share of a search range within which a value counts as at its bound.
 constexpr double at_bound_share = 0.005;
@@ -152,7 +149,7 @@ class WorkbenchWindow : public QMainWindow {
     void follow_timer();
     void on_tick();
     void on_child_exit();
-    void stop_now();
+    void watch_answers();
     void log(const QString& text);
     void report(MessageKind kind, const std::string& text);
     bool ask(const QString& question);
@@ -178,9 +175,9 @@ class WorkbenchWindow : public QMainWindow {
     KorvoOptions options_;
     std::unique_ptr<Korvo> logic_;
     QTimer timer_;
+    std::map<int, std::unique_ptr<QSocketNotifier>> answer_watchers_; // by descriptor
     QTimer refresh_timer_;
     int handler_depth_ = 0;
-    bool stop_pending_ = false;
     bool quit_when_done_ = false;
     std::function<void()> done_observer_;
     std::function<void()> identifiability_observer_;

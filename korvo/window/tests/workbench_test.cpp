@@ -233,6 +233,7 @@ void Workbench::workbenchImportNewTestRunBest() {
     korvo::KorvoOptions options;
     options.engine_seed = 5;
     options.jobs = 2;
+    options.serve = true; // as korvo starts the workbench
     options.program_dir = fs::path(DORN_BIN).parent_path().string();
     WorkbenchWindow window(options);
     window.set_question_answerer([](const QString&) { return true; });
@@ -351,6 +352,7 @@ void Workbench::workbenchStopThenContinueEndsTheIdentification() {
     korvo::KorvoOptions options;
     options.engine_seed = 3;
     options.jobs = 2;
+    options.serve = false; // a process per run, each delayed by the wrapper above
     WorkbenchWindow window(options);
     window.show();
     QVERIFY(window.open_folder(QString::fromStdString(dir.path())));
