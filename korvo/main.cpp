@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     // display; the toolkit's own single-dash options pass through.
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) != 0) continue;
-        static const char* const window_options[] = {"--open",           "--start",          "--screenshot",
-                                                     "--classic",        "--seed",           "--jobs",
-                                                     "--quit-when-done", "--identifiability", "--no-serve"};
+        static const char* const window_options[] = {
+            "--open", "--start",          "--screenshot",      "--classic",  "--seed",
+            "--jobs", "--quit-when-done", "--identifiability", "--no-serve", "--add"};
         bool known = false;
         for (const char* option : window_options) known = known || std::strcmp(argv[i], option) == 0;
         if (!known) {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvo::window {
 
@@ -28,7 +30,8 @@ struct WindowArguments {
     double screenshot_after_s = 0.0;
     long long seed = -1;
     int jobs = 0;
-    bool serve = true; // --no-serve: a solver process per candidate
+    bool serve = true;                                        // --no-serve: a solver process per candidate
+    std::vector<std::pair<std::string, std::string>> further; // --add EXP FEM
 };
 
 bool whole_number(const char* text, long long low, long long high, long long& value) {
@@ -38,7 +41,8 @@ bool whole_number(const char* text, long long low, long long high, long long& va
 }
 
 const char* const usage =
-    "usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
+    "usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--add EXP FEM/NAME.INP ...] "
+    "[--start]]\n"
     "             [--seed N] [--jobs N] [--no-serve] [--quit-when-done] [--identifiability]\n"
     "             [--screenshot FILE.png SECONDS|done]\n"
     "       korvo --batch ...   (korvo --batch --help)\n";
@@ -50,6 +54,10 @@ bool parse(int argc, char** argv, WindowArguments& a) {
             a.exp = argv[++i];
             a.fem = argv[++i];
             a.ga = argv[++i];
+        } else if (word == "--add" && i + 2 < argc) {
+            // A further test of a series, after --open.
+            a.further.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (word == "--start") {
             a.start = true;
         } else if (word == "--classic") {
@@ -154,6 +162,8 @@ int run_window(int argc, char** argv) {
             if (!window.open_test(QString::fromStdString(args.exp), QString::fromStdString(args.fem),
                                   QString::fromStdString(args.ga)))
                 return;
+            for (const auto& [exp, fem] : args.further)
+                if (!window.add_test(QString::fromStdString(exp), QString::fromStdString(fem))) return;
             if (args.start)
                 window.start();
             else if (args.identifiability)
