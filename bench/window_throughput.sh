@@ -5,11 +5,13 @@
 # batch run leaves out the polish and the identifiability analysis, which
 # come after the search and which the window does not run by itself.
 #
-# Both runs start the solver through a stand-in FEM/kestrin that notes each
-# start and then runs the real program, so both pay the same small extra and
-# the solver runs can be counted. The window runs offscreen and ends itself
-# when the identification ends (--quit-when-done). With the same seed both
-# evaluate the same candidates: the counts of solver runs must agree.
+# Every run starts the solver through a stand-in FEM/kestrin that notes each
+# start and then runs the real program, so all pay the same small extra. The
+# batch run and the workbench send their candidates to solver servers (one
+# start per server); the candidates are counted from the batch run's progress
+# lines, and with the same seed both reach the same best objective. The window
+# runs offscreen and ends itself when the identification ends
+# (--quit-when-done).
 #
 # The classic form (one candidate at a time, polling) is timed too, from its
 # start until it has scored as many candidates as the batch run, as before.
@@ -48,7 +50,7 @@ t0=$(now)
     --ga "$work/batch/GA/triax.GA" --seed 1 --jobs "$jobs" --no-polish --no-identifiability \
     > "$work/batch.out" 2> "$work/batch.err" || { cat "$work/batch.err" >&2; exit 1; }
 batch_seconds=$(echo "$t0 $(now)" | awk '{ print $2 - $1 }')
-candidates=$(starts "$work/batch")
+candidates=$(grep -c '^generation [0-9]*/[0-9]* candidate ' "$work/batch.out")
 batch_best=$(sed -n 's/^Best objective: //p' "$work/batch.out")
 
 make_folder "$work/workbench" "$generations"
@@ -58,10 +60,7 @@ QT_QPA_PLATFORM=offscreen "$bin/korvo" --open $(open_args "$work/workbench") --s
     --quit-when-done > "$work/workbench.out" 2>&1 ||
     { cat "$work/workbench.out" >&2; exit 1; }
 workbench_seconds=$(echo "$t0 $(now)" | awk '{ print $2 - $1 }')
-workbench_candidates=$(starts "$work/workbench")
 workbench_best=$(tail -n 1 "$work/workbench/GA/triax.best.txt" 2> /dev/null | awk '{ print $2 }')
-[ "$workbench_candidates" -eq "$candidates" ] ||
-    echo "note: the workbench ran $workbench_candidates solver runs, the batch $candidates" >&2
 
 # The classic form: one candidate at a time, ended once it has scored as many
 # candidates as the batch run (it then starts one run more).
@@ -77,7 +76,7 @@ classic_seconds=$(echo "$t0 $(now)" | awk '{ print $2 - $1 }')
 kill "$classic" 2> /dev/null || true
 wait "$classic" 2> /dev/null || true
 
-echo "drained example, $generations generations, seed 1, $jobs side by side: $candidates solver runs"
+echo "drained example, $generations generations, seed 1, $jobs side by side: $candidates candidates"
 echo "cores: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "best objective: batch $batch_best, workbench (engine's best file) $workbench_best"
 awk -v n="$candidates" -v b="$batch_seconds" -v w="$workbench_seconds" -v c="$classic_seconds" -v j="$jobs" 'BEGIN {
