@@ -7,7 +7,7 @@
 # more with full output (plain `kestrin NAME K0`, as the runs were before the
 # lean option), the reference of the lean loop's gain.
 #
-# 1. A recording run (not timed): korvo --jobs 1 with stand-ins for GA/dorn
+# 1. A recording run (not timed): korvo --jobs 1 --no-serve with stand-ins for GA/dorn
 #    and FEM/kestrin that keep a copy of every engine state and trial input
 #    and then run the real programs. The identification is deterministic for
 #    a fixed seed, so the timed runs make exactly these runs.
@@ -18,10 +18,12 @@
 #    solver servers (kestrin BASE K0 --serve, one per job, started once):
 #    the engine runs in their recorded order, and between two of them that
 #    generation's candidates sent to 1 or 2 servers side by side, each
-#    answer read into a state by korvo's own readers (korvo's loop does not
-#    use the servers yet, so this replay stands for it; it has no loop of
-#    its own to pay for, as the back-to-back runs have none). The served
-#    rates are set beside korvo --batch --jobs 1 (lean runs).
+#    answer read into a state by korvo's own readers: the servers' own
+#    limit, with no loop to pay for, as the back-to-back runs have none.
+# 5. korvo --batch --jobs 1 and 2 as it runs by default, its candidates sent
+#    to solver servers; the lean runs of 3. are made with --no-serve. The
+#    lines "served jobs 1 rate / lean jobs 1 rate" and "served jobs 2 rate /
+#    served jobs 1 rate" compare these whole identifications.
 # Each timing is the best of REPEAT runs (wall clock, /usr/bin/time).
 #
 # usage: bench/throughput.sh [build-dir] [generations] [repeat] [seed]
@@ -76,7 +78,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 cat > "$work/identify.sh" <<EOF
 #!/bin/sh
 "$bin/korvo" --batch --exp "\$(ls "\$1"/*.exp.txt | head -n 1)" --fem "\$1/FEM/triax.INP" \\
-    --ga "\$1/GA/triax.GA" --seed $seed --jobs "\$2" > "\$1.out" 2> "\$1.err" || { cat "\$1.err" >&2; exit 1; }
+    --ga "\$1/GA/triax.GA" --seed $seed --jobs "\$2" \$3 > "\$1.out" 2> "\$1.err" || { cat "\$1.err" >&2; exit 1; }
 EOF
 
 # 1. Recording run.
@@ -105,7 +107,7 @@ cp "\$1".INP "\$d/triax.INP"
 exec "$bin/kestrin" "\$@"
 EOF
 chmod +x "$work/recording/GA/dorn" "$work/recording/FEM/kestrin"
-sh "$work/identify.sh" "$work/recording" 1
+sh "$work/identify.sh" "$work/recording" 1 --no-serve
 engine_runs=$(ls "$rec/engine" | wc -l)
 candidates=$(ls "$rec/solver" | wc -l)
 for d in "$rec"/solver/*; do
@@ -169,11 +171,11 @@ EOF
 # 3. The coordinator with one job and with two, each repeat on a fresh copy.
 #    The three measurements take turns, so a change of the machine's load
 #    falls on all of them alike.
-fresh_folder() { # jobs
+fresh_folder() { # suffix of the run's folder
     rm -rf "$work/run$1" "$work/run$1.out" "$work/run$1.err"
     make_folder "$work/run$1"
 }
-back_to_back= full_back_to_back= two_streams= jobs1= jobs2= served1= served2=
+back_to_back= full_back_to_back= two_streams= jobs1= jobs2= served1= served2= korvo1= korvo2=
 i=0
 while [ "$i" -lt "$repeat" ]; do
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
@@ -185,9 +187,13 @@ while [ "$i" -lt "$repeat" ]; do
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
     two_streams=$(least "$(seconds replay2 sh "$work/replay2.sh")" "$two_streams")
     fresh_folder 1
-    jobs1=$(least "$(seconds jobs1 sh "$work/identify.sh" "$work/run1" 1)" "$jobs1")
+    jobs1=$(least "$(seconds jobs1 sh "$work/identify.sh" "$work/run1" 1 --no-serve)" "$jobs1")
     fresh_folder 2
-    jobs2=$(least "$(seconds jobs2 sh "$work/identify.sh" "$work/run2" 2)" "$jobs2")
+    jobs2=$(least "$(seconds jobs2 sh "$work/identify.sh" "$work/run2" 2 --no-serve)" "$jobs2")
+    fresh_folder s1
+    korvo1=$(least "$(seconds korvo1 sh "$work/identify.sh" "$work/runs1" 1)" "$korvo1")
+    fresh_folder s2
+    korvo2=$(least "$(seconds korvo2 sh "$work/identify.sh" "$work/runs2" 2)" "$korvo2")
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
     served1=$(least "$(seconds served1 sh "$work/served.sh" 1)" "$served1")
     rm -rf "$work/replay" && cp -r "$rec" "$work/replay"
@@ -195,8 +201,10 @@ while [ "$i" -lt "$repeat" ]; do
     i=$((i + 1))
 done
 for f in DAT statistics.txt best.txt; do
-    cmp -s "$work/run1/GA/triax.$f" "$work/run2/GA/triax.$f" ||
-        echo "warning: triax.$f differs between --jobs 1 and --jobs 2" >&2
+    for other in run2 runs1 runs2; do
+        cmp -s "$work/run1/GA/triax.$f" "$work/$other/GA/triax.$f" ||
+            echo "warning: triax.$f differs between the lean --jobs 1 run and $other" >&2
+    done
 done
 
 for j in 1 2; do
@@ -207,12 +215,14 @@ done
 echo "drained example, $generations generations, seed $seed: $engine_runs engine runs, $candidates solver runs"
 echo "cores: $(nproc); load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" -v j2="$jobs2" \
-    -v bf="$full_back_to_back" -v s1="$served1" -v s2="$served2" 'BEGIN {
+    -v bf="$full_back_to_back" -v s1="$served1" -v s2="$served2" -v k1="$korvo1" -v k2="$korvo2" 'BEGIN {
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "back to back, full output", bf, n / bf
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "engine and solver back to back", b, n / b
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "the same, solver in two streams", b2, n / b2
-    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 1", j1, n / j1
-    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 2", j2, n / j2
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 1 --no-serve", j1, n / j1
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 2 --no-serve", j2, n / j2
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 1 (served)", k1, n / k1
+    printf "%-32s %8.2f s  %7.2f candidates/s\n", "korvo --batch --jobs 2 (served)", k2, n / k2
     printf "jobs 1 time / back-to-back time  %8.3f  (target at most 1.10)\n", j1 / b
     printf "jobs 2 rate / jobs 1 rate        %8.3f  (target at least 1.8 on two idle cores)\n", j1 / j2
     printf "lean jobs 1 rate / full back-to-back rate  %8.3f  (target at least 3)\n", bf / j1
@@ -220,8 +230,9 @@ awk -v n="$candidates" -v b="$back_to_back" -v b2="$two_streams" -v j1="$jobs1" 
     printf "jobs 2 rate / two streams rate   %8.3f\n", b2 / j2
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "served replay, 1 server", s1, n / s1
     printf "%-32s %8.2f s  %7.2f candidates/s\n", "served replay, 2 servers", s2, n / s2
-    printf "served jobs 1 rate / lean jobs 1 rate %.3f\n", j1 / s1
-    printf "served jobs 2 rate / served jobs 1 rate %.3f\n", s1 / s2
+    printf "served jobs 1 rate / lean jobs 1 rate %.3f\n", j1 / k1
+    printf "served jobs 2 rate / served jobs 1 rate %.3f\n", k1 / k2
+    printf "served replay: 1 server rate / lean jobs 1 rate %.3f, 2 servers / 1 server %.3f\n", j1 / s1, s1 / s2
 }'
 # Processor time (user + system, children included) is far less sensitive to
 # the load of a shared machine than the wall clock.
