@@ -138,26 +138,12 @@ std::vector<int> Korvo::answer_descriptors() const {
 SolverServer* Korvo::free_server(std::size_t test) {
     for (Served& served : servers_)
         if (served.test == test && !served.server->busy()) return served.server.get();
-    const KorvoState& t = test_state(test);
     int count = 0;
     for (const Served& served : servers_) count += served.test == test ? 1 : 0;
-    // Each server works in a folder of its own (the solver writes its bitmap
-    // check where it runs): FEM/.serve/<test>-<k>/.
-    const std::string folder = state_->names.CurrentDir + "FEM/.serve/" + std::to_string(test + 1) + "-" +
-                               std::to_string(count + 1) + "/";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw KorvoError(folder + ": cannot make the solver server's folder: " + error.message());
-    SolverServerOptions options;
-    options.program = program_path("FEM/", "kestrin");
-    options.base = state_->names.CurrentDir + "FEM/" + t.names.FEMname;
-    options.work_dir = folder;
-    options.log_path = solver_log_name(folder, t.names.FEMname);
-    options.timeout_seconds = options_.solver_timeout_seconds;
     Served served;
     served.test = test;
-    served.server = std::make_unique<SolverServer>(options);
-    served.server->start();
+    served.server = start_test_server(test_state(test).names, test, count + 1,
+                                      program_path("FEM/", "kestrin"), options_.solver_timeout_seconds);
     servers_.push_back(std::move(served));
     return servers_.back().server.get();
 }
@@ -965,28 +951,12 @@ void Korvo::score_series_runs(const std::vector<SolverJob>& runs) {
                                                 std::to_string(candidate)) +
                                 ", test " + t.names.FEMname;
         std::string trouble = job.trouble.empty() ? std::string() : who + ": " + job.trouble;
-        t.maxResults = 0;
+        const SolverOutputs outputs = solver_outputs(t.names, job.folder);
         if (job.server != nullptr) {
             trouble = served_failure(who, job.answer);
-            if (trouble.empty()) {
-                try {
-                    read_served_results(t, job.answer, s.names.CurrentDir + "FEM/" + t.names.FEMname);
-                    residuals[i] = test_residuals(t);
-                } catch (const KorvoError& error) {
-                    trouble = who + ": " + error.what();
-                    t.maxResults = 0;
-                }
-            }
-            if (!trouble.empty()) troubles.emplace_back(trouble, t.names.FullFEMname);
-            scores[i].failed = residuals[i].failed;
-            scores[i].objective = residuals[i].raw > 0.0 ? 1.0 / residuals[i].raw : 1.0;
-            continue;
-        }
-        const SolverOutputs outputs = solver_outputs(t.names, job.folder);
-        const WatchedFiles watched = watched_files(outputs, !best_run);
-        if (trouble.empty()) {
+        } else if (trouble.empty()) {
             std::string missing;
-            for (const std::string& name : watched)
+            for (const std::string& name : watched_files(outputs, !best_run))
                 if (!file_exists(name)) {
                     missing = name;
                     break;
@@ -998,8 +968,12 @@ void Korvo::score_series_runs(const std::vector<SolverJob>& runs) {
         t.maxResults = 0;
         if (trouble.empty()) {
             try {
-                read_solver_results(t, outputs[1], outputs[2]);
-                if (t.VolumetricAnalysis) read_simulated_volumetric(t, outputs[3]);
+                if (job.server != nullptr) {
+                    read_served_results(t, job.answer, s.names.CurrentDir + "FEM/" + t.names.FEMname);
+                } else {
+                    read_solver_results(t, outputs[1], outputs[2]);
+                    if (t.VolumetricAnalysis) read_simulated_volumetric(t, outputs[3]);
+                }
                 residuals[i] = test_residuals(t);
             } catch (const KorvoError& error) {
                 trouble = who + ": " + error.what();

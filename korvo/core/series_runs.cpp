@@ -145,26 +145,13 @@ std::string solver_program(const FileNames& names, const std::string& program_di
 SolverServer* SeriesRunner::free_server(std::size_t test) {
     for (Served& served : servers_)
         if (served.test == test && !served.server->busy()) return served.server.get();
-    const FileNames& names = tests_[test].state->names;
     int count = 0;
     for (const Served& served : servers_) count += served.test == test ? 1 : 0;
-    // Each server works in a folder of its own: FEM/.serve/<test>-<k>/
-    // (the solver writes its bitmap check where it runs).
-    const std::string folder =
-        names.CurrentDir + "FEM/.serve/" + std::to_string(test + 1) + "-" + std::to_string(count + 1) + "/";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw KorvoError(folder + ": cannot make the solver server's folder: " + error.message());
-    SolverServerOptions options;
-    options.program = solver_program(names, options_.program_dir);
-    options.base = names.CurrentDir + "FEM/" + names.FEMname;
-    options.work_dir = folder;
-    options.log_path = solver_log_name(folder, names.FEMname);
-    options.timeout_seconds = options_.timeout_seconds;
+    const FileNames& names = tests_[test].state->names;
     Served served;
     served.test = test;
-    served.server = std::make_unique<SolverServer>(options);
-    served.server->start();
+    served.server = start_test_server(names, test, count + 1, solver_program(names, options_.program_dir),
+                                      options_.timeout_seconds);
     servers_.push_back(std::move(served));
     return servers_.back().server.get();
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -396,6 +397,24 @@ const ServedAnswer& SolverServer::evaluate(const std::array<double, material_val
         wait_readable(fd_, left > 0.0 ? left : 0.0);
     }
     return answer_;
+}
+
+std::unique_ptr<SolverServer> start_test_server(const FileNames& names, std::size_t test, int k,
+                                                const std::string& program, double timeout_seconds) {
+    const std::string folder =
+        names.CurrentDir + "FEM/.serve/" + std::to_string(test + 1) + "-" + std::to_string(k) + "/";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw KorvoError(folder + ": cannot make the solver server's folder: " + error.message());
+    SolverServerOptions options;
+    options.program = program;
+    options.base = names.CurrentDir + "FEM/" + names.FEMname;
+    options.work_dir = folder;
+    options.log_path = solver_log_name(folder, names.FEMname);
+    options.timeout_seconds = timeout_seconds;
+    auto server = std::make_unique<SolverServer>(options);
+    server->start();
+    return server;
 }
 
 void read_served_results(KorvoState& s, const ServedAnswer& a, const std::string& base_name) {

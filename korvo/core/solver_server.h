@@ -20,6 +20,7 @@
 #include "korvo_state.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,14 @@ class SolverServer {
     std::size_t scanned_ = 0;
     ServedAnswer answer_;
 };
+
+// Starts a server of one test's template (names: the test's; CurrentDir the
+// working folder) in a folder of its own, <dir>FEM/.serve/<test + 1>-<k>/
+// (the solver writes its bitmap check where it runs), its console in
+// NAME.kestrin.log there. Raises KorvoError as start() does, or when the
+// folder cannot be made.
+std::unique_ptr<SolverServer> start_test_server(const FileNames& names, std::size_t test, int k,
+                                                const std::string& program, double timeout_seconds);
 
 // Fills Results, maxResults, ITR (and SimulatedVolumetric with volumetric
 // analysis) from a completed answer, as read_solver_results and
