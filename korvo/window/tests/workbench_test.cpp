@@ -20,7 +20,6 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <regex>
 
 using namespace korvo::window;
 
@@ -70,11 +69,18 @@ void add_simulated(korvo::KorvoState& s, const std::vector<Row>& rows) {
 
 void set_line(const std::string& path, const std::string& key, int value) {
     std::string text = korvo_test::read_file(path);
-    // The label field keeps its width: only the number changes.
-    std::smatch found;
-    if (std::regex_search(text, found, std::regex("(^|\n)" + key + "[ \t]+([0-9]+)")))
-        text.replace(static_cast<std::size_t>(found.position(2)), static_cast<std::size_t>(found.length(2)),
-                     std::to_string(value));
+    // The label field keeps its width: only the number after it changes.
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        if (at != 0 && text[at - 1] != '\n') continue;
+        std::size_t from = at + key.size();
+        if (from >= text.size() || (text[from] != ' ' && text[from] != '\t')) continue;
+        while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
+        std::size_t to = from;
+        while (to < text.size() && text[to] >= '0' && text[to] <= '9') ++to;
+        if (to == from) continue;
+        text.replace(from, to - from, std::to_string(value));
+        break;
+    }
     korvo_test::write_file(path, text);
 }
 
