@@ -244,7 +244,10 @@ echo "slurm job array: 3 identifications collected as done, with the direct runs
 make_slow_folder() {
   make_folder "$1"
   sed -i "s/^\(GenMax *\)[0-9]*/\115/" "$1/GA/triax.GA"
-  printf '#!/bin/sh\nsleep 0.25\nexec "%s" "$@"\n' "$(dirname "$korvo")/kestrin" >"$1/FEM/kestrin"
+  # Slow per candidate: the stand-in does not serve (korvo then starts a
+  # solver process per candidate) and waits before each run.
+  printf '#!/bin/sh\nfor a in "$@"; do [ "$a" != --serve ] || exit 2; done\nsleep 0.25\nexec "%s" "$@"\n' \
+    "$(dirname "$korvo")/kestrin" >"$1/FEM/kestrin"
   chmod 755 "$1/FEM/kestrin"
 }
 make_slow_folder "$work/array/long"
