@@ -581,7 +581,14 @@ void WorkbenchWindow::run_identifiability() {
     if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
     identifiability_run_ = new QProcess(this);
     identifiability_output_.clear();
-    QStringList args{"--batch", "--best", "--exp", exp_, "--fem", fem_, "--ga", ga_};
+    // Every test of a series, in order: the analysis is of the joint fit.
+    QStringList args{"--batch", "--best"};
+    for (std::size_t t = 0; t < logic_->test_count(); ++t) {
+        const FileNames& names = logic_->test_state(t).names;
+        args << "--exp" << QString::fromStdString(names.FullProbName) << "--fem"
+             << QString::fromStdString(names.FullFEMname);
+    }
+    args << "--ga" << ga_;
     if (logic_->state().EffectiveAnalysis) args << "--effective";
     if (logic_->state().VolumetricAnalysis) args << "--volumetric";
     identifiability_run_->setProcessChannelMode(QProcess::MergedChannels);
