@@ -790,6 +790,18 @@ void Korvo::WaitJobsDone() {
         job.child = 0;
     }
 
+    // The solvers that have answered take their next candidates before the
+    // answers are scored, so that they work while this process reads.
+    if (s.GACounter > 0 && !jobs_.empty() && jobs_.front().candidate > 0) {
+        try {
+            launch_jobs();
+        } catch (const KorvoError& error) {
+            stop_jobs();
+            fail(error.what());
+            return;
+        }
+    }
+
     // Scored strictly in candidate order, so the objective lines, the charts
     // and the files in FEM/ follow the phenotype list as one run at a time.
     s.timer.running = false;
