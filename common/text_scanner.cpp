@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace textio {
@@ -20,7 +21,8 @@ int TextScanner::get() {
     if (pushed_ > 0) {
         c = pushback_[--pushed_];
     } else {
-        c = file_ ? std::getc(file_) : EOF;
+        // One scanner reads its stream on one thread: no lock per character.
+        c = file_ ? getc_unlocked(file_) : EOF;
     }
     if (c == '\n') ++line_;
     return c;
