@@ -470,24 +470,30 @@ void Korvo::launch_jobs() {
         for (int v = 1; v <= material_values; ++v)
             t.FEMActiveData[static_cast<std::size_t>(v + 1)] =
                 s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
-        SaveINP(t, folder + t.names.FEMname + ".INP");
-        LaunchRequest request;
-        request.program = program_path("FEM/", "kestrin");
-        request.args = {folder + t.names.FEMname, "K0", lean_solver_option};
-        request.work_dir = folder;
-        request.log_path = solver_log_name(folder, t.names.FEMname);
-        std::string error;
-        const int child = launcher_.start(request, error);
-        if (child == 0) throw KorvoError(error);
-        SolverJob job;
-        job.candidate = candidate;
-        job.test = test;
-        job.folder = folder;
-        job.child = child;
-        job.started = clock_.now_seconds();
-        jobs_.push_back(job);
+        start_file_run(candidate, test, folder, true);
         ++next_run_;
     }
+}
+
+void Korvo::start_file_run(int candidate, std::size_t test, const std::string& folder, bool lean_run) {
+    KorvoState& t = test_state(test);
+    SaveINP(t, folder + t.names.FEMname + ".INP");
+    LaunchRequest request;
+    request.program = program_path("FEM/", "kestrin");
+    request.args = {folder + t.names.FEMname, "K0"};
+    if (lean_run) request.args.push_back(lean_solver_option);
+    request.work_dir = folder;
+    request.log_path = solver_log_name(folder, t.names.FEMname);
+    std::string error;
+    const int child = launcher_.start(request, error);
+    if (child == 0) throw KorvoError(error);
+    SolverJob job;
+    job.candidate = candidate;
+    job.test = test;
+    job.folder = folder;
+    job.child = child;
+    job.started = clock_.now_seconds();
+    jobs_.push_back(job);
 }
 
 void Korvo::launch_best_jobs() {
@@ -499,22 +505,7 @@ void Korvo::launch_best_jobs() {
         prepare_job_folder(t.names, folder);
         for (int v = 2; v <= material_values + 1; ++v)
             t.FEMActiveData[static_cast<std::size_t>(v)] = s.FEMActiveData[static_cast<std::size_t>(v)];
-        SaveINP(t, folder + t.names.FEMname + ".INP");
-        LaunchRequest request;
-        request.program = program_path("FEM/", "kestrin");
-        request.args = {folder + t.names.FEMname, "K0"}; // every output: the best candidate's run
-        request.work_dir = folder;
-        request.log_path = solver_log_name(folder, t.names.FEMname);
-        std::string error;
-        const int child = launcher_.start(request, error);
-        if (child == 0) throw KorvoError(error);
-        SolverJob job;
-        job.candidate = 0;
-        job.test = test;
-        job.folder = folder;
-        job.child = child;
-        job.started = clock_.now_seconds();
-        jobs_.push_back(job);
+        start_file_run(0, test, folder, false); // every output: the best candidate's run
     }
 }
 

@@ -174,6 +174,10 @@ class Korvo {
     struct SolverJob;
     void score_series_runs(const std::vector<SolverJob>& runs);
     void launch_best_jobs();
+    // Writes the test's trial input (its FEMActiveData) into the job folder,
+    // starts the solver there (a lean run writes only what is scored) and
+    // queues the run as candidate's (0: the best candidate).
+    void start_file_run(int candidate, std::size_t test, const std::string& folder, bool lean_run);
     bool series() const { return !further_.empty(); }
     void sync_series_settings();
     void load_candidate(int candidate);
