@@ -150,8 +150,13 @@ SolverServer* Korvo::free_server(std::size_t test) {
 
 void Korvo::probe_servers() {
     if (!serving() || !servers_.empty()) return;
+    for (std::size_t test = 0; test < test_count(); ++test)
+        if (server_for(test) == nullptr) return;
+}
+
+SolverServer* Korvo::server_for(std::size_t test) {
     try {
-        for (std::size_t test = 0; test < test_count(); ++test) free_server(test);
+        return free_server(test);
     } catch (const KorvoError& error) {
         // A solver that does not serve still runs a candidate per process:
         // the identification goes on as without servers.
@@ -159,6 +164,7 @@ void Korvo::probe_servers() {
         end_servers();
         events_.status_message(std::string(error.what()) +
                                "; each candidate runs as a solver process of its own");
+        return nullptr;
     }
 }
 
@@ -425,37 +431,22 @@ void Korvo::launch_jobs() {
         const int candidate = next_run_ / tests + 1;
         const std::size_t test = static_cast<std::size_t>(next_run_ % tests);
         KorvoState& t = test_state(test);
-        if (serving()) {
-            SolverServer* server = nullptr;
-            try {
-                server = free_server(test);
-            } catch (const KorvoError& error) {
-                // A solver that does not serve still runs a candidate per
-                // process: the identification goes on that way.
-                serve_failed_ = true;
-                end_servers();
-                events_.status_message(std::string(error.what()) +
-                                       "; each candidate runs as a solver process of its own");
-            }
-            if (server != nullptr) {
-                std::array<double, material_values> values{};
-                for (int v = 1; v <= material_values; ++v)
-                    values[static_cast<std::size_t>(v - 1)] =
-                        s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
-                for (int v = 1; v <= material_values; ++v)
-                    t.FEMActiveData[static_cast<std::size_t>(v + 1)] =
-                        values[static_cast<std::size_t>(v - 1)];
-                server->send(values);
-                SolverJob job;
-                job.candidate = candidate;
-                job.test = test;
-                job.server = server;
-                job.pending = true;
-                job.started = clock_.now_seconds();
-                jobs_.push_back(std::move(job));
-                ++next_run_;
-                continue;
-            }
+        for (int v = 1; v <= material_values; ++v)
+            t.FEMActiveData[static_cast<std::size_t>(v + 1)] =
+                s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
+        if (SolverServer* server = serving() ? server_for(test) : nullptr) {
+            std::array<double, material_values> values{};
+            for (std::size_t v = 0; v < material_values; ++v) values[v] = t.FEMActiveData[v + 2];
+            server->send(values);
+            SolverJob job;
+            job.candidate = candidate;
+            job.test = test;
+            job.server = server;
+            job.pending = true;
+            job.started = clock_.now_seconds();
+            jobs_.push_back(std::move(job));
+            ++next_run_;
+            continue;
         }
         // One folder per run: the runs of candidate c for tests 0..T-1 take
         // folders (c-1)T+1 .. cT (a single test: folder c).
@@ -467,9 +458,6 @@ void Korvo::launch_jobs() {
             keep_original(s.names.FullFEMname);
             template_kept_ = true;
         }
-        for (int v = 1; v <= material_values; ++v)
-            t.FEMActiveData[static_cast<std::size_t>(v + 1)] =
-                s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
         start_file_run(candidate, test, folder, true);
         ++next_run_;
     }

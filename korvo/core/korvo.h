@@ -261,6 +261,9 @@ class Korvo {
     // that does not serve is known before any run (and the runs then go as
     // without servers).
     void probe_servers();
+    // A free server of the test (started if need be); nullptr, after a
+    // note, when the solver does not serve: the runs go on as processes.
+    SolverServer* server_for(std::size_t test);
     // Folders of scored runs whose files are not yet in FEM/, in order.
     std::vector<std::string> scored_folders_;
 };
