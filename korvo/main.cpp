@@ -33,7 +33,7 @@ void print_usage(std::FILE* out) {
                "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
                "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
                "             [--profile NAME] [--no-identifiability] [--no-polish]\n"
-               "             [--starts K]                              without a window\n"
+               "             [--polish-runs N] [--starts K] [--no-serve]   without a window\n"
                "             (--exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt --fem FEM/B.INP ...:\n"
                "             a series of tests of one material, identified jointly)\n"
                "       korvo --make-exp FEM/NAME.triax.txt HEIGHT_MM RADIUS_MM OUT.exp.txt\n"

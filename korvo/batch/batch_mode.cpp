@@ -50,6 +50,7 @@ struct BatchArguments {
     bool polish = true; // --no-polish: false
     bool serve = true;  // --no-serve: false
     int starts = 1;     // --starts K
+    int polish_runs = polish_points_per_parameter; // --polish-runs N
     long long seed = -1;
     double timeout = 600.0;
     int jobs = 0; // 0: one per available core
@@ -70,7 +71,8 @@ int usage() {
         "usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
         "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
         "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
-        "             [--profile NAME] [--no-identifiability] [--no-polish] [--starts K] [--no-serve]\n"
+        "             [--profile NAME] [--no-identifiability] [--no-polish] [--polish-runs N]\n"
+        "             [--starts K] [--no-serve]\n"
         "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
         "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
         "  --continue    go on with the identification this GA file has begun\n"
@@ -80,6 +82,8 @@ int usage() {
         "                positive] of column 4 of the measured file\n"
         "  --profile NAME  a profile of one parameter in the identifiability analysis\n"
         "  --no-identifiability  no identifiability analysis after the run\n"
+        "  --polish-runs N  the least-squares polish after the search makes at most N solver\n"
+        "                runs per free parameter plus one (and per test); default 64\n"
         "Ctrl-C (or SIGTERM, SIGUSR1) ends the solver runs under way and keeps the engine's\n"
         "files: the same command with --continue goes on from the last candidate list.\n",
         stderr);
@@ -119,6 +123,15 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
                 a.starts < 1 || a.starts > max_starts) {
                 std::fprintf(stderr, "korvo: --starts needs a whole number from 1 to %d, not \"%s\"\n",
                              max_starts, text.c_str());
+                return false;
+            }
+        } else if (word == "--polish-runs" && has_value) {
+            const std::string text = value();
+            auto result = std::from_chars(text.data(), text.data() + text.size(), a.polish_runs);
+            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+                a.polish_runs < 2 || a.polish_runs > 10000) {
+                std::fprintf(stderr, "korvo: --polish-runs needs a whole number from 2 to 10000, not \"%s\"\n",
+                             text.c_str());
                 return false;
             }
         } else if ((word == "--exp" || word == "--fem") && has_value) {
@@ -487,6 +500,7 @@ int run_batch(int argc, char** argv) {
     series.polish = args.polish;
     series.serve = args.serve;
     series.starts = args.starts;
+    series.polish_runs = args.polish_runs;
     series.seed = args.seed;
     series.fresh = args.fresh;
     series.timeout_seconds = args.timeout;

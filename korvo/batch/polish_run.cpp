@@ -56,7 +56,7 @@ void append_best_record(const std::string& path, int generation, double objectiv
 }
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner& runner,
-                                    const ParameterSet& best_values) {
+                                    const ParameterSet& best_values, int points_per_parameter) {
     PolishOutcome outcome;
     try {
         const FileNames& names = tests.front().state->names;
@@ -127,7 +127,8 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner
         };
         PolishSettings settings;
         settings.resolution = trial_input_resolution;
-        settings.max_points = polish_points_per_parameter * static_cast<int>(free.size() + 1);
+        settings.max_points = points_per_parameter * static_cast<int>(free.size() + 1);
+        settings.max_iterations = polish_iterations;
         std::printf(
             "Polish: bounded least squares (Levenberg-Marquardt) from the best candidate (objective %s), "
             "%zu free parameters, at most %d solver runs\n",
@@ -183,7 +184,8 @@ PolishOutcome polish_after_search(const SeriesBatchOptions& options) {
         run_options.serve = options.serve;
         SeriesRunner runner(tests, launcher, clock, run_options);
         const BestRecord record = read_best_file(tests.front().state->names.BestName);
-        const PolishOutcome outcome = polish_best_candidate(tests, runner, record.parameters);
+        const PolishOutcome outcome =
+            polish_best_candidate(tests, runner, record.parameters, options.polish_runs);
         runner.remove_folders();
         return outcome;
     } catch (const KorvoError& error) {

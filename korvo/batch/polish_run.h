@@ -17,9 +17,8 @@
 
 namespace korvo {
 
-// Solver runs (per test) the polish may make at most, per free parameter plus
-// one: about a dozen Jacobians with their trial steps.
-constexpr int polish_points_per_parameter = 16;
+// The caps (polish_points_per_parameter, start_polish_points_per_parameter,
+// polish_iterations) are set beside the batch options in series_batch.h.
 
 struct PolishOutcome {
     bool ran = false;      // false: nothing to polish, or the start could not be simulated
@@ -33,10 +32,12 @@ struct PolishOutcome {
 // an identification; prints progress lines. Never throws: a failure is
 // reported and leaves the search's best.
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner& runner,
-                                    const ParameterSet& best);
+                                    const ParameterSet& best,
+                                    int points_per_parameter = polish_points_per_parameter);
 
 // The same after a single test's identification: loads the test(s) named in
-// the options and polishes the last record of the engine's best file.
+// the options and polishes the last record of the engine's best file, with
+// the options' cap (polish_runs).
 PolishOutcome polish_after_search(const SeriesBatchOptions& options);
 
 // Appends one record to the engine's best file in the engine's own layout:

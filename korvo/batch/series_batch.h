@@ -17,6 +17,18 @@
 
 namespace korvo {
 
+// Solver runs (per test) the polish may make at most, per free parameter plus
+// one (--polish-runs). On real sands a polish of 16 stopped at its cap while
+// the objective still rose, and left the residual angle of a test that
+// softens to its end 5 degrees apart between seeds; with 64 the polishes
+// ended by their tolerance after 250 to 700 runs and the seeds agreed within
+// 0.1 degree. Each of several starts polishes with the shorter cap, so that
+// the starts keep most of the search's runs.
+constexpr int polish_points_per_parameter = 64;
+constexpr int start_polish_points_per_parameter = 16;
+// Iterations of the minimiser: enough for the cap not to be cut short by them.
+constexpr int polish_iterations = 60;
+
 struct SeriesBatchOptions {
     std::vector<std::string> experimental_paths, solver_paths;
     std::string ga_path, plot_path, profile;
@@ -25,6 +37,9 @@ struct SeriesBatchOptions {
     bool polish = true; // --no-polish: false
     bool serve = true;  // --no-serve: false
     int starts = 1;     // --starts K
+    // --polish-runs N: the polish's cap, solver runs per free parameter plus
+    // one (and per test); the default is polish_points_per_parameter.
+    int polish_runs = polish_points_per_parameter;
     long long seed = -1;
     double timeout_seconds = 600.0;
     int jobs = 1;

@@ -109,7 +109,8 @@ std::vector<std::string> child_arguments(const SeriesBatchOptions& options, cons
     }
     args.insert(args.end(),
                 {"--ga", start.ga, "--seed", std::to_string(start.seed), "--jobs", std::to_string(jobs),
-                 "--timeout", shortest(options.timeout_seconds), "--starts", "1", "--no-identifiability"});
+                 "--timeout", shortest(options.timeout_seconds), "--starts", "1", "--no-identifiability",
+                 "--polish-runs", std::to_string(start_polish_points_per_parameter)});
     if (options.effective) args.push_back("--effective");
     if (options.volumetric) args.push_back("--volumetric");
     if (!options.polish) args.push_back("--no-polish");
@@ -173,7 +174,7 @@ constexpr double long_search_share = 0.7, short_search_share = 0.8, polish_share
 
 // Generations per start before rounding (may be below 1).
 double start_generations(int generations, int starts, int population, int free_parameters) {
-    const double polish_runs = polish_share * polish_points_per_parameter * (free_parameters + 1);
+    const double polish_runs = polish_share * start_polish_points_per_parameter * (free_parameters + 1);
     const double budget = long_search_share * population * generations / starts;
     return (budget - polish_runs) / (short_search_share * population);
 }

@@ -70,6 +70,28 @@ TEST(PolishRun, AppendsThePolishedCandidateAfterTheEnginesRecords) {
         << with.out;
 }
 
+// --polish-runs caps the polish's solver runs (per free parameter plus one);
+// a cap that is not a whole number from 2 up is refused before anything runs.
+TEST(PolishRun, PolishRunsCapsThePolish) {
+    TempDir scratch;
+    LoopFolder f(3);
+    const ProgramRun run =
+        korvo_run(identification(f) + " --starts 1 --no-identifiability --polish-runs 2", scratch);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("at most 6 solver runs"), std::string::npos) << run.out;
+    const std::size_t after = run.out.find(" after ", run.out.find("Polish: "));
+    ASSERT_NE(after, std::string::npos) << run.out;
+    EXPECT_LE(std::atoi(run.out.c_str() + after + 7), 6) << run.out;
+    for (const char* bad : {"1", "x", "", "3.5"}) {
+        LoopFolder g(3);
+        const ProgramRun refused =
+            korvo_run(identification(g) + " --polish-runs '" + bad + "'", scratch);
+        EXPECT_EQ(refused.code, 2) << bad;
+        EXPECT_NE(refused.err.find("--polish-runs needs a whole number"), std::string::npos) << refused.err;
+        EXPECT_FALSE(exists(g.dir / "GA/p.DAT")) << bad;
+    }
+}
+
 // Two starts: each in its own folder with its share of the generations and
 // its own seed, every start reported, the best start's record appended to the
 // working folder's best file, and --best runs it.
@@ -89,7 +111,8 @@ TEST(PolishRun, SeveralStartsTakeTheBestStart) {
         objectives.push_back(start.back()[1]);
         EXPECT_NE(run.out.find(std::string("Start ") + k + ": objective"), std::string::npos) << run.out;
     }
-    EXPECT_NE(read_file(f.dir / "starts/2/korvo.log").find("Polish"), std::string::npos);
+    // Each start polishes with the short cap: 16 runs per free parameter plus one.
+    EXPECT_NE(read_file(f.dir / "starts/2/korvo.log").find("at most 48 solver runs"), std::string::npos);
     const auto main = records(f.dir / "GA/p.best.txt");
     ASSERT_EQ(main.size(), 1u);
     EXPECT_EQ(main.back()[1], std::max(objectives[0], objectives[1]));
