@@ -91,6 +91,7 @@ at_bound() {
     /^Remarks on the identified values:/ { on = 1; next }
     on && /^  [a-z0-9]+ = .* is at the (lower|upper) bound/ { s = s (s ? ", " : "") $1 ($7 == "lower" ? " low" : " up"); next }
     on && /^  phip = .* lies below phir/ { s = s (s ? ", " : "") "phip<phir"; next }
+    on && /^  [a-z0-9]+ = .* and [a-z0-9]+ = .* meet at/ { s = s (s ? ", " : "") $1 "=" $5; next }
     on && !/^  / { on = 0 }
     END { print (s ? s : "-") }' "$1"
 }

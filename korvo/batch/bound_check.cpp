@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace korvo {
@@ -35,27 +36,42 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
     if (lines.size() < 5 + 4 * static_cast<std::size_t>(material_values)) return std::string();
     std::string text;
     const std::string folder = working_folder(ga_path);
+    double bounds[material_values][2];
+    bool low[material_values] = {}, high[material_values] = {};
     for (int i = 0; i < material_values; ++i) {
-        double bounds[2];
         for (int k = 0; k < 2; ++k) {
             std::istringstream fields(
                 lines[5 + 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(k)]);
             std::string label;
-            if (!(fields >> label >> bounds[k])) return std::string();
+            if (!(fields >> label >> bounds[i][k])) return std::string();
         }
-        const double width = bounds[1] - bounds[0];
+        const double width = bounds[i][1] - bounds[i][0];
         if (!(width > 0.0)) continue;
         const double v = values[i];
         // A bound that is the model's own limit (no cohesion below 0) is no
         // range to widen: widening leaves it where it is.
-        double model_min = bounds[0], model_max = bounds[1];
+        double model_min = bounds[i][0], model_max = bounds[i][1];
         widened_range(parameter_short_names[i], model_min, model_max);
-        const bool low = v - bounds[0] <= 0.01 * width && model_min < bounds[0];
-        const bool high = bounds[1] - v <= 0.01 * width && model_max > bounds[1];
-        if (!low && !high) continue;
-        text += std::string("  ") + parameter_short_names[i] + " = " + fixed(v, 3) + " is at the " +
-                (low ? "lower" : "upper") + " bound of its range " + shortest(bounds[0]) + " ... " +
-                shortest(bounds[1]) + ": widen it (korvo --new-test " + folder + " --widen " +
+        low[i] = v - bounds[i][0] <= 0.01 * width && model_min < bounds[i][0];
+        high[i] = bounds[i][1] - v <= 0.01 * width && model_max > bounds[i][1];
+    }
+    // Two friction thresholds (kf1 and kf2, kf2 and kf3: the 7th, 8th and
+    // 13th values) whose ranges meet, both at the bound they share: the fit
+    // would have them cross, which the law's order forbids. No range is too
+    // narrow there, so no widening is advised.
+    for (const auto& pair : {std::pair<int, int>{6, 7}, std::pair<int, int>{7, 12}}) {
+        const int a = pair.first, b = pair.second;
+        if (!(high[a] && low[b] && bounds[a][1] == bounds[b][0])) continue;
+        high[a] = low[b] = false;
+        text += std::string("  ") + parameter_short_names[a] + " = " + fixed(values[a], 3) + " and " +
+                parameter_short_names[b] + " = " + fixed(values[b], 3) + " meet at " + shortest(bounds[a][1]) +
+                ", where their ranges meet: the thresholds stay in order, so this is no range to widen\n";
+    }
+    for (int i = 0; i < material_values; ++i) {
+        if (!low[i] && !high[i]) continue;
+        text += std::string("  ") + parameter_short_names[i] + " = " + fixed(values[i], 3) + " is at the " +
+                (low[i] ? "lower" : "upper") + " bound of its range " + shortest(bounds[i][0]) + " ... " +
+                shortest(bounds[i][1]) + ": widen it (korvo --new-test " + folder + " --widen " +
                 parameter_short_names[i] + ") and identify again\n";
     }
     // phip and phir are the 9th and 14th values.

@@ -199,6 +199,7 @@ double fluid_stiffness_of(const std::string& inp_path) {
 struct FolderTest {
     std::string name;
     FirstEstimates estimates;
+    bool volume_change = false; // the measured file records eps_v
 };
 
 std::vector<std::string> folder_test_names(const std::string& dir) {
@@ -218,12 +219,17 @@ std::vector<std::string> folder_test_names(const std::string& dir) {
     return names;
 }
 
+// Drained tests that all record their volume change score it too (--volumetric).
 std::string joint_command(const std::string& dir, const std::vector<FolderTest>& tests, const std::string& ga,
                           bool undrained) {
     std::string command = "  korvo --batch";
-    for (const FolderTest& test : tests)
+    bool volume_change = !undrained;
+    for (const FolderTest& test : tests) {
         command += " --exp " + dir + test.name + ".exp.txt --fem " + dir + "FEM/" + test.name + ".INP";
-    return command + " --ga " + ga + (undrained ? " --effective" : "") + "\n";
+        volume_change = volume_change && test.volume_change;
+    }
+    return command + " --ga " + ga + (undrained ? " --effective" : "") + (volume_change ? " --volumetric" : "") +
+           "\n";
 }
 
 // One shared GA file per kind of test when the folder holds two tests or
@@ -237,8 +243,9 @@ std::string write_series(const std::string& dir, bool clay) {
         const bool undrained = fluid_stiffness_of(dir + "FEM/" + name + ".INP") > 0.0;
         try {
             read_experimental_file(*state, path);
+            const std::vector<CurvePoint> curve = measured_curve(*state);
             kinds[undrained ? 1 : 0].push_back(
-                {name, first_estimates(measured_curve(*state), undrained, path)});
+                {name, first_estimates(curve, undrained, path), measures_volume_change(curve)});
         } catch (const KorvoError& error) {
             skipped += "  left out of the series: " + std::string(error.what()) + "\n";
         }
@@ -469,8 +476,16 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         report += "  files: " + exp_path + (exp_in_place ? " (already there)" : "") + ", " + fem +
                   ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA" +
                   (no_estimates.empty() ? ", " + dir + name + ".estimates.txt" : std::string()) + "\n";
+        // A drained file with eps_v: the volume change is scored beside the
+        // deviator. The deviator alone leaves Poisson's ratio and the
+        // dilatancy to chance: on dense sands their values ran to opposite
+        // bounds from one seed to the next, and with them the fit.
+        const bool volumetric = !request.undrained && measures_volume_change(curve);
+        if (volumetric)
+            report += "  scored: deviator and volumetric strain (--volumetric: the measured eps_v fixes nu and "
+                      "the dilatancy; leave it out to fit the deviator alone)\n";
         report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
-                  ".GA" + (request.undrained ? " --effective" : "") + "\n";
+                  ".GA" + (request.undrained ? " --effective" : "") + (volumetric ? " --volumetric" : "") + "\n";
         report += write_series(dir, request.clay);
         return std::string();
     } catch (const KorvoError& error) {

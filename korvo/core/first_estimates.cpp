@@ -100,6 +100,12 @@ bool looks_undrained(const std::vector<CurvePoint>& curve) {
     return largest_ev == 0.0 && largest_du > 0.01 * std::fabs(curve.front().s3);
 }
 
+bool measures_volume_change(const std::vector<CurvePoint>& curve) {
+    for (const CurvePoint& point : curve)
+        if (std::fabs(point.ev) >= volume_change_threshold) return true;
+    return false;
+}
+
 FirstEstimates first_estimates(const std::vector<CurvePoint>& curve, bool undrained,
                                const std::string& source) {
     FirstEstimates est;
@@ -319,6 +325,17 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
         phir_low = e.phi_peak - 8.0;
         phir_high = e.phi_peak + 4.0;
     }
+    // Undrained with a phase transformation: the path turns where the
+    // dilatancy turns, and the dilatancy law turns between kf2 and kf3. The
+    // friction reached by then (phip) lies near the angle at the turn, and
+    // the friction keeps rising towards phir as the path climbs the failure
+    // line; phir may lie above the largest measured angle when the test
+    // ends before kf3.
+    const bool turns = e.undrained && e.has_phase_transformation && e.pt_strain > 0.0;
+    if (turns && !e.has_peak) {
+        phip_low = std::min(phip_low, e.pt_phi - 10.0);
+        phir_high = e.phi_peak + 8.0;
+    }
     // Hardening thresholds, in percent of the hardening parameter (the
     // accumulated plastic multiplier). With flow at the compression corner
     // it grows by sqrt(3) (3 - sin psi) / (3 (1 - sin psi)) times the plastic
@@ -331,7 +348,13 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     // the fits of real dense sand. The ranges are in order, so that the law
     // never jumps back.
     double k12, k23, k3_high;
-    if (e.undrained) {
+    if (turns) {
+        // The turn: hardening done by half its strain, the dilatancy
+        // turning from there to twice its strain.
+        k12 = std::max(0.1, 0.5 * e.pt_strain);
+        k23 = std::max(k12 + 0.1, 2.0 * e.pt_strain);
+        k3_high = std::max(k23 + 1.0, 5.0 * std::max(0.5, e.final_strain));
+    } else if (e.undrained) {
         const double anchor = std::max(0.5, e.final_strain);
         k12 = 0.7 * anchor;
         k23 = 1.8 * anchor;
@@ -349,10 +372,10 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     if (e.undrained) {
         // Undrained dense sand contracts first (u rises above q/3), which the
         // model follows only with a negative dilatancy early on.
-        psif_low = -0.6;
+        psif_low = turns ? -1.0 : -0.6;
         psif_high = 0.6;
         psir_low = -10.0;
-        psir_high = 20.0;
+        psir_high = turns ? 30.0 : 20.0;
     } else {
         const double factor = e.phi_peak > 0.0 ? std::max(0.0, e.psi_max) / e.phi_peak : 0.0;
         psif_high = clamp(2.0 * factor, 0.3, 1.0);

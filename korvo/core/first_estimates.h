@@ -94,6 +94,12 @@ std::vector<CurvePoint> measured_curve(const KorvoState& state);
 // more than 1 % of the first effective cell pressure was sheared undrained.
 bool looks_undrained(const std::vector<CurvePoint>& curve);
 
+// A drained test whose file records the volume change (the largest |eps_v|
+// at least volume_change_threshold): worth scoring beside the deviator, since
+// eps_v is what fixes Poisson's ratio and the dilatancy.
+constexpr double volume_change_threshold = 0.01; // [%]
+bool measures_volume_change(const std::vector<CurvePoint>& curve);
+
 // Raises KorvoError (naming `source`) when the curve cannot carry the
 // estimates: fewer than 5 rows, no deviator, a non-positive s3'.
 FirstEstimates first_estimates(const std::vector<CurvePoint>& curve, bool undrained,

@@ -153,14 +153,27 @@ TEST(FirstEstimates, UndrainedPathGivesItsTurningPoint) {
     }
     EXPECT_NEAR(e.u_excess_max, u_max, 0.01);
     EXPECT_NEAR(e.u_excess_min, std::min(0.0, curve.back().u - curve[0].u), 1e-9);
-    // Its ranges: a dilatancy that may first contract, the hardening
-    // thresholds spread over the strain of the test.
+    // Its ranges: a dilatancy that may first contract and turns at the
+    // phase transformation (hardening done by half its strain, the turn
+    // from there to twice its strain), softening thresholds to 5 times the
+    // last strain, and a phip that may lie well below the angle at the turn.
     korvo::ParameterRange r[18];
     korvo::ranges_from_estimates(e, false, r);
-    EXPECT_LT(r[16].min, 0.0);
+    EXPECT_EQ(r[16].min, -1.0);
     EXPECT_GT(r[16].max, 0.0);
-    EXPECT_LT(r[6].min, e_pt);
-    EXPECT_GT(r[12].max, 8.0);
+    EXPECT_NEAR(r[6].max, 0.5 * e_pt, 0.01);
+    EXPECT_NEAR(r[7].max, 2.0 * e_pt, 0.01);
+    EXPECT_NEAR(r[12].max, 40.0, 0.01);
+    // This path has a peak stress ratio: phip stays above phir. Without
+    // one, phip reaches down below the angle at the turn and phir up above
+    // the largest angle.
+    ASSERT_TRUE(e.has_peak);
+    EXPECT_GE(r[8].min, r[13].max);
+    FirstEstimates no_peak = e;
+    no_peak.has_peak = false;
+    korvo::ranges_from_estimates(no_peak, false, r);
+    EXPECT_LE(r[8].min, e.pt_phi - 10.0 + 0.05);
+    EXPECT_NEAR(r[13].max, e.phi_peak + 8.0, 0.05);
     EXPECT_LE(r[6].max, r[7].min);
     EXPECT_LE(r[7].max, r[12].min);
     // A path that falls to the end has no phase transformation.

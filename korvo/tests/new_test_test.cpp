@@ -1,5 +1,6 @@
 // korvo --new-test: a working folder for a measured test, run by the real solver.
 #include "bound_check.h"
+#include "number_text.h"
 #include "experimental_file.h"
 #include "new_test.h"
 #include "outline_volume.h"
@@ -255,6 +256,35 @@ std::pair<double, double> ga_bounds(const std::string& ga, const std::string& na
     return {low, high};
 }
 
+// The printed command scores the volume change of a drained file that
+// records it, and only then.
+TEST(NewTest, CommandScoresTheVolumeChangeOfADrainedFileThatRecordsIt) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool undrained, flat_ev, volumetric;
+    };
+    for (const Case c : {Case{"dilating", false, false, true}, Case{"no_ev", false, true, false},
+                         Case{"undrained", true, false, false}}) {
+        const std::string path = dir / (std::string(c.name) + ".exp.txt");
+        if (c.flat_ev)
+            write_file(path, measured(76.0, 19.0, 100.0, 10.0));
+        else
+            curve_file(path, 100.0, c.undrained);
+        korvo::NewTestRequest request;
+        request.dir = dir / c.name;
+        request.measured_path = path;
+        request.undrained = c.undrained;
+        std::string report;
+        ASSERT_EQ(korvo::make_new_test(request, report), "") << c.name;
+        const std::size_t command = report.find("Identify with:");
+        ASSERT_NE(command, std::string::npos) << report;
+        const std::string line = report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
+        EXPECT_EQ(line.find(" --volumetric") != std::string::npos, c.volumetric) << c.name << ": " << line;
+        EXPECT_EQ(line.find(" --effective") != std::string::npos, c.undrained) << c.name << ": " << line;
+    }
+}
+
 // Tests of one material added to a folder one after another: from the
 // second on, one shared GA file covers them all with the cohesions free and
 // the joint command is printed; each test keeps its own files.
@@ -292,7 +322,9 @@ TEST(NewTest, SeriesFolderSharesOneGaFile) {
     const std::string joint = "--exp " + (dir / "series/t100.exp.txt") + " --fem " +
                               (dir / "series/FEM/t100.INP") + " --exp " + (dir / "series/t200.exp.txt");
     EXPECT_NE(reports.find(joint), std::string::npos) << reports;
-    EXPECT_NE(reports.find("--ga " + (dir / "series/GA/series.GA")), std::string::npos) << reports;
+    // Every test records its volume change: the joint command scores it.
+    EXPECT_NE(reports.find("--ga " + (dir / "series/GA/series.GA") + " --volumetric\n"), std::string::npos)
+        << reports;
 
     // An undrained test of the same sand: told how to treat the two kinds.
     korvo::NewTestRequest undrained;
@@ -394,6 +426,15 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
         EXPECT_NE(text.find(c.upper ? "upper bound" : "lower bound"), std::string::npos) << text;
         EXPECT_NE(text.find("--widen " + std::string(*(names.begin() + c.index))), std::string::npos) << text;
     }
+    // kf1 and kf2 both at the bound their ranges share: one remark, no widening.
+    double meeting[18];
+    std::copy(centre, centre + 18, meeting);
+    meeting[6] = meeting[7] = ga_bounds(ga, "kf1").second;
+    ASSERT_EQ(meeting[7], ga_bounds(ga, "kf2").first);
+    const std::string met = korvo::bound_remarks(ga_path, meeting);
+    EXPECT_NE(met.find("kf1 = " + korvo::fixed(meeting[6], 3) + " and kf2 = "), std::string::npos) << met;
+    EXPECT_NE(met.find("no range to widen"), std::string::npos) << met;
+    EXPECT_EQ(met.find("--widen"), std::string::npos) << met;
     // A cohesion of 0 is the model's limit, not a range's: no remark.
     ASSERT_EQ(korvo::widen_ranges(dir / "b", "cp", report), "");
     double no_cohesion[18];
