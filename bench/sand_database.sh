@@ -9,7 +9,8 @@
 #   the same command with --best
 # and prints one row per test: kind, effective confining stress of the first
 # row, deviator RMS in % of the measured peak, pore-pressure RMS in % of the
-# largest |u| (undrained), the measured friction angle at the peak and at the
+# largest |u| (undrained), volumetric-strain RMS in % of the largest |eps_v|
+# (drained, where the command scores it), the measured friction angle at the peak and at the
 # end (from the first estimates), the fitted phip and phir, the values korvo
 # names at a bound, and the wall time of the identification.
 #
@@ -160,8 +161,8 @@ echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), korvo $(git -C "$here" rev-parse --sho
 echo "# database $database, work $work"
 
 if [ "$joint" = 0 ]; then
-  printf '%-6s %-9s %7s %9s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" phip phir "wall s" \
-    "at a bound"
+  printf '%-6s %-9s %7s %9s %8s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" "ev RMS" \
+    phip phir "wall s" "at a bound"
   for name in $tests; do
     [ -f "$database/$name.dat" ] || { echo "$name: no file $database/$name.dat" >&2; continue; }
     dir="$work/$name"
@@ -176,8 +177,12 @@ if [ "$joint" = 0 ]; then
     p=$(parameters "$dir.batch.log")
     urms="-"
     [ "$kind" = undrained ] && urms="$(rms_percent "$table" 6 7) %"
-    printf '%-6s %-9s %7s %9s %6s %% %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" "$(first_sigma3 "$dir/$name.exp.txt")" \
-      "$(measured_angles "$dir/$name.estimates.txt")" "$(rms_percent "$table" 2 3)" "$urms" \
+    # With --volumetric the table's last two columns are the measured and
+    # simulated eps_v: RMS in % of the largest measured |eps_v|.
+    evrms="-"
+    if [ "$(awk 'NR == 1 { print $NF; exit }' "$table")" = "FEM:ev" ]; then evrms="$(rms_percent "$table" 10 11) %"; fi
+    printf '%-6s %-9s %7s %9s %6s %% %8s %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" "$(first_sigma3 "$dir/$name.exp.txt")" \
+      "$(measured_angles "$dir/$name.estimates.txt")" "$(rms_percent "$table" 2 3)" "$urms" "$evrms" \
       "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
       "$(at_bound "$dir.batch.log")"
   done
@@ -193,10 +198,12 @@ else
   echo "# ${command[*]} --seed $seed --jobs $jobs"
   wall=$(identify "$dir" "${command[@]}") || exit 1
   p=$(parameters "$dir.batch.log")
-  printf '%-6s %7s %8s\n' test "s3' kPa" "dev RMS"
+  printf '%-6s %7s %8s %8s\n' test "s3' kPa" "dev RMS" "ev RMS"
   for name in $series; do
-    printf '%-6s %7s %6s %%\n' "$name" "$(first_sigma3 "$dir/$name.exp.txt")" \
-      "$(rms_percent "$dir/$name.exp.txt.best.txt" 2 3)"
+    table="$dir/$name.exp.txt.best.txt"
+    evrms="-"
+    if [ "$(awk 'NR == 1 { print $NF; exit }' "$table")" = "FEM:ev" ]; then evrms="$(rms_percent "$table" 10 11) %"; fi
+    printf '%-6s %7s %6s %% %8s\n' "$name" "$(first_sigma3 "$dir/$name.exp.txt")" "$(rms_percent "$table" 2 3)" "$evrms"
   done
   printf 'envelope: phip %.1f deg, cp %.1f kPa; phir %.1f deg, cr %.1f kPa; kf3 %.1f %%; wall %s s; at a bound: %s\n' \
     "$(value_of "$p" phip)" "$(value_of "$p" cp)" "$(value_of "$p" phir)" "$(value_of "$p" cr)" \

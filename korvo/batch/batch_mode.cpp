@@ -505,12 +505,10 @@ int run_batch(int argc, char** argv) {
     series.fresh = args.fresh;
     series.timeout_seconds = args.timeout;
     series.jobs = args.jobs > 0 ? args.jobs : available_cores();
-    if (series.starts > 1) {
-        if (args.resume || args.best) {
-            std::fputs("korvo: --starts runs new searches; it excludes --continue and --best\n", stderr);
-            return 2;
-        }
-        if (!ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
+    // --best runs the best record of the working folder, which several
+    // starts leave there as one search does: the starts play no part.
+    if (series.starts > 1 && !args.best) {
+        if (!args.resume && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
         return run_several_starts(series, plot_writer);
     }
 

@@ -484,8 +484,15 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         if (volumetric)
             report += "  scored: deviator and volumetric strain (--volumetric: the measured eps_v fixes nu and "
                       "the dilatancy; leave it out to fit the deviator alone)\n";
+        // Three starts, each with its share of the generations, the best one
+        // polished in full: on the real sands they found better fits than one
+        // search in 9 of 12 runs with fewer solver runs, and the same fit from
+        // any seed where one search ended in different basins.
+        report += "  three starts (--starts " + std::to_string(new_test_starts) +
+                  "): independent searches whose spread shows what the fit leaves open\n";
         report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
-                  ".GA" + (request.undrained ? " --effective" : "") + (volumetric ? " --volumetric" : "") + "\n";
+                  ".GA" + (request.undrained ? " --effective" : "") + (volumetric ? " --volumetric" : "") +
+                  " --starts " + std::to_string(new_test_starts) + "\n";
         report += write_series(dir, request.clay);
         return std::string();
     } catch (const KorvoError& error) {

@@ -41,6 +41,9 @@
 
 namespace korvo {
 
+// The independent searches (--starts) of the command --new-test prints.
+constexpr int new_test_starts = 3;
+
 struct NewTestRequest {
     std::string dir;
     std::string measured_path;

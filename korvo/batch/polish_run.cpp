@@ -56,7 +56,8 @@ void append_best_record(const std::string& path, int generation, double objectiv
 }
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner& runner,
-                                    const ParameterSet& best_values, int points_per_parameter) {
+                                    const ParameterSet& best_values, int points_per_parameter,
+                                    int record_generation) {
     PolishOutcome outcome;
     try {
         const FileNames& names = tests.front().state->names;
@@ -156,8 +157,10 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner
             std::fflush(stdout);
             return outcome;
         }
-        append_best_record(names.BestName, read_environment_generation(names.GAnameDORN), end.objective,
-                           polished);
+        append_best_record(names.BestName,
+                           record_generation >= 0 ? record_generation
+                                                  : read_environment_generation(names.GAnameDORN),
+                           end.objective, polished);
         outcome.improved = true;
         outcome.objective = end.objective;
         outcome.values = polished;

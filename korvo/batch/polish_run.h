@@ -31,9 +31,13 @@ struct PolishOutcome {
 // Polishes `best` (the search's best candidate) with the tests and runner of
 // an identification; prints progress lines. Never throws: a failure is
 // reported and leaves the search's best.
+// record_generation: the generation written with an appended record; -1
+// takes the engine's environment file's (a folder without one, as after
+// several starts, gives it).
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner& runner,
                                     const ParameterSet& best,
-                                    int points_per_parameter = polish_points_per_parameter);
+                                    int points_per_parameter = polish_points_per_parameter,
+                                    int record_generation = -1);
 
 // The same after a single test's identification: loads the test(s) named in
 // the options and polishes the last record of the engine's best file, with

@@ -115,6 +115,7 @@ std::vector<std::string> child_arguments(const SeriesBatchOptions& options, cons
     if (options.volumetric) args.push_back("--volumetric");
     if (!options.polish) args.push_back("--no-polish");
     if (!options.serve) args.push_back("--no-serve");
+    if (options.resume) args.push_back("--continue");
     return args;
 }
 
@@ -217,12 +218,33 @@ int stop_starts(std::vector<Start>& starts, PosixProcessLauncher& launcher, cons
     for (int child : running)
         while (launcher.status(child) == ChildStatus::running) launcher.wait_any({child}, 500);
     std::fprintf(stderr,
-                 "korvo: stopped by signal %d; each start keeps its engine files in %s/<k>/ (a start goes "
-                 "on with korvo --batch --continue on that folder's files); to start all again here, use "
-                 "--fresh\n",
+                 "korvo: stopped by signal %d; each start keeps its engine files in %s/<k>/; the same "
+                 "command with --continue goes on with the starts that had not ended; to start all again "
+                 "here, use --fresh\n",
                  signal_number, (dir / "starts").string().c_str());
     return 128 + signal_number;
 }
+
+// A start's folder as an earlier run of the same command left it, for
+// --continue: its files are taken as they are.
+void existing_start(const SeriesBatchOptions& options, const fs::path& dir, Start& start) {
+    const fs::path folder = dir / "starts" / std::to_string(start.number);
+    const fs::path ga = folder / "GA" / fs::path(options.ga_path).filename();
+    std::error_code error;
+    if (!fs::exists(ga, error))
+        fail_file(ga.string(), "no start to continue here (start afresh with --fresh)");
+    start.folder = folder.string() + "/";
+    start.log = start.folder + "korvo.continued.log";
+    for (std::size_t t = 0; t < options.experimental_paths.size(); ++t) {
+        start.exps.push_back((folder / fs::path(options.experimental_paths[t]).filename()).string());
+        start.fems.push_back((folder / "FEM" / fs::path(options.solver_paths[t]).filename()).string());
+    }
+    start.ga = ga.string();
+}
+
+// A start whose child ended with a best record leaves this file in its
+// folder, so that --continue does not run it again.
+std::string done_marker(const Start& start) { return start.folder + "done"; }
 
 } // namespace
 
@@ -244,10 +266,28 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         const long long base_seed = options.seed >= 0 ? options.seed : 1;
 
         std::vector<Start> starts(static_cast<std::size_t>(options.starts));
+        std::size_t finished = 0;
         for (std::size_t k = 0; k < starts.size(); ++k) {
-            starts[k].number = static_cast<int>(k + 1);
-            starts[k].seed = base_seed + seed_stride * static_cast<long long>(k);
-            prepare_start(options, dir, starts[k], generations);
+            Start& start = starts[k];
+            start.number = static_cast<int>(k + 1);
+            start.seed = base_seed + seed_stride * static_cast<long long>(k);
+            if (!options.resume) {
+                prepare_start(options, dir, start, generations);
+                continue;
+            }
+            existing_start(options, dir, start);
+            std::error_code error;
+            if (!fs::exists(done_marker(start), error)) continue;
+            // Ended in the earlier run: its best record stands.
+            const fs::path best =
+                fs::path(start.ga).parent_path() / (fs::path(start.ga).stem().string() + ".best.txt");
+            start.best = read_best_file(best.string());
+            start.has_best = start.best.values == material_values && start.best.objective > 0.0;
+            start.done = true;
+            start.exit_code = 0;
+            ++finished;
+            std::printf("Start %d: ended in the earlier run, objective %s\n", start.number,
+                        fixed(start.best.objective, 4).c_str());
         }
         const int cores = std::max(1, options.jobs);
         const int side_by_side = std::min(cores, options.starts);
@@ -262,13 +302,14 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         SteadyClock clock;
         PosixProcessLauncher launcher(true);
         const std::string program = own_program_dir() + "korvo";
-        std::size_t next = 0, finished = 0;
+        std::size_t next = 0;
         while (finished < starts.size()) {
             std::vector<int> running;
             for (const Start& s : starts)
                 if (s.child != 0 && !s.done) running.push_back(s.child);
             while (static_cast<int>(running.size()) < side_by_side && next < starts.size()) {
                 Start& s = starts[next++];
+                if (s.done) continue;
                 LaunchRequest request;
                 request.program = program;
                 request.args = child_arguments(options, s, jobs_each);
@@ -301,6 +342,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 } catch (const KorvoError&) {
                     s.has_best = false;
                 }
+                if (s.has_best) write_text(done_marker(s), "ended\n");
                 std::printf(
                     "Start %d: %s after %.0f s\n", s.number,
                     s.has_best
@@ -326,22 +368,30 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         }
         const Start& winner = starts[best];
         append_best_record(first.names.BestName, generations, winner.best.objective, winner.best.parameters);
-        std::printf("Done!\nBest of %d starts: start %d, appended to %s\n", options.starts, winner.number,
+        std::printf("Best of %d starts: start %d, appended to %s\n", options.starts, winner.number,
                     first.names.BestName.c_str());
-        std::printf("Best objective: %s\n", fixed(winner.best.objective, 6).c_str());
-        for (int i = 0; i < material_values; ++i)
-            std::printf("  %-38s %12s\n", parameter_names[i],
-                        fixed(winner.best.parameters[static_cast<std::size_t>(i)], 3).c_str());
-        report_values_at_bounds(options.ga_path, winner.best.parameters.data());
         std::fflush(stdout);
 
         ParameterSet values{};
         for (std::size_t v = 0; v < material_values; ++v) values[v] = winner.best.parameters[v];
+        double objective = winner.best.objective;
         SeriesRunOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
         run_options.serve = options.serve;
         SeriesRunner runner(tests, launcher, clock, run_options);
+        // Each start polished briefly; the best start's candidate is taken on
+        // to the full polish a single search gets.
+        if (options.polish) {
+            const PolishOutcome polished =
+                polish_best_candidate(tests, runner, values, options.polish_runs, generations);
+            if (polished.improved) values = polished.values, objective = polished.objective;
+        }
+        std::printf("Done!\nBest objective: %s\n", fixed(objective, 6).c_str());
+        for (int i = 0; i < material_values; ++i)
+            std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[static_cast<std::size_t>(i)], 3).c_str());
+        report_values_at_bounds(options.ga_path, values.data());
+        std::fflush(stdout);
         if (!options.plot_path.empty() && plot_writer != nullptr) {
             // The curves of the best candidate, as the last run left them.
             runner.run({values}, [](std::size_t, const SetOutcome&) {});

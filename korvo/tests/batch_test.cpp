@@ -421,6 +421,24 @@ TEST_F(Batch, SeveralStartsKeepEarlierStartsAndStopTogether) {
         EXPECT_TRUE(exists(folder.dir / (std::string(start) + "/GA/p.DORN"))) << start;
         EXPECT_FALSE(exists(folder.dir / (std::string(start) + "/FEM/.jobs"))) << start;
     }
+
+    // The same command with --continue ends every start as an uninterrupted
+    // run of it does, takes the best, and runs no ended start again.
+    const std::string command = files(folder) + " --starts 2 --seed 1 --no-identifiability";
+    const ProgramRun resumed = korvo_run(command + " --continue", scratch);
+    ASSERT_EQ(resumed.code, 0) << resumed.err << resumed.out;
+    LoopFolder whole(2, 4);
+    ASSERT_EQ(korvo_run(files(whole) + " --starts 2 --seed 1 --no-identifiability", scratch).code, 0);
+    for (const char* file : {"starts/1/GA/p.best.txt", "starts/2/GA/p.statistics.txt", "GA/p.best.txt"})
+        EXPECT_EQ(read_file(folder.dir / file), read_file(whole.dir / file)) << file;
+    const ProgramRun again = korvo_run(command + " --continue", scratch);
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find("Start 1: ended in the earlier run"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Start 2: ended in the earlier run"), std::string::npos) << again.out;
+    EXPECT_EQ(read_file(folder.dir / "starts/1/GA/p.best.txt"), read_file(whole.dir / "starts/1/GA/p.best.txt"));
+    // --best runs the working folder's best record; the starts play no part.
+    EXPECT_EQ(korvo_run(command + " --best", scratch).code, 0);
+    EXPECT_TRUE(exists(folder.dir / "t.exp.txt.best.txt"));
 }
 
 // Ctrl-C (SIGINT) or a kill (SIGTERM) while solver runs are under way: the

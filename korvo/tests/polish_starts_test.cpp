@@ -113,9 +113,15 @@ TEST(PolishRun, SeveralStartsTakeTheBestStart) {
     }
     // Each start polishes with the short cap: 16 runs per free parameter plus one.
     EXPECT_NE(read_file(f.dir / "starts/2/korvo.log").find("at most 48 solver runs"), std::string::npos);
+    // The best start's record, then the full polish's when it improved.
     const auto main = records(f.dir / "GA/p.best.txt");
-    ASSERT_EQ(main.size(), 1u);
-    EXPECT_EQ(main.back()[1], std::max(objectives[0], objectives[1]));
+    ASSERT_GE(main.size(), 1u);
+    ASSERT_LE(main.size(), 2u);
+    EXPECT_EQ(main.front()[1], std::max(objectives[0], objectives[1]));
+    if (main.size() == 2) {
+        EXPECT_GT(main.back()[1], main.front()[1]);
+    }
+    EXPECT_NE(run.out.find("at most 192 solver runs"), std::string::npos) << run.out; // 64 x (2 + 1)
 
     const ProgramRun best = korvo_run("--batch --exp " + f.exp() + " --fem " + f.fem() + " --ga " + f.ga() +
                                           " --best --no-identifiability",
