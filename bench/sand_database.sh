@@ -26,7 +26,7 @@
 #   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
 #                          [--tests "TMD12 TMU4 ..."] [--joint] [--starts K]
 # --tests chooses the tests (with --joint: the tests of the series); --starts K
-# identifies with K independent searches.
+# identifies with K independent searches instead of the printed command's.
 # DATABASE defaults to ../shared/data/sand-database beside the repository (or
 # beside the main checkout when this is a git worktree); the
 # work folder defaults to work/sand-database-seedN-<date>-<time>/ in the
@@ -49,7 +49,7 @@ jobs=1
 tests=""
 tests_given=0
 joint=0
-starts=1
+starts=
 while [ $# -gt 0 ]; do
   case "$1" in
   --work) work=$2; shift 2 ;;
@@ -143,7 +143,7 @@ identify() {
   shift
   local start end
   start=$(date +%s)
-  "$@" --seed "$seed" --jobs "$jobs" --starts "$starts" >"$log.batch.log" 2>&1 || {
+  "$@" --seed "$seed" --jobs "$jobs" ${starts:+--starts "$starts"} >"$log.batch.log" 2>&1 || {
     echo "FAILED (exit $?): $* --seed $seed --jobs $jobs" >&2
     tail -5 "$log.batch.log" | sed 's/^/    /' >&2
     return 1
