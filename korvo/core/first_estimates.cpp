@@ -341,9 +341,12 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     // it grows by sqrt(3) (3 - sin psi) / (3 (1 - sin psi)) times the plastic
     // axial strain, 1.7 to 2.1 times for psi 0 to 15 deg: the peak plateau
     // ends between 1.2 and 5 times the plastic strain at the measured peak,
-    // the softening ends by 4 times the plastic levelling strain.
-    // Undrained, the test climbs the failure line to its end and the
-    // friction keeps hardening while the path turns: the thresholds scale
+    // the softening ends by 4 times the plastic levelling strain. (Letting
+    // kf2 and kf3 meet halfway between the peak's end and the levelling,
+    // 2.1 and 1.7 times their plastic strains, was tried on the dense sands:
+    // it fitted a little closer but agreed across seeds no better.)
+    // Undrained with no phase transformation, the test climbs the failure
+    // line to its end and the friction keeps hardening: the thresholds scale
     // with the last strain (0.7, 1.8 and 5 times it), the ranges that held
     // the fits of real dense sand. The ranges are in order, so that the law
     // never jumps back.
