@@ -530,8 +530,17 @@ bool WorkbenchWindow::make_test_folder(const NewTestRequest& request) {
     QString name = QFileInfo(qs(request.measured_path)).fileName();
     if (name.endsWith(".exp.txt")) name.chop(8);
     const QDir dir(qs(request.dir));
-    return open_test(dir.filePath(name + ".exp.txt"), dir.filePath("FEM/" + name + ".INP"),
-                     dir.filePath("GA/" + name + ".GA"));
+    if (!open_test(dir.filePath(name + ".exp.txt"), dir.filePath("FEM/" + name + ".INP"),
+                   dir.filePath("GA/" + name + ".GA")))
+        return false;
+    // Scored as the command --new-test prints: an undrained test in
+    // effective stress, a drained one with its volume change when the file
+    // records it.
+    const bool volume_change =
+        !request.undrained && korvo::measures_volume_change(korvo::measured_curve(logic_->state()));
+    effective_->setChecked(request.undrained);
+    volumetric_->setChecked(volume_change);
+    return true;
 }
 
 bool WorkbenchWindow::add_test(const QString& experimental, const QString& solver_input) {

@@ -12,6 +12,7 @@
 #include "workbench_window.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -264,6 +265,11 @@ void Workbench::workbenchImportNewTestRunBest() {
     // file is cut down and the folder opened again.
     QVERIFY2(window.make_test_folder(folder), qPrintable(window.log_pane()->toPlainText()));
     QVERIFY(korvo_test::exists(dir / "work/FEM/sand.INP"));
+    // A drained table with a volume change: scored with it, as the printed
+    // batch command is.
+    QVERIFY(window.findChild<QCheckBox*>("Volumetric")->isChecked());
+    QVERIFY(!window.findChild<QCheckBox*>("Effective")->isChecked());
+    QVERIFY(window.logic().state().VolumetricAnalysis);
     set_line(dir / "work/GA/sand.GA", "PopSize", 4);
     set_line(dir / "work/GA/sand.GA", "GenMax", 2);
     QVERIFY2(window.open_folder(QString::fromStdString(dir / "work")),
