@@ -246,6 +246,12 @@ void existing_start(const SeriesBatchOptions& options, const fs::path& dir, Star
 // folder, so that --continue does not run it again.
 std::string done_marker(const Start& start) { return start.folder + "done"; }
 
+// The engine's best file of a start, beside its GA file.
+std::string best_file_of(const Start& start) {
+    const fs::path ga(start.ga);
+    return (ga.parent_path() / (ga.stem().string() + ".best.txt")).string();
+}
+
 } // namespace
 
 int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer) {
@@ -279,9 +285,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
             std::error_code error;
             if (!fs::exists(done_marker(start), error)) continue;
             // Ended in the earlier run: its best record stands.
-            const fs::path best =
-                fs::path(start.ga).parent_path() / (fs::path(start.ga).stem().string() + ".best.txt");
-            start.best = read_best_file(best.string());
+            start.best = read_best_file(best_file_of(start));
             start.has_best = start.best.values == material_values && start.best.objective > 0.0;
             start.done = true;
             start.exit_code = 0;
@@ -334,9 +338,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 s.exit_code = launcher.exit_code(s.child);
                 s.seconds = clock.now_seconds() - s.started;
                 try {
-                    const fs::path best =
-                        fs::path(s.ga).parent_path() / (fs::path(s.ga).stem().string() + ".best.txt");
-                    s.best = read_best_file(best.string());
+                    s.best = read_best_file(best_file_of(s));
                     s.has_best =
                         s.exit_code == 0 && s.best.values == material_values && s.best.objective > 0.0;
                 } catch (const KorvoError&) {

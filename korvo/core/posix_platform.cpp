@@ -59,14 +59,29 @@ PosixProcessLauncher::~PosixProcessLauncher() {
     for (auto& child : children_) waitpid(child.second, nullptr, WNOHANG);
 }
 
-int PosixProcessLauncher::start(const LaunchRequest& request, std::string& error) {
+int spawn_in_own_group(const std::string& program, const std::vector<std::string>& args,
+                       const posix_spawn_file_actions_t& actions, std::initializer_list<int> default_signals,
+                       pid_t& pid) {
     std::vector<std::string> words;
-    words.push_back(request.program);
-    words.insert(words.end(), request.args.begin(), request.args.end());
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal_number : default_signals) sigaddset(&defaults, signal_number);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    const int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return result;
+}
 
+int PosixProcessLauncher::start(const LaunchRequest& request, std::string& error) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!request.work_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.work_dir.c_str());
@@ -81,20 +96,11 @@ int PosixProcessLauncher::start(const LaunchRequest& request, std::string& error
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
     // A child starts with the default dispositions, whatever this process catches.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal_number : {SIGINT, SIGTERM, SIGUSR1, SIGHUP}) sigaddset(&defaults, signal_number);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     const int result =
-        posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), environ);
+        spawn_in_own_group(request.program, request.args, actions, {SIGINT, SIGTERM, SIGUSR1, SIGHUP}, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     if (result != 0) {
         error = request.program + ": cannot start: " + std::strerror(result);
         return 0;

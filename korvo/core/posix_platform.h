@@ -4,10 +4,23 @@
 
 #include "platform.h"
 
+#include <initializer_list>
 #include <map>
+#include <spawn.h>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace korvo {
+
+// Starts `program` with the argument vector program, args... (never through
+// a shell) and the caller's file actions, in a process group of its own and
+// with `default_signals` back at their default dispositions, whatever this
+// process catches or ignores. Returns posix_spawn's result (0: started, pid
+// set).
+int spawn_in_own_group(const std::string& program, const std::vector<std::string>& args,
+                       const posix_spawn_file_actions_t& actions, std::initializer_list<int> default_signals,
+                       pid_t& pid);
 
 class SteadyClock : public Clock {
   public:

@@ -20,8 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace korvo {
 
 namespace {
@@ -149,11 +147,6 @@ void SolverServer::start() {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw KorvoError(options_.base + ": cannot connect to the solver: " + std::strerror(errno));
 
-    std::vector<std::string> words = {options_.program, options_.base, "K0", "--serve"};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!options_.work_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options_.work_dir.c_str());
@@ -167,19 +160,10 @@ void SolverServer::start() {
     } else {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal_number : {SIGINT, SIGTERM, SIGUSR1, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal_number);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int result =
-        posix_spawn(&pid, options_.program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int result = spawn_in_own_group(options_.program, {options_.base, "K0", "--serve"}, actions,
+                                          {SIGINT, SIGTERM, SIGUSR1, SIGHUP, SIGPIPE}, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     close(ends[1]);
     if (result != 0) {
         close(ends[0]);
