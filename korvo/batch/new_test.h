@@ -42,7 +42,7 @@
 namespace korvo {
 
 // The independent searches (--starts) of the command --new-test prints.
-constexpr int new_test_starts = 3;
+constexpr int new_test_starts = 6;
 
 struct NewTestRequest {
     std::string dir;

@@ -119,8 +119,15 @@ struct ParameterRuns {
 };
 
 // Starts whose objective is within this share of the best one count as
-// having found the same fit.
-constexpr double start_tolerance_share = 0.02;
+// having found the same fit. The objective is the inverse of the RMS misfit,
+// so this is a misfit at most a tenth larger than the best one's: with real
+// tests fitted to 1.5-2 % of the peak, 0.15-0.2 points, less than can be told
+// apart on the plot. On the sand database (13 tests, seeds 1-3, six starts)
+// a tolerance of 2 % left 42 of 390 verdicts stricter than the spread of the
+// seeds' answers, 10 % left 16 (phi0 and E mostly, whose seeds ended in fits
+// of unequal objective), at the price of calling the residual state "poor"
+// in tests whose other fit lies within the tenth.
+constexpr double start_tolerance_share = 0.10;
 // Residual lag-1 autocorrelation from which misfit dominates the residuals.
 constexpr double misfit_autocorrelation = 0.8;
 

@@ -290,13 +290,13 @@ INSTANTIATE_TEST_SUITE_P(
                   1.0,
                   30.0},
         WeighCase{"noise, one search", 0.0, 1.0, 1.0, {}, Verdict::determined, 1.0, -1.0},
-        // A start beyond 2 % of the best objective found another fit and does
-        // not count.
+        // A start beyond the tolerance of the best objective found another
+        // fit and does not count.
         WeighCase{"a worse start is left out",
                   0.0,
                   1.0,
                   1.0,
-                  {{10.0, 5.0}, {9.9, 5.1}, {9.0, 9.0}},
+                  {{10.0, 5.0}, {9.9, 5.1}, {10.0 * (1.0 - korvo::start_tolerance_share) - 0.05, 9.0}},
                   Verdict::determined,
                   1.0,
                   1.0},

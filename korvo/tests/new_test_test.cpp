@@ -282,7 +282,7 @@ TEST(NewTest, CommandScoresTheVolumeChangeOfADrainedFileThatRecordsIt) {
         const std::string line = report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
         EXPECT_EQ(line.find(" --volumetric") != std::string::npos, c.volumetric) << c.name << ": " << line;
         EXPECT_EQ(line.find(" --effective") != std::string::npos, c.undrained) << c.name << ": " << line;
-        EXPECT_NE(line.find(" --starts 3"), std::string::npos) << c.name << ": " << line;
+        EXPECT_NE(line.find(" --starts " + std::to_string(korvo::new_test_starts)), std::string::npos) << c.name << ": " << line;
     }
 }
 
