@@ -124,9 +124,10 @@ struct ParameterRuns {
 // tests fitted to 1.5-2 % of the peak, 0.15-0.2 points, less than can be told
 // apart on the plot. On the sand database (13 tests, seeds 1-3, six starts)
 // a tolerance of 2 % left 42 of 390 verdicts stricter than the spread of the
-// seeds' answers, 10 % left 16 (phi0 and E mostly, whose seeds ended in fits
-// of unequal objective), at the price of calling the residual state "poor"
-// in tests whose other fit lies within the tenth.
+// seeds' answers, 10 % left 20 (phi0 and E mostly, whose seeds ended in fits
+// of unequal objective), at the price of 48 verdicts of "poor" or worse where
+// the seeds agree within 2 % of the range (36 with 2 %): the residual state
+// of tests whose other fit lies within the tenth.
 constexpr double start_tolerance_share = 0.10;
 // Residual lag-1 autocorrelation from which misfit dominates the residuals.
 constexpr double misfit_autocorrelation = 0.8;
