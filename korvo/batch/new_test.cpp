@@ -228,8 +228,11 @@ std::string joint_command(const std::string& dir, const std::vector<FolderTest>&
         command += " --exp " + dir + test.name + ".exp.txt --fem " + dir + "FEM/" + test.name + ".INP";
         volume_change = volume_change && test.volume_change;
     }
+    // Six starts here too: on three dense sands at 49-200 kPa (seeds 1-3) they
+    // gave the same envelope from every seed with fewer solver runs, where one
+    // search ended once in the worse fit of the residual state.
     return command + " --ga " + ga + (undrained ? " --effective" : "") + (volume_change ? " --volumetric" : "") +
-           "\n";
+           " --starts " + std::to_string(new_test_starts) + "\n";
 }
 
 // One shared GA file per kind of test when the folder holds two tests or

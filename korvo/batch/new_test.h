@@ -41,7 +41,8 @@
 
 namespace korvo {
 
-// The independent searches (--starts) of the command --new-test prints.
+// The independent searches (--starts) of the commands --new-test prints, for
+// one test and for a series.
 constexpr int new_test_starts = 6;
 
 struct NewTestRequest {

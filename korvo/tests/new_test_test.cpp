@@ -324,7 +324,9 @@ TEST(NewTest, SeriesFolderSharesOneGaFile) {
                               (dir / "series/FEM/t100.INP") + " --exp " + (dir / "series/t200.exp.txt");
     EXPECT_NE(reports.find(joint), std::string::npos) << reports;
     // Every test records its volume change: the joint command scores it.
-    EXPECT_NE(reports.find("--ga " + (dir / "series/GA/series.GA") + " --volumetric\n"), std::string::npos)
+    EXPECT_NE(reports.find("--ga " + (dir / "series/GA/series.GA") + " --volumetric --starts " +
+                           std::to_string(korvo::new_test_starts) + "\n"),
+              std::string::npos)
         << reports;
 
     // An undrained test of the same sand: told how to treat the two kinds.
