@@ -149,10 +149,12 @@ double refit(SeriesRunner& runner, ParameterSet& start, const std::vector<std::s
     return best_objective;
 }
 
-void print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner, const ParameterSet& best,
-                   std::size_t profiled, const std::vector<std::size_t>& free,
-                   const std::vector<std::pair<double, double>>& ranges, const std::vector<double>& weights,
-                   const std::vector<double>& peaks) {
+// Runs, prints and writes the profile of one parameter; returns its points.
+std::vector<ProfilePoint> print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+                                        const ParameterSet& best, std::size_t profiled,
+                                        const std::vector<std::size_t>& free,
+                                        const std::vector<std::pair<double, double>>& ranges,
+                                        const std::vector<double>& weights, const std::vector<double>& peaks) {
     std::vector<std::size_t> moving;
     for (std::size_t v : free)
         if (v != profiled) moving.push_back(v);
@@ -162,6 +164,7 @@ void print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner, const P
                 parameter_short_names[profiled], profile_points, moving.size(), profile_iterations,
                 1 + profile_iterations * (moving.size() + 1));
     std::fflush(stdout);
+    std::vector<ProfilePoint> points;
     std::string text = "value objective\n";
     std::printf("  %12s %12s\n", parameter_short_names[profiled], "objective");
     for (int k = 0; k < profile_points; ++k) {
@@ -172,6 +175,7 @@ void print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner, const P
         std::printf("  %12s %12s\n", fixed(start[profiled], 3).c_str(), fixed(objective, 4).c_str());
         std::fflush(stdout);
         text += exponent(start[profiled], 0, 6) + " " + exponent(objective, 0, 6) + "\n";
+        points.push_back({start[profiled], objective});
     }
     const std::string path =
         tests.front().state->names.FullProbName + ".profile." + parameter_short_names[profiled] + ".txt";
@@ -179,6 +183,7 @@ void print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner, const P
     std::printf("  A flat profile means the data do not fix %s, whatever its local standard error says.\n"
                 "Profile written to %s (beside the measured test)\n",
                 parameter_short_names[profiled], bare_name(path).c_str());
+    return points;
 }
 
 } // namespace
@@ -329,23 +334,31 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
         if (base_failed)
             report.note = "the best candidate's simulation failed for a test: nothing can be determined";
 
+        // A profile asked for: run before the table, whose verdict it joins.
+        if (!options.profile.empty()) {
+            std::size_t profiled = material_values;
+            for (std::size_t v = 0; v < material_values; ++v)
+                if (options.profile == parameter_short_names[v]) profiled = v;
+            const auto column = std::find(free.begin(), free.end(), profiled);
+            if (column == free.end()) {
+                std::fprintf(stderr, "korvo: --profile %s: not a free parameter of %s\n",
+                             options.profile.c_str(), first.names.FullGAname.c_str());
+                return false;
+            }
+            if (!base_failed) {
+                const std::vector<ProfilePoint> profile =
+                    print_profile(tests, runner, best, profiled, free, ranges, weights, peaks);
+                weigh_profile(report.parameters[static_cast<std::size_t>(column - free.begin())], profile,
+                              series_objective(base, peaks), ranges[profiled].second - ranges[profiled].first);
+            }
+        }
+
         std::printf("%s", identifiability_table(report).c_str());
         const std::string path = first.names.FullProbName + options.file_suffix;
         write_text(path, identifiability_file_text(report));
         std::printf("Identifiability table: %s (beside the measured test)\n", bare_name(path).c_str());
         std::fflush(stdout);
 
-        if (!options.profile.empty()) {
-            std::size_t profiled = material_values;
-            for (std::size_t v = 0; v < material_values; ++v)
-                if (options.profile == parameter_short_names[v]) profiled = v;
-            if (std::find(free.begin(), free.end(), profiled) == free.end()) {
-                std::fprintf(stderr, "korvo: --profile %s: not a free parameter of %s\n",
-                             options.profile.c_str(), first.names.FullGAname.c_str());
-                return false;
-            }
-            if (!base_failed) print_profile(tests, runner, best, profiled, free, ranges, weights, peaks);
-        }
         return true;
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: identifiability: %s\n", error.what());

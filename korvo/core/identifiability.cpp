@@ -413,6 +413,23 @@ void weigh_starts_and_misfit(IdentifiabilityReport& report, const std::vector<St
     }
 }
 
+void weigh_profile(ParameterFinding& finding, const std::vector<ProfilePoint>& profile, double best_objective,
+                   double range) {
+    if (!(best_objective > 0.0) || !(range > 0.0)) return;
+    double low = finding.value, high = finding.value;
+    for (const ProfilePoint& point : profile) {
+        if (!(point.objective >= (1.0 - start_tolerance_share) * best_objective)) continue;
+        low = std::min(low, point.value);
+        high = std::max(high, point.value);
+    }
+    const double span = 100.0 * (high - low) / range;
+    finding.verdict = std::max(finding.verdict, verdict_for(span));
+    const std::string remark = "profile: within " + shortest(100.0 * start_tolerance_share) +
+                               " % of the best objective from " + fixed(low, 3) + " to " + fixed(high, 3) +
+                               " (" + fixed(span, 0) + " % of the range)";
+    finding.note = finding.note.empty() ? remark : finding.note + "; " + remark;
+}
+
 std::string identifiability_file_text(const IdentifiabilityReport& report) {
     std::string text = "name value std_error_percent_of_range verdict\n";
     for (const ParameterFinding& f : report.parameters) {

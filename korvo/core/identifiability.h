@@ -176,6 +176,20 @@ struct StartValues {
 void weigh_starts_and_misfit(IdentifiabilityReport& report, const std::vector<StartValues>& starts,
                              const std::vector<std::pair<double, double>>& ranges, double misfit_percent);
 
+// A profile of one parameter: the parameter set to several values across its
+// search range, the others re-fitted briefly at each, and the objective
+// reached there. Values whose objective comes within start_tolerance_share
+// of the best one (and the best value itself) span what the data leave open
+// of that parameter; a brief re-fit can only understate how well another
+// value fits, so a wide span is never an artefact of the re-fit. The span,
+// in % of the range, lowers the verdict as the starts' spread does, and the
+// remarks name it.
+struct ProfilePoint {
+    double value = 0.0, objective = 0.0;
+};
+void weigh_profile(ParameterFinding& finding, const std::vector<ProfilePoint>& profile, double best_objective,
+                   double range);
+
 // The whole analysis from the base residuals (their series along the curves)
 // and every free parameter's runs. Never yields NaN: what cannot be computed
 // is undetermined with a note.

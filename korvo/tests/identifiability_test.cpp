@@ -315,3 +315,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WeighCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace
+
+namespace {
+
+// A profile over a range 0 .. 10 with the best value 5 (objective 10): the
+// values whose re-fitted objective comes within the tolerance span what the
+// data leave open, and the verdict is never better than that span allows.
+TEST(WeighProfile, ValuesThatFitAsWellSpanWhatTheDataLeaveOpen) {
+    const double tolerance = korvo::start_tolerance_share;
+    const double near = 10.0 * (1.0 - tolerance / 2.0); // within the tolerance
+    const double off = 10.0 * (1.0 - 2.0 * tolerance);  // beyond it
+    struct Case {
+        const char* what;
+        std::vector<double> objectives; // at 0, 2.5, 5, 7.5, 10
+        Verdict local, expected;
+        const char* span;
+    } cases[] = {
+        {"a sharp profile keeps the local verdict", {1.0, off, 10.0, off, 2.0}, Verdict::determined,
+         Verdict::determined, "from 5.000 to 5.000 (0 % of the range)"},
+        {"a neighbour as good widens it", {1.0, near, 10.0, off, 2.0}, Verdict::determined, Verdict::poor,
+         "from 2.500 to 5.000 (25 % of the range)"},
+        {"a flat profile", {near, near, 10.0, near, near}, Verdict::fair, Verdict::undetermined,
+         "from 0.000 to 10.000 (100 % of the range)"},
+        {"never better than the local verdict", {1.0, off, 10.0, off, 2.0}, Verdict::undetermined,
+         Verdict::undetermined, "(0 % of the range)"},
+    };
+    for (const Case& c : cases) {
+        korvo::ParameterFinding f;
+        f.name = "phir";
+        f.value = 5.0;
+        f.verdict = c.local;
+        std::vector<korvo::ProfilePoint> profile;
+        for (std::size_t k = 0; k < c.objectives.size(); ++k) profile.push_back({2.5 * k, c.objectives[k]});
+        korvo::weigh_profile(f, profile, 10.0, 10.0);
+        EXPECT_EQ(f.verdict, c.expected) << c.what;
+        EXPECT_NE(f.note.find(c.span), std::string::npos) << c.what << ": " << f.note;
+    }
+}
+
+} // namespace
