@@ -8,7 +8,9 @@
 // profile, one named parameter is set to 5 values across its search range and
 // the other free parameters are re-fitted briefly at each (a few damped
 // Gauss-Newton steps), which shows what the local figures cannot: whether the
-// fit really worsens away from the best value.
+// fit really worsens away from the best value. The profile runs before the
+// table, and the span of values that fit as well joins that parameter's
+// verdict.
 #pragma once
 
 #include "series_runs.h"
