@@ -492,7 +492,8 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         // found the same friction angles from any seed in every drained test
         // (within 0.3 deg), where three ended in either of two fits of the
         // residual state in three tests; eight, with two generations each,
-        // did worse again. All three cost no more solver runs than one search.
+        // split the residual angle of three tests again. Six used fewer solver
+        // runs than one search in 34 of the 39 runs.
         report += "  independent searches (--starts " + std::to_string(new_test_starts) +
                   "): the same fit from any seed, and their spread shows what the fit leaves open\n";
         report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
