@@ -114,6 +114,13 @@ rms_percent() { # TABLE COLUMN COLUMN
   awk -v r="$r" 'BEGIN { split(r, f, " "); printf "%.1f", f[3] }'
 }
 
+# ev_rms TABLE: with --volumetric the best-fit table's last two columns are the
+# measured and simulated eps_v: their RMS in % of the largest measured |eps_v|
+# with " %", else "-".
+ev_rms() {
+  if [ "$(awk 'NR == 1 { print $NF; exit }' "$1")" = "FEM:ev" ]; then echo "$(rms_percent "$1" 10 11) %"; else echo "-"; fi
+}
+
 # import_test NAME DIR: the raw file NAME.dat to DIR/../import/NAME.exp.txt and
 # into the working folder DIR; prints the "Identify with" command.
 import_test() {
@@ -177,10 +184,7 @@ if [ "$joint" = 0 ]; then
     p=$(parameters "$dir.batch.log")
     urms="-"
     [ "$kind" = undrained ] && urms="$(rms_percent "$table" 6 7) %"
-    # With --volumetric the table's last two columns are the measured and
-    # simulated eps_v: RMS in % of the largest measured |eps_v|.
-    evrms="-"
-    if [ "$(awk 'NR == 1 { print $NF; exit }' "$table")" = "FEM:ev" ]; then evrms="$(rms_percent "$table" 10 11) %"; fi
+    evrms=$(ev_rms "$table")
     printf '%-6s %-9s %7s %9s %6s %% %8s %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" "$(first_sigma3 "$dir/$name.exp.txt")" \
       "$(measured_angles "$dir/$name.estimates.txt")" "$(rms_percent "$table" 2 3)" "$urms" "$evrms" \
       "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
@@ -201,8 +205,7 @@ else
   printf '%-6s %7s %8s %8s\n' test "s3' kPa" "dev RMS" "ev RMS"
   for name in $series; do
     table="$dir/$name.exp.txt.best.txt"
-    evrms="-"
-    if [ "$(awk 'NR == 1 { print $NF; exit }' "$table")" = "FEM:ev" ]; then evrms="$(rms_percent "$table" 10 11) %"; fi
+    evrms=$(ev_rms "$table")
     printf '%-6s %7s %6s %% %8s\n' "$name" "$(first_sigma3 "$dir/$name.exp.txt")" "$(rms_percent "$table" 2 3)" "$evrms"
   done
   printf 'envelope: phip %.1f deg, cp %.1f kPa; phir %.1f deg, cr %.1f kPa; kf3 %.1f %%; wall %s s; at a bound: %s\n' \

@@ -317,12 +317,6 @@ class BatchEvents : public KorvoEvents {
     bool bar_shown_ = false;
 };
 
-void print_parameters(double objective, const double* values) {
-    std::printf("Best objective: %s\n", fixed(objective, 6).c_str());
-    for (int i = 0; i < material_values; ++i)
-        std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[i], 3).c_str());
-}
-
 namespace fs = std::filesystem;
 
 // What the engine writes beside GA/NAME.GA: its environment, candidate list,
@@ -635,7 +629,7 @@ int run_batch(int argc, char** argv) {
 
     int code = 0;
     if (args.best) {
-        print_parameters(events.last_.objective, events.last_.parameters.data());
+        print_best_values(events.last_.objective, events.last_.parameters.data());
         // The run failed when the solver did; a poor fit is a result.
         if (korvo.first_failure().empty()) {
             if (test_count == 1) std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());
@@ -659,10 +653,10 @@ int run_batch(int argc, char** argv) {
         // it: what --best and The Best run next.
         const PolishOutcome polished = args.polish ? polish_after_search(series) : PolishOutcome{};
         if (polished.improved) {
-            print_parameters(polished.objective, polished.values.data());
+            print_best_values(polished.objective, polished.values.data());
             report_values_at_bounds(args.ga, polished.values.data());
         } else {
-            print_parameters(korvo.best_objective(), korvo.best_parameters().data());
+            print_best_values(korvo.best_objective(), korvo.best_parameters().data());
             report_values_at_bounds(args.ga, korvo.best_parameters().data());
         }
     } else {

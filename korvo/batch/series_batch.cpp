@@ -147,4 +147,10 @@ bool run_identifiability_after(const SeriesBatchOptions& options) {
     }
 }
 
+void print_best_values(double objective, const double* values) {
+    std::printf("Best objective: %s\n", fixed(objective, 6).c_str());
+    for (int i = 0; i < material_values; ++i)
+        std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[i], 3).c_str());
+}
+
 } // namespace korvo

@@ -63,6 +63,10 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
 // false when it could not be made.
 bool run_identifiability_after(const SeriesBatchOptions& options);
 
+// The identification's result as printed at its end: "Best objective: X",
+// then the 18 values with their names.
+void print_best_values(double objective, const double* values);
+
 // The picture of test `label` when a series draws one per test:
 // "fit.png" -> "fit.A.png".
 std::string picture_of_test(const std::string& plot_path, const std::string& label);

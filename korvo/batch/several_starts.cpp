@@ -387,11 +387,13 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         if (options.polish) {
             const PolishOutcome polished =
                 polish_best_candidate(tests, runner, values, options.polish_runs, generations);
-            if (polished.improved) values = polished.values, objective = polished.objective;
+            if (polished.improved) {
+                values = polished.values;
+                objective = polished.objective;
+            }
         }
-        std::printf("Done!\nBest objective: %s\n", fixed(objective, 6).c_str());
-        for (int i = 0; i < material_values; ++i)
-            std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[static_cast<std::size_t>(i)], 3).c_str());
+        std::printf("Done!\n");
+        print_best_values(objective, values.data());
         report_values_at_bounds(options.ga_path, values.data());
         std::fflush(stdout);
         if (!options.plot_path.empty() && plot_writer != nullptr) {
