@@ -340,14 +340,31 @@ void write_monitor_text(text_out& out, int n, int increment) {
     const labelled_pair pairs[7] = {{"u(act)", model.u_act}, {"u(inc)", model.u_inc}, {"u(ela)", model.u_ela},
                                     {"f(int)", model.f_int}, {"f(ext)", model.f_ext}, {"f(tot)", model.f_tot},
                                     {"f(act)", model.f_act}};
-    out.format("inc: %5d", increment);
+    // The labels are fixed text, put as they are: a formatted print per
+    // label cost more than the reals beside it.
+    if (increment >= 0 && increment <= 99999) {
+        char head[16] = "inc:      ";
+        int digit = 9;
+        int rest = increment;
+        do {
+            head[digit--] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        out.put_n(head, 10);
+    } else {
+        out.format("inc: %5d", increment);
+    }
     for (const labelled_pair& p : pairs) {
-        out.format("  %s.x: ", p.label);
+        out.put_n("  ", 2);
+        out.put_n(p.label, 6);
+        out.put_n(".x: ", 4);
         out.real(p.v[2 * n]);
-        out.format("  %s.y: ", p.label);
+        out.put_n("  ", 2);
+        out.put_n(p.label, 6);
+        out.put_n(".y: ", 4);
         out.real(p.v[2 * n + 1]);
     }
-    out.put("\n");
+    out.put_n("\n", 1);
 }
 
 void write_monitor_line(const char* base_name, int n, int increment) {
