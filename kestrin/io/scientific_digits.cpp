@@ -12,13 +12,23 @@ constexpr int smallest_exponent = -300;
 constexpr int largest_exponent = 300;
 constexpr int largest_precision = 9;
 
-// 10^k in extended precision for k from smallest_exponent to largest_exponent
-// (exact up to 10^27, within an ulp beyond), made once per process.
+// 10^k in extended precision for k from smallest_exponent to largest_exponent,
+// made once per process by repeated multiplication and division by ten:
+// exact up to 10^27, beyond within 2e-17 relative (300 roundings of half an
+// ulp, 5.4e-20 each), well inside the doubt below.
 struct powers_of_ten {
     long double value[largest_exponent - smallest_exponent + 1];
     powers_of_ten() {
-        for (int k = smallest_exponent; k <= largest_exponent; ++k)
-            value[k - smallest_exponent] = std::pow(10.0L, static_cast<long double>(k));
+        long double up = 1.0L, down = 1.0L;
+        value[-smallest_exponent] = 1.0L;
+        for (int k = 1; k <= largest_exponent; ++k) {
+            up *= 10.0L;
+            value[k - smallest_exponent] = up;
+        }
+        for (int k = 1; k <= -smallest_exponent; ++k) {
+            down /= 10.0L;
+            value[-k - smallest_exponent] = down;
+        }
     }
     long double of(int k) const { return value[k - smallest_exponent]; }
 };
@@ -50,10 +60,13 @@ int scientific_digits(char* out, std::size_t cap, double value, int width, int p
     const std::uint64_t upper = 10 * lower;
     if (magnitude != 0.0) {
         if (!(magnitude > 1.0e-290) || !(magnitude < 1.0e290)) return 0;
-        int binary_exponent = 0;
-        std::frexp(magnitude, &binary_exponent);
-        // floor(log10(magnitude)), or one below it.
-        exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &magnitude, sizeof bits);
+        // magnitude lies in [2^b, 2^(b+1)), so floor(log10(magnitude)) is
+        // floor(b log10(2)) or one more (78913 / 2^18 is log10(2) to 1e-7,
+        // exact in the floor for |b| < 1000).
+        const int b = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+        exponent = (b * 78913) >> 18;
         long double scaled = static_cast<long double>(magnitude) * powers().of(precision - exponent);
         if (scaled >= static_cast<long double>(upper)) {
             ++exponent;
@@ -61,10 +74,10 @@ int scientific_digits(char* out, std::size_t cap, double value, int width, int p
         }
         const long double low = static_cast<long double>(lower), high = static_cast<long double>(upper);
         if (scaled < low * (1.0L + doubt) || scaled > high * (1.0L - doubt)) return 0;
-        const long double whole = std::floor(scaled);
-        const long double fraction = scaled - whole;
+        const std::uint64_t whole = static_cast<std::uint64_t>(scaled); // scaled > 0: the floor
+        const long double fraction = scaled - static_cast<long double>(whole);
         if (std::fabs(fraction - 0.5L) < doubt * scaled + 1.0e-9L) return 0;
-        digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+        digits = whole + (fraction > 0.5L ? 1 : 0);
         if (digits == upper) { // rounds up to the next power of ten: 9.9999996 -> 1.000000E+001
             digits = lower;
             ++exponent;
