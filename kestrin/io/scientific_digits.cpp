@@ -38,11 +38,9 @@ const powers_of_ten& powers() {
     return table;
 }
 
-constexpr std::uint64_t integer_power_of_ten(int k) {
-    std::uint64_t p = 1;
-    for (int i = 0; i < k; ++i) p *= 10;
-    return p;
-}
+// 10^k for the precisions taken.
+constexpr std::uint64_t integer_powers[largest_precision + 2] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
 
 // A relative error this large or more in the scaled value could change its
 // rounding: well above the bound of the scaling (a few 1e-19).
@@ -56,8 +54,8 @@ int scientific_digits(char* out, std::size_t cap, double value, int width, int p
     const double magnitude = std::fabs(value);
     std::uint64_t digits = 0;
     int exponent = 0;
-    const std::uint64_t lower = integer_power_of_ten(precision);
-    const std::uint64_t upper = 10 * lower;
+    const std::uint64_t lower = integer_powers[precision];
+    const std::uint64_t upper = integer_powers[precision + 1];
     if (magnitude != 0.0) {
         if (!(magnitude > 1.0e-290) || !(magnitude < 1.0e290)) return 0;
         std::uint64_t bits = 0;
@@ -84,33 +82,30 @@ int scientific_digits(char* out, std::size_t cap, double value, int width, int p
         }
     }
 
-    char text[32];
-    int n = 0;
-    if (negative) text[n++] = '-';
-    char mantissa[16];
-    for (int i = precision; i >= 0; --i) {
-        mantissa[i] = static_cast<char>('0' + digits % 10);
+    // The text is sign, digit, point and precision digits, "E", the exponent's
+    // sign and three digits, right-aligned in width (at most 64).
+    const int length = (negative ? 1 : 0) + 1 + (precision > 0 ? 1 + precision : 0) + 5;
+    int pad = width > length ? width - length : 0;
+    if (width > 64) pad = 64 - length > 0 ? 64 - length : 0;
+    char* p = out;
+    for (int i = 0; i < pad; ++i) *p++ = ' ';
+    if (negative) *p++ = '-';
+    char* first = p;
+    p += precision > 0 ? precision + 2 : 1;
+    for (int i = precision; i >= 1; --i) {
+        first[i + 1] = static_cast<char>('0' + digits % 10);
         digits /= 10;
     }
-    text[n++] = mantissa[0];
-    if (precision > 0) {
-        text[n++] = '.';
-        std::memcpy(text + n, mantissa + 1, static_cast<std::size_t>(precision));
-        n += precision;
-    }
-    text[n++] = 'E';
-    text[n++] = exponent < 0 ? '-' : '+';
+    first[0] = static_cast<char>('0' + digits);
+    if (precision > 0) first[1] = '.';
     const int e = exponent < 0 ? -exponent : exponent;
-    text[n++] = static_cast<char>('0' + e / 100);
-    text[n++] = static_cast<char>('0' + e / 10 % 10);
-    text[n++] = static_cast<char>('0' + e % 10);
-
-    int pad = width > n ? width - n : 0;
-    if (width > 64) pad = 64 - n > 0 ? 64 - n : 0;
-    std::memset(out, ' ', static_cast<std::size_t>(pad));
-    std::memcpy(out + pad, text, static_cast<std::size_t>(n));
-    out[pad + n] = '\0';
-    return pad + n;
+    p[0] = 'E';
+    p[1] = exponent < 0 ? '-' : '+';
+    p[2] = static_cast<char>('0' + e / 100);
+    p[3] = static_cast<char>('0' + e / 10 % 10);
+    p[4] = static_cast<char>('0' + e % 10);
+    p[5] = '\0';
+    return pad + length;
 }
 
 } // namespace kestrin
