@@ -175,10 +175,13 @@ vec4 effective_stress_now(const element_record& el, int g) {
 // Direction of plastic flow of the point's material (its skeleton with a
 // pore-fluid term) at an effective stress and hardening parameter.
 vec4 flow_direction(const element_record& el, const vec4& sig, double kappa) {
-    material_tangent t;
-    const bool undrained = has_pore_fluid(el.mat);
-    material_matrix(1, material_point_at(sig, kappa, el.mat), undrained ? skeleton_of(el.mat) : el.mat, t);
-    return t.flow_vector;
+    // The gradient of the plastic potential as the material matrix forms it
+    // (its corner rule included), without the matrix itself.
+    const material_point pt = material_point_at(sig, kappa, el.mat);
+    const invariant_gradient_set grad = invariant_gradients(pt.sig, pt.inv);
+    return std::fabs(pt.inv.sin_theta) > corner_sin_theta
+               ? corner_gradients(pt.inv, grad, pt.strength).flow_vector
+               : smooth_gradients(pt.inv, grad, pt.strength).flow_vector;
 }
 
 } // namespace
