@@ -1,7 +1,10 @@
 #include "elements/element_integration.h"
 
 #include "material/effective_stress.h"
+#include "material/elastic_matrix.h"
+#include "material/invariants.h"
 #include "material/material_matrix.h"
+#include "material/stiffness_law.h"
 #include "material/strength_laws.h"
 #include "material/stress_integration.h"
 #include "material/vp_stress_update.h"
@@ -141,6 +144,18 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
     el.gp_pore_pressure[g] = model.settings.PoreP0 + el.mat[mat_Kw] * volumetric;
     el.gp_xy[g][0] = r_g;
     el.gp_xy[g][1] = z_g;
+}
+
+mat4 relaxation_matrix(int e, int g) {
+    // The secant of the point's step, as vp_stress_update formed its stress:
+    // from the committed effective stress over the step's elastic strain.
+    const element_record& el = model.elements[e];
+    vec4 sig0 = load4(el.gp_stress[g]);
+    if (has_pore_fluid(el.mat))
+        sig0 = without_pore_part(sig0, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
+    const vec4 deps_e = load4(el.gp_dstrain[g]) - load4(el.gp_vp_strain[g]);
+    const double E = secant_modulus(el.mat, mean_stress(sig0), volumetric_strain(deps_e));
+    return elastic_matrix(E, el.mat[mat_nu], 0.0);
 }
 
 void visco_update_point(int e, int g, const mat4& De) {

@@ -47,6 +47,10 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
 // Viscoplastic strain and relaxation stress of point g over the pseudo-time
 // step Dt (De: elastic matrix of the element's material).
 void visco_update_point(int e, int g, const mat4& De);
+// The skeleton's De of a point whose stiffness follows its mean effective
+// stress: the secant of its step's elastic strain, the modulus its stress
+// was formed with.
+mat4 relaxation_matrix(int e, int g);
 
 // Stress whose work equivalent the internal forces carry at point g: the
 // relaxation stress in viscoplastic mode, else the current stress.

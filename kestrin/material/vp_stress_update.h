@@ -30,7 +30,14 @@ struct vp_point_result {
 // stability limit 4(1 + nu)(1 - 2 nu) / ((1 - 2 nu + sin^2 phi) E) and, with
 // VpStepOpt = 0, 1 / (A + d0). A non-positive A + d0 (softening as stiff as
 // the elastic response) gives no usable step and only the stability limit
-// applies, so Dt never turns negative.
+// applies, so Dt never turns negative. A negative A + d0 at a point with
+// F >= 0 leaves its consistency condition without a root (the flow would
+// raise F): it is recorded (record_lost_root) and the flow direction is NaN,
+// so the stage ends without a solution instead of relaxing away from the
+// surface.
+//
+// With a stiffness law (material/stiffness_law.h) De is the law's secant of
+// the elastic strain deps - eps_vp from the committed effective stress.
 vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4& eps_vp, double kappa,
                                  const material_record& mat, double eps_v0 = 0.0);
 

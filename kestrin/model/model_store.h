@@ -33,7 +33,7 @@ constexpr int max_element_nodes = 9;
 // A constraint component whose magnitude is at least this is free.
 constexpr double free_component = 20.0;
 
-// ---- material record: 18 reals -----------------------------------------
+// ---- material record: the 18 values of the material line, then the optional ones
 // Indices of the material record fields.
 enum material_field : int {
     mat_rho = 0, // density; self weight per volume is rho * -9.81
@@ -54,8 +54,21 @@ enum material_field : int {
     mat_phir = 15,
     mat_psif = 16, // dilatancy factor
     mat_psir = 17, // residual dilatancy angle in degrees
-    material_field_count = 18
+    // Optional values after the 18 (material/stiffness_law.h, material/state_law.h).
+    mat_m = 18,    // stiffness exponent: E = E (p'/p_ref)^m; 0 = E constant
+    mat_pref = 19, // reference mean effective stress of E (100 when the line stops before it)
+    mat_e0 = 20,   // void ratio at the start of shearing; 0 = no state law
+    mat_emax = 21, // largest and smallest void ratio of the sand
+    mat_emin = 22,
+    mat_Q = 23, // crushing term and offset of the relative dilatancy index
+    mat_R = 24,
+    mat_aphi = 25, // degrees of peak friction above the residual per unit index
+    mat_apsi = 26, // degrees of peak dilatancy per unit index
+    material_field_count = 27
 };
+
+// The values every material line carries; the optional ones follow them.
+constexpr int material_line_values = 18;
 
 struct material_record {
     double v[material_field_count];
@@ -199,6 +212,11 @@ struct model_store {
     int max_refinements;      // C1
     int max_drift_iterations; // C2
     int drift_iterations;
+    // A yielding point whose consistency condition lost its root (a loading
+    // increment with A + b De a <= 0): how often, and the first such state.
+    int lost_roots;
+    double lost_root_denominator;
+    double lost_root_mean_stress;
 
     run_settings settings;
 
