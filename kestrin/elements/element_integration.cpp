@@ -37,6 +37,8 @@ mat4 stiffness_material_matrix(int e, int g) {
     }
     material_tangent t;
     material_matrix(mode, sig, el.gp_hardening[g], el.mat, t);
+    if (has_stiffness_law(el.mat))
+        model.elements[e].gp_matrix_modulus[g] = tangent_modulus(el.mat, mean_stress(sig));
     // The hardening modulus enters the tangent as it enters the stress
     // integration: De - De b (De a)^T / (A + d0). While A + d0 stays positive;
     // beyond (softening as steep as the elastic response) the perfectly
@@ -146,16 +148,35 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
     el.gp_xy[g][1] = z_g;
 }
 
-mat4 relaxation_matrix(int e, int g) {
+void visco_update_law_point(int e, int g) {
+    element_record& el = model.elements[e];
+    const double nu = el.mat[mat_nu];
     // The secant of the point's step, as vp_stress_update formed its stress:
     // from the committed effective stress over the step's elastic strain.
-    const element_record& el = model.elements[e];
     vec4 sig0 = load4(el.gp_stress[g]);
     if (has_pore_fluid(el.mat))
         sig0 = without_pore_part(sig0, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
     const vec4 deps_e = load4(el.gp_dstrain[g]) - load4(el.gp_vp_strain[g]);
-    const double E = secant_modulus(el.mat, mean_stress(sig0), volumetric_strain(deps_e));
-    return elastic_matrix(E, el.mat[mat_nu], 0.0);
+    const double E_s = secant_modulus(el.mat, mean_stress(sig0), volumetric_strain(deps_e));
+    const mat4 De_K = elastic_matrix(el.gp_matrix_modulus[g], nu, 0.0);
+    // The relaxation loads carry, besides the plastic strain, the stress by
+    // which the law's stress falls short of the matrix's: at convergence the
+    // stresses themselves balance the step's load.
+    const vec4 mismatch = De_K * deps_e - elastic_matrix(E_s, nu, 0.0) * deps_e;
+    const vec4 change = mismatch - load4(el.gp_stiffness_mismatch[g]);
+    store4(mismatch, el.gp_stiffness_mismatch[g]);
+    double largest = 0.0;
+    for (int k = 0; k < 4; ++k) largest = std::fmax(largest, std::fabs(change[k]));
+    el.gp_unbalanced[g] = largest > model.settings.CritLimit ? 1 : 0;
+    vec4 relaxation = change;
+    const double F = el.gp_yield_value[g];
+    if (F > 0.0) {
+        const vec4 dvp = (model.Dt * F) * load4(el.gp_flow[g]);
+        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
+        el.gp_hardening[g] += model.Dt * F;
+        relaxation = relaxation + De_K * dvp;
+    }
+    store4(relaxation, el.gp_vp_stress[g]);
 }
 
 void visco_update_point(int e, int g, const mat4& De) {

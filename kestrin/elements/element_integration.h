@@ -47,10 +47,13 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
 // Viscoplastic strain and relaxation stress of point g over the pseudo-time
 // step Dt (De: elastic matrix of the element's material).
 void visco_update_point(int e, int g, const mat4& De);
-// The skeleton's De of a point whose stiffness follows its mean effective
-// stress: the secant of its step's elastic strain, the modulus its stress
-// was formed with.
-mat4 relaxation_matrix(int e, int g);
+// The same for a point whose stiffness follows its mean effective stress
+// (material/stiffness_law.h): the stage's stiffness matrix holds the point's
+// E at the start of the step, E_K, while its stress follows the law's secant
+// E_s, so the relaxation stress is De_K dvp plus the change of the shortfall
+// (De_K - De_s)(deps - eps_vp) since the last pseudo-time step; a change
+// beyond CritLimit flags the point unbalanced (the step iterates on).
+void visco_update_law_point(int e, int g);
 
 // Stress whose work equivalent the internal forces carry at point g: the
 // relaxation stress in viscoplastic mode, else the current stress.

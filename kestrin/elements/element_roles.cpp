@@ -43,7 +43,7 @@ void element_visco(int e, int points) {
     // The relaxation stress is the skeleton's: the pore fluid is not relaxed,
     // it follows the total strain of the next solution.
     if (has_stiffness_law(m)) {
-        for (int g = 0; g < points; ++g) visco_update_point(e, g, relaxation_matrix(e, g));
+        for (int g = 0; g < points; ++g) visco_update_law_point(e, g);
         return;
     }
     const mat4 De = elastic_matrix(m[mat_E], m[mat_nu], 0.0);

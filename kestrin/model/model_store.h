@@ -117,6 +117,14 @@ struct element_record {
     double gp_flow[max_gauss_points][4];
     double gp_xy[max_gauss_points][2];
     point_geometry geometry[max_gauss_points]; // the kind's points; set by its Define role
+    // A stiffness that follows the stress, in the viscoplastic procedure:
+    // the point's E in the step's stiffness matrix, the stress (De_K - De_s)
+    // (deps - eps_vp) by which its stress falls short of the matrix's that
+    // the step's relaxation loads already carry, and whether the last
+    // pseudo-time step changed that stress by more than CritLimit.
+    double gp_matrix_modulus[max_gauss_points];
+    double gp_stiffness_mismatch[max_gauss_points][4];
+    int gp_unbalanced[max_gauss_points];
 };
 
 // ---- constraints --------------------------------------------------------
