@@ -55,6 +55,12 @@ void visco_update_point(int e, int g, const mat4& De);
 // beyond CritLimit flags the point unbalanced (the step iterates on).
 void visco_update_law_point(int e, int g);
 
+// At the start of a viscoplastic step: every point whose stiffness follows
+// the stress takes its E at the committed effective stress, for the step's
+// stress updates; true when one of them differs from its E in the stiffness
+// matrix by more than reform_share of that, so the matrix is formed again.
+bool begin_law_step(double reform_share);
+
 // Stress whose work equivalent the internal forces carry at point g: the
 // relaxation stress in viscoplastic mode, else the current stress.
 vec4 internal_force_stress(int e, int g, int vp);

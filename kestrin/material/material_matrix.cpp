@@ -33,7 +33,11 @@ void material_matrix(int mode, const vec4& sig, double kappa, const material_rec
 
 void material_matrix(int mode, const material_point& pt, const material_record& mat, material_tangent& out) {
     // E of the point's (effective) mean stress when the stiffness follows it.
-    const double E = tangent_modulus(mat, pt.inv.p);
+    material_matrix(mode, pt, mat, tangent_modulus(mat, pt.inv.p), out);
+}
+
+void material_matrix(int mode, const material_point& pt, const material_record& mat, double E,
+                     material_tangent& out) {
     out.De = elastic_matrix(E, mat[mat_nu], mat[mat_Kw]);
     out.Dep = out.De;
     if (mode != 1) return;

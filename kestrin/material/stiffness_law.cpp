@@ -10,56 +10,40 @@ namespace kestrin {
 
 namespace {
 
-// The law in compression-positive terms: dp'/d(eps') = k p'^m above the
-// floor (k = E_ref / (3 (1 - 2 nu) p_ref^m)), k_f below it.
-struct bulk_law {
-    double m;
-    double k;
-    double floor;
-    double k_floor;
-};
-
-bulk_law bulk_law_of(const material_record& mat) {
-    bulk_law law;
-    law.m = mat[mat_m];
-    const double pref = mat[mat_pref];
-    const double c = 1.0 / (3.0 * (1.0 - 2.0 * mat[mat_nu]));
-    law.k = c * mat[mat_E] / std::pow(pref, law.m);
-    law.floor = stiffness_floor_share * pref;
-    law.k_floor = c * mat[mat_E] * std::pow(stiffness_floor_share, law.m);
-    return law;
-}
-
-// Change of p' along the power law from p' = p0 (at or above the floor) over
-// the compression-positive volumetric strain e, which does not take p' below
-// the floor. expm1 and log1p keep the small changes of small steps exact.
-double power_law_change(const bulk_law& law, double p0, double e) {
-    if (law.m == 1.0) return p0 * std::expm1(law.k * e);
-    const double n = 1.0 - law.m;
-    const double x = n * law.k * e * std::pow(p0, -n);
+// Change of p' (compression positive) along the power law from p0, at or
+// above the floor, whose bulk modulus there is K0, over the compression-
+// positive volumetric strain e: with n = 1 - m, p'^n grows by n K0 p0^-m e,
+// so p1 / p0 = (1 + n K0 e / p0)^(1/n) (exp(K0 e / p0) for m = 1). expm1 and
+// log1p keep the small changes of small steps exact. An unloading that would
+// take p' to zero or below gives -p0.
+double power_law_change(double m, double p0, double K0, double e) {
+    if (m == 1.0) return p0 * std::expm1(K0 * e / p0);
+    const double n = 1.0 - m;
+    const double x = n * K0 * e / p0;
+    if (!(x > -1.0)) return -p0;
     return p0 * std::expm1(std::log1p(x) / n);
 }
 
-// Compression-positive strain that takes p' from p0 (above the floor) down
-// to the floor along the power law; negative.
-double strain_to_floor(const bulk_law& law, double p0) {
-    if (law.m == 1.0) return std::log(law.floor / p0) / law.k;
-    const double n = 1.0 - law.m;
-    return (std::pow(law.floor, n) - std::pow(p0, n)) / (n * law.k);
-}
-
-// Change of p' from p0 over the compression-positive volumetric strain e.
-double mean_stress_change(const bulk_law& law, double p0, double e) {
-    if (p0 < law.floor) {
-        // Linear below the floor; loading may carry the point above it.
-        const double to_floor = (law.floor - p0) / law.k_floor;
-        if (e <= to_floor) return law.k_floor * e;
-        return (law.floor - p0) + power_law_change(law, law.floor, e - to_floor);
+// Change of p' from p0 over the compression-positive volumetric strain e,
+// K0 the bulk modulus at p0 (the floor's below the floor).
+double mean_stress_change(const material_record& mat, double p0, double K0, double e) {
+    const double m = mat[mat_m];
+    const double floor = stiffness_floor_share * mat[mat_pref];
+    if (p0 < floor) {
+        // Linear below the floor; loading may carry the point above it,
+        // where the law starts with the same modulus.
+        const double to_floor = (floor - p0) / K0;
+        if (e <= to_floor) return K0 * e;
+        return (floor - p0) + power_law_change(m, floor, K0, e - to_floor);
     }
-    if (e >= 0.0) return power_law_change(law, p0, e);
-    const double to_floor = strain_to_floor(law, p0);
-    if (e >= to_floor) return power_law_change(law, p0, e);
-    return (law.floor - p0) + law.k_floor * (e - to_floor);
+    const double dp = power_law_change(m, p0, K0, e);
+    if (e >= 0.0 || p0 + dp >= floor) return dp;
+    // Unloaded through the floor: the power law down to it, linear beyond.
+    const double ratio = floor / p0;
+    const double to_floor =
+        m == 1.0 ? p0 * std::log(ratio) / K0 : p0 * (std::pow(ratio, 1.0 - m) - 1.0) / ((1.0 - m) * K0);
+    const double K_floor = K0 * std::pow(ratio, m);
+    return (floor - p0) + K_floor * (e - to_floor);
 }
 
 } // namespace
@@ -73,11 +57,15 @@ double tangent_modulus(const material_record& mat, double p) {
 
 double secant_modulus(const material_record& mat, double p, double deps_v) {
     if (!has_stiffness_law(mat)) return mat[mat_E];
-    if (deps_v == 0.0) return tangent_modulus(mat, p);
-    const bulk_law law = bulk_law_of(mat);
+    return secant_modulus_from(mat, p, tangent_modulus(mat, p), deps_v);
+}
+
+double secant_modulus_from(const material_record& mat, double p, double E_at_p, double deps_v) {
+    if (!has_stiffness_law(mat)) return mat[mat_E];
+    if (deps_v == 0.0) return E_at_p;
+    const double c = 3.0 * (1.0 - 2.0 * mat[mat_nu]);
     const double e = -deps_v;
-    const double dp = mean_stress_change(law, -p, e);
-    return 3.0 * (1.0 - 2.0 * mat[mat_nu]) * dp / e;
+    return c * mean_stress_change(mat, -p, E_at_p / c, e) / e;
 }
 
 mat4 tangent_elastic_matrix(const material_record& mat, double p) {

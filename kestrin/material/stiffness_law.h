@@ -48,6 +48,9 @@ double tangent_modulus(const material_record& mat, double p);
 // integrated along the increment is De(E_s) deps. A purely deviatoric
 // increment keeps p and gives E(p).
 double secant_modulus(const material_record& mat, double p, double deps_v);
+// The same with E(p), tangent_modulus(mat, p), known: a point's E at the
+// start of its step serves every iteration of the step.
+double secant_modulus_from(const material_record& mat, double p, double E_at_p, double deps_v);
 
 // De of the material (its Kw included) with E taken at the mean stress p.
 mat4 tangent_elastic_matrix(const material_record& mat, double p);

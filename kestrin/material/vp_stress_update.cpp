@@ -15,22 +15,24 @@
 namespace kestrin {
 
 vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4& eps_vp, double kappa,
-                                 const material_record& mat, double eps_v0) {
+                                 const material_record& mat, double eps_v0, double start_modulus) {
     const double nu = mat[mat_nu];
     const bool undrained = has_pore_fluid(mat);
+    const bool stiffness_law = has_stiffness_law(mat);
     // With a stiffness law E is the secant of the elastic strain of the step
     // from the committed effective stress: the law integrated over the step.
     const vec4 deps_e = deps - eps_vp;
-    const double E =
-        has_stiffness_law(mat)
-            ? secant_modulus(mat,
-                             mean_stress(undrained ? without_pore_part(sig0, mat[mat_Kw] * eps_v0) : sig0),
-                             volumetric_strain(deps_e))
-            : mat[mat_E];
+    double E = mat[mat_E];
+    if (stiffness_law) {
+        const double p0 = mean_stress(undrained ? without_pore_part(sig0, mat[mat_Kw] * eps_v0) : sig0);
+        const double E0 = start_modulus > 0.0 ? start_modulus : tangent_modulus(mat, p0);
+        E = secant_modulus_from(mat, p0, E0, volumetric_strain(deps_e));
+    }
     // The skeleton's stress change; the pore fluid takes Kw deps_v on top.
     const mat4 De = elastic_matrix(E, nu, undrained ? 0.0 : mat[mat_Kw]);
 
     vp_point_result out;
+    out.modulus = E;
     out.dsig_out = De * deps_e;
     vec4 sig = sig0 + out.dsig_out;
     if (undrained) {
@@ -45,7 +47,11 @@ vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4&
 
     material_tangent t;
     // The skeleton has the strengths of the material.
-    material_matrix(1, pt, undrained ? skeleton_of(mat) : mat, t);
+    // The flow and the time step of the law's secant, the stiffness the stress was formed with.
+    if (stiffness_law)
+        material_matrix(1, pt, undrained ? skeleton_of(mat) : mat, E, t);
+    else
+        material_matrix(1, pt, undrained ? skeleton_of(mat) : mat, t);
     out.flow_vector = t.flow_vector;
     // With A + d0 below 0 the flow raises F instead of relaxing it: the
     // consistency condition has no root. The flow is then not a number, so

@@ -118,11 +118,15 @@ struct element_record {
     double gp_xy[max_gauss_points][2];
     point_geometry geometry[max_gauss_points]; // the kind's points; set by its Define role
     // A stiffness that follows the stress, in the viscoplastic procedure:
-    // the point's E in the step's stiffness matrix, the stress (De_K - De_s)
-    // (deps - eps_vp) by which its stress falls short of the matrix's that
-    // the step's relaxation loads already carry, and whether the last
-    // pseudo-time step changed that stress by more than CritLimit.
+    // the point's E in the step's stiffness matrix, the strain (1 - E_s /
+    // E_K)(deps - eps_vp) whose stress De_K x is what the point's stress falls
+    // short of the matrix's, as far as the step's relaxation loads carry it, and whether the last
+    // pseudo-time step changed that stress by more than CritLimit; the
+    // point's E at the start of the step and the secant E of its last
+    // stress update.
     double gp_matrix_modulus[max_gauss_points];
+    double gp_step_modulus[max_gauss_points];
+    double gp_step_secant[max_gauss_points];
     double gp_stiffness_mismatch[max_gauss_points][4];
     int gp_unbalanced[max_gauss_points];
 };

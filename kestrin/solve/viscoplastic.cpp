@@ -1,5 +1,6 @@
 #include "solve/viscoplastic.h"
 
+#include "elements/element_integration.h"
 #include "io/progress_console.h"
 #include "io/result_writers.h"
 #include "material/stiffness_law.h"
@@ -21,7 +22,12 @@ namespace kestrin {
 static const char* const instability_report = "Errors.txt";
 
 // A material whose stiffness follows the stress: the stiffness matrix is
-// formed again at the start of every step, from the step's starting stresses.
+// formed again at the start of a step, from the step's starting stresses,
+// once a point's E has moved by more than this share from the matrix's. The
+// relaxation loads carry the difference, which shrinks by about that share
+// per pseudo-time step.
+constexpr double stiffness_reform_share = 0.1;
+
 static bool stiffness_follows_stress() {
     for (int e = 0; e < model.element_count; ++e)
         if (has_stiffness_law(model.elements[e].mat)) return true;
@@ -91,7 +97,7 @@ int run_viscoplastic() {
         model.load_factor += s.dLoad;
         progress_line("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
-        if (reform_stiffness && !stage_start) {
+        if (reform_stiffness && begin_law_step(stiffness_reform_share) && !stage_start) {
             if (const int code = prepare_elastic_inverse("", "Error!\nKmINVERSE exitcode : \n"); code != 0)
                 return code;
         }

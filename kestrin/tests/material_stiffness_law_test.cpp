@@ -140,6 +140,10 @@ TEST(StiffnessLaw, ExponentZeroKeepsTheConstantModulusAndTheFloorHoldsInTension)
     EXPECT_DOUBLE_EQ(tangent_modulus(mat, 30.0), 0.1 * E_ref);
     // A purely deviatoric increment keeps p' and takes E there.
     EXPECT_DOUBLE_EQ(secant_modulus(mat, -400.0, 0.0), 2.0 * E_ref);
+    // The viscoplastic relaxation forms De eps without the matrix.
+    const vec4 by_matrix = elastic_matrix(E_ref, 0.3, 0.0) * deps;
+    const vec4 direct = elastic_stress(E_ref, 0.3, deps);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(direct[i], by_matrix[i], 1e-12 * E_ref * 3e-4) << i;
 }
 
 } // namespace
