@@ -127,14 +127,15 @@ std::string material_line(const material_values& v) {
     return line;
 }
 
-std::string request(const std::string& id, const material_values& v) {
+// optional: the values after the 18, as text (" 0.5 100 ...")
+std::string request(const std::string& id, const material_values& v, const std::string& optional = "") {
     std::string line = "run " + id;
     char text[64];
     for (double x : v) {
         std::snprintf(text, sizeof text, " %.3f", x);
         line += text;
     }
-    return line + "\n";
+    return line + optional + "\n";
 }
 
 // A template folder: the inputs BASE.INP, .BMP, .MSH.INP, .LOAD.INP, .DISP.INP.
@@ -150,7 +151,8 @@ struct file_run {
 
 // The file path: the template's inputs in a fresh folder, the main input's
 // material line replaced, one lean run.
-file_run run_trial_input(const template_folder& t, const material_values& v, const std::string& name) {
+file_run run_trial_input(const template_folder& t, const material_values& v, const std::string& name,
+                         const std::string& optional = "") {
     file_run r;
     r.dir = t.dir.parent_path() / (t.dir.filename().string() + "_file_" + name);
     fs::remove_all(r.dir);
@@ -159,7 +161,7 @@ file_run run_trial_input(const template_folder& t, const material_values& v, con
         fs::copy_file(t.dir / (t.base + suffix), r.dir / (t.base + suffix));
     std::istringstream in(bytes_of(t.dir / (t.base + ".INP")));
     std::string text, line;
-    for (int n = 1; std::getline(in, line); ++n) text += (n == 6 ? material_line(v) : line) + "\n";
+    for (int n = 1; std::getline(in, line); ++n) text += (n == 6 ? material_line(v) + optional : line) + "\n";
     write_text(r.dir / (t.base + ".INP"), text);
     const std::string command = "cd " + quoted(r.dir) + " && '" + KESTRIN_BIN + "' " +
                                 quoted(r.dir / t.base) + " K0 --lean > console.txt 2>&1";
@@ -286,6 +288,32 @@ TEST_P(ServedExample, AnswersEqualTheFilesOfRunsOfTheSameTrialInputs) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ServedExample, ::testing::Values("drained", "undrained"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A request with the optional values after the 18 (the stiffness law, then
+// the state law too) answers what a file run of a material line with the same
+// values writes, and differs from the 18 values' answer; a request of 18
+// values after them is today's material again.
+TEST(ServedRequests, OptionalValuesAnswerAsTheFileOfTheSameLine) {
+    const template_folder t = example_template("drained");
+    const material_values m = template_material(t);
+    const std::vector<std::string> optional = {"", " 0.5 100", " 0.5 100 0.75 1.054 0.677 10 1 3 3.75"};
+    std::string requests;
+    for (std::size_t i = 0; i < optional.size(); ++i)
+        requests += request("o" + std::to_string(i), m, optional[i]);
+    requests += request("again", m) + "quit\n";
+    const served_session s = serve(t.dir, t.base, requests, "optional");
+    ASSERT_EQ(s.ids.size(), optional.size() + 1);
+    for (std::size_t i = 0; i < optional.size(); ++i) {
+        const std::string id = "o" + std::to_string(i);
+        const served_answer& a = s.answers.at(id);
+        EXPECT_EQ(a.status, 0) << id << ": " << a.message;
+        expect_same_as_files(a, run_trial_input(t, m, id, optional[i]), t, {2}, id);
+        if (i > 0) {
+            EXPECT_NE(a.table, s.answers.at("o0").table) << id << ": the law changes the response";
+        }
+    }
+    EXPECT_EQ(s.answers.at("again").table, s.answers.at("o0").table);
+}
 
 // The same requests in other orders give the same answer per id: nothing of
 // one run (stresses, hardening, displacements, counters, monitor lines, the

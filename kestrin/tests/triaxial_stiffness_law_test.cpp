@@ -86,6 +86,25 @@ const elastic_case elastic_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ElasticTriaxialPath, ::testing::ValuesIn(elastic_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The state law reads the sand's state at the consolidation stress, so a
+// specimen without one (ConsStress 0, or in tension) is refused with the
+// reason, before any result is written.
+TEST(StateLaw, NeedsACompressiveConsolidationStress) {
+    setup s = elastic_specimen(0.5, 100.0);
+    s.mat.optional = {0.5, p_ref, 0.75, 1.054, 0.677, 10.0, 1.0, 3.0, 3.75};
+    fs::path dir;
+    EXPECT_EQ(run(s, dir).exit_code, 0);
+    for (double cons : {0.0, 20.0}) {
+        s.ConsStress = cons;
+        const run_result r = run(s, dir);
+        EXPECT_NE(r.exit_code, 0) << cons;
+        EXPECT_NE(r.console.find("the state law of its material needs a compressive consolidation stress"),
+                  std::string::npos)
+            << r.console;
+        EXPECT_FALSE(fs::exists(dir / "sample.triax.txt")) << cons;
+    }
+}
+
 // Undrained with strongly contractive flow: psi = -0.8 phi and nu 0.4 make
 // b De a negative at the compression corner (d0 / G = 1 + kF kQ K / G with
 // kF 0.69 at 30 degrees, kQ -0.45 at psi -24 degrees and K / G 4.7), and the
