@@ -13,6 +13,7 @@
 #include "io/result_writers.h"
 #include "io/run_files.h"
 #include "io/second_stage_files.h"
+#include "material/stiffness_law.h"
 #include "model/model_store.h"
 
 namespace kestrin {
@@ -142,7 +143,17 @@ void run_candidate(std::FILE* out, const char* id, int line_no, const double* va
     start_served_results();
     char source[64];
     std::snprintf(source, sizeof source, "request line %d", line_no);
-    if (!material_from_line(values, value_count, candidate_set, source, model.materials[candidate_set])) {
+    // The request's values replace the first ones of the main input's
+    // material line; the optional values it leaves out stay the main input's.
+    const material_record& given = template_model.materials[candidate_set];
+    double line[material_field_count];
+    int line_count = value_count;
+    for (int v = 0; v < material_field_count; ++v) line[v] = v < value_count ? values[v] : given[v];
+    for (int v = value_count; v < material_field_count; ++v) {
+        const double absent = v == mat_pref ? default_reference_stress : 0.0;
+        if (given[v] != absent) line_count = material_field_count;
+    }
+    if (!material_from_line(line, line_count, candidate_set, source, model.materials[candidate_set])) {
         put_answer_head(out, id, exit_main_input, read_problem());
         finish_answer(out, id);
         return;

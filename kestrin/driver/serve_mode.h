@@ -20,9 +20,10 @@
 //       [V19 ... V27]       the material line's 18 values after its set
 //                           number, in its order and units (the text korvo
 //                           writes into a trial input, "%12.3f"), and the
-//                           optional values that may follow them there, with
-//                           the meaning they have in a file of as many
-//                           values (io/main_input.h)
+//                           optional values that may follow them there
+//                           (io/main_input.h): they replace the first values
+//                           of the main input's line, and the optional values
+//                           a request leaves out stay the main input's
 //     quit                  ends the server, as does the end of input
 //
 //   Answer to every other line:

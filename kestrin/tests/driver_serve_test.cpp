@@ -315,6 +315,30 @@ TEST(ServedRequests, OptionalValuesAnswerAsTheFileOfTheSameLine) {
     EXPECT_EQ(s.answers.at("again").table, s.answers.at("o0").table);
 }
 
+// A main input whose material line carries the laws keeps them for a request
+// of 18 values (the coordinator's), and a request's optional values replace
+// the main input's one by one: m 0 switches the stiffness law off and leaves
+// the state law on.
+TEST(ServedRequests, OptionalValuesARequestLeavesOutAreTheMainInputs) {
+    const template_folder t = example_template("drained");
+    const material_values m = template_material(t);
+    const std::string laws = " 0.5 100 0.75 1.054 0.677 10 1 3 3.75";
+    {
+        std::istringstream in(bytes_of(t.dir / (t.base + ".INP")));
+        std::string text, line;
+        for (int n = 1; std::getline(in, line); ++n) text += (n == 6 ? line + laws : line) + "\n";
+        write_text(t.dir / (t.base + ".INP"), text);
+    }
+    const served_session s =
+        serve(t.dir, t.base, request("kept", m) + request("m_off", m, " 0") + "quit\n", "left_out");
+    ASSERT_EQ(s.ids.size(), 2u);
+    expect_same_as_files(s.answers.at("kept"), run_trial_input(t, m, "kept", laws), t, {2}, "kept");
+    expect_same_as_files(s.answers.at("m_off"),
+                         run_trial_input(t, m, "m_off", " 0 100 0.75 1.054 0.677 10 1 3 3.75"), t, {2},
+                         "m_off");
+    EXPECT_NE(s.answers.at("kept").table, s.answers.at("m_off").table);
+}
+
 // The same requests in other orders give the same answer per id: nothing of
 // one run (stresses, hardening, displacements, counters, monitor lines, the
 // constraints a second stage adds) reaches the next.
