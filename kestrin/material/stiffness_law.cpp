@@ -10,6 +10,14 @@ namespace kestrin {
 
 namespace {
 
+// Below this |z|, z = K0 e / p0 the first-order relative change of p', the
+// power law's change is summed as a series of series_terms terms, at a
+// fraction of the price of log1p and expm1: the first term left out is about
+// z^9 / 9!, below 1e-19 of the sum. Most stress updates of a run are such
+// small steps.
+constexpr double series_limit = 0.02;
+constexpr int series_terms = 8;
+
 // Change of p' (compression positive) along the power law from p0, at or
 // above the floor, whose bulk modulus there is K0, over the compression-
 // positive volumetric strain e: with n = 1 - m, p'^n grows by n K0 p0^-m e,
@@ -17,9 +25,25 @@ namespace {
 // log1p keep the small changes of small steps exact. An unloading that would
 // take p' to zero or below gives -p0.
 double power_law_change(double m, double p0, double K0, double e) {
-    if (m == 1.0) return p0 * std::expm1(K0 * e / p0);
+    if (m == 1.0) {
+        const double z = K0 * e / p0;
+        if (std::fabs(z) < series_limit) {
+            // exp(z) - 1 by its series, the terms below 1e-16 of the sum left out
+            double term = z, sum = z;
+            for (int k = 2; k <= series_terms; ++k) sum += (term *= z / k);
+            return p0 * sum;
+        }
+        return p0 * std::expm1(z);
+    }
     const double n = 1.0 - m;
     const double x = n * K0 * e / p0;
+    if (std::fabs(K0 * e / p0) < series_limit) {
+        // (1 + x)^(1/n) - 1 by the binomial series
+        const double a = 1.0 / n;
+        double term = a * x, sum = term;
+        for (int k = 2; k <= series_terms; ++k) sum += (term *= (a - (k - 1)) * x / k);
+        return p0 * sum;
+    }
     if (!(x > -1.0)) return -p0;
     return p0 * std::expm1(std::log1p(x) / n);
 }

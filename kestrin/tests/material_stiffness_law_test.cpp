@@ -76,6 +76,9 @@ const oedometer_case oedometer_cases[] = {
     {"HalfPowerManySteps", 0.5, 0.3, 100.0, 0.01, 500},
     {"SteepFromLowPressure", 0.8, 0.25, 20.0, 0.02, 100},
     {"ExponentOne", 1.0, 0.3, 100.0, 0.01, 10},
+    // steps small enough that the law's change is summed as a series
+    {"ExponentOneSmallSteps", 1.0, 0.3, 100.0, 0.01, 400},
+    {"SteepSmallSteps", 0.9, 0.3, 100.0, 0.01, 400},
     {"FromBelowTheFloor", 0.5, 0.3, 0.2, 0.01, 20},
     // eps_f = -0.0054 for m 0.5 from 100 kPa: the floor is crossed, the
     // point ends in tension on the floor's constant stiffness
@@ -140,6 +143,16 @@ TEST(StiffnessLaw, ExponentZeroKeepsTheConstantModulusAndTheFloorHoldsInTension)
     EXPECT_DOUBLE_EQ(tangent_modulus(mat, 30.0), 0.1 * E_ref);
     // A purely deviatoric increment keeps p' and takes E there.
     EXPECT_DOUBLE_EQ(secant_modulus(mat, -400.0, 0.0), 2.0 * E_ref);
+    // Either side of the size below which the change is summed as a series
+    // (first-order relative change K e / p' of 0.02) the secant is the same.
+    for (double m : {0.3, 0.9, 1.0}) {
+        mat[mat_m] = m;
+        const double K = tangent_modulus(mat, -100.0) / (3.0 * (1.0 - 2.0 * 0.3));
+        const double at_limit = -0.02 * 100.0 / K;
+        const double below = secant_modulus(mat, -100.0, at_limit * (1.0 - 1e-9));
+        const double above = secant_modulus(mat, -100.0, at_limit * (1.0 + 1e-9));
+        EXPECT_NEAR(below, above, 1e-10 * below) << m; // the strains themselves differ by 2e-9
+    }
     // The viscoplastic relaxation forms De eps without the matrix.
     const vec4 by_matrix = elastic_matrix(E_ref, 0.3, 0.0) * deps;
     const vec4 direct = elastic_stress(E_ref, 0.3, deps);
