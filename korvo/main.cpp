@@ -16,7 +16,7 @@
 #include <cstring>
 
 #ifdef KORVO_HAS_WINDOW
-#include "chart_png.h"
+#include "chart_pictures.h"
 #include "run_window.h"
 #endif
 
@@ -61,8 +61,8 @@ void print_usage(std::FILE* out) {
 
 int main(int argc, char** argv) {
 #ifdef KORVO_HAS_WINDOW
-    korvo::set_plot_writer(&write_plot_png); // the window's chart drawing, for --plot
-    korvo::set_envelope_writer(&korvo::window::write_envelope_png);
+    korvo::set_plot_writer(&korvo::window::write_chart_picture); // the window's chart drawing, for --plot
+    korvo::set_envelope_writer(&korvo::window::write_envelope_picture);
 #endif
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--batch") == 0) return korvo::run_batch(argc, argv);

@@ -9,6 +9,7 @@
 #include "korvo_error.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
 #include "series_batch.h"
@@ -70,7 +71,7 @@ int usage() {
     std::fputs(
         "usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
         "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
-        "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
+        "             [--timeout SECONDS] [--jobs N] [--plot FILE.png|.svg|.pdf] [--volumetric]\n"
         "             [--profile NAME] [--no-identifiability] [--no-polish] [--polish-runs N]\n"
         "             [--starts K] [--no-serve]\n"
         "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
@@ -197,6 +198,10 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
     }
     if (a.resume + a.best + a.fresh > 1) {
         std::fputs("korvo: --continue, --best and --fresh exclude each other\n", stderr);
+        return false;
+    }
+    if (!a.plot.empty() && !picture_path_problem(a.plot, "--plot").empty()) {
+        std::fprintf(stderr, "korvo: %s\n", picture_path_problem(a.plot, "--plot").c_str());
         return false;
     }
     if (!a.plot.empty() && plot_writer == nullptr) {

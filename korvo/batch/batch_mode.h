@@ -41,10 +41,10 @@
 namespace korvo {
 
 // Draws the four charts of the measured and the last simulated curves into a
-// PNG file; returns false with error filled in. The window owns the chart
-// drawing: when korvo is built with it, main() installs
-//   bool write_plot_png(const korvo::KorvoState& state, const std::string& png_path, std::string& error);
-// declared in window/run_window.h. Without a writer, --plot is refused.
+// picture file of the kind its suffix tells (.png, .svg, .pdf); returns false
+// with error filled in. The window owns the chart drawing: when korvo is
+// built with it, main() installs korvo::window::write_chart_picture
+// (window/chart_pictures.h). Without a writer, --plot is refused.
 using PlotWriter = bool (*)(const KorvoState& state, const std::string& png_path, std::string& error);
 void set_plot_writer(PlotWriter writer);
 // The strength envelope of a series (the tests' peak and end states against

@@ -68,7 +68,8 @@ bool run_identifiability_after(const SeriesBatchOptions& options);
 void print_best_values(double objective, const double* values);
 
 // The picture of test `label` when a series draws one per test:
-// "fit.png" -> "fit.A.png".
+// "fit.png" -> "fit.A.png", "fit.svg" -> "fit.A.svg" (a name without a
+// picture's suffix gets ".png").
 std::string picture_of_test(const std::string& plot_path, const std::string& label);
 
 } // namespace korvo

@@ -1,6 +1,6 @@
 #include "workbench_window.h"
 
-#include "chart_png.h"
+#include "chart_pictures.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
 #include "import_table.h"
@@ -639,7 +639,7 @@ bool WorkbenchWindow::save_charts(const QString& folder) {
     std::string error;
     for (const KorvoState* state : tests_of(*logic_)) {
         const std::string path = QDir(folder).filePath(test_name(*state) + ".png").toStdString();
-        if (!write_chart_png(*state, path, error)) {
+        if (!write_chart_picture(*state, path, error)) {
             report(MessageKind::error, error);
             ok = false;
         } else {
@@ -654,7 +654,7 @@ bool WorkbenchWindow::save_charts(const QString& folder) {
     }
     const double* parameters = shown_objective_ > 0.0 ? shown_.data() : nullptr;
     const std::string envelope = QDir(folder).filePath("envelope.png").toStdString();
-    if (!write_envelope_png(tests_of(*logic_), parameters, envelope, error)) {
+    if (!write_envelope_picture(tests_of(*logic_), parameters, envelope, error)) {
         report(MessageKind::error, error);
         ok = false;
     }

@@ -1,6 +1,6 @@
 // The four charts: scales, the pixel of a value, pens and drawing order, and
 // the PNG sheet of the batch mode.
-#include "chart_png.h"
+#include "chart_pictures.h"
 #include "charts.h"
 #include "test_files.h"
 
@@ -194,7 +194,7 @@ void WindowCharts::sheetForThePlotOptionHoldsEveryCurve() {
     korvo_test::TempDir dir;
     std::string error;
     const std::string path = dir / "charts.png";
-    QVERIFY2(write_chart_png(*s, path, error), error.c_str());
+    QVERIFY2(write_chart_picture(*s, path, error), error.c_str());
     QImage sheet;
     QVERIFY(sheet.load(QString::fromStdString(path), "png"));
     QVERIFY(sheet.width() >= 800 && sheet.height() >= 600);
@@ -218,7 +218,7 @@ void WindowCharts::sheetForThePlotOptionHoldsEveryCurve() {
 void WindowCharts::unwritableSheetIsReportedWithTheReason() {
     auto s = two_row_test();
     std::string error;
-    QVERIFY(!write_chart_png(*s, "/nonexistent-folder/charts.png", error));
+    QVERIFY(!write_chart_picture(*s, "/nonexistent-folder/charts.png", error));
     QVERIFY(!error.empty());
 }
 
