@@ -34,6 +34,7 @@
 #pragma once
 
 #include "korvo_state.h"
+#include "report_content.h"
 
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ void set_plot_writer(PlotWriter writer);
 using EnvelopeWriter = bool (*)(const std::vector<const KorvoState*>& tests, const double* parameters,
                                 const std::string& png_path, std::string& error);
 void set_envelope_writer(EnvelopeWriter writer);
+
+// The report of a best-candidate run (--best --report FILE.html|.pdf,
+// report/report_file.h); the window installs it beside the plot writer.
+using ReportWriter = bool (*)(const ReportContent& content, const std::string& path, std::string& error);
+void set_report_writer(ReportWriter writer);
 
 // argv[0] is the program; the arguments follow "--batch" (which may be
 // among them and is ignored).

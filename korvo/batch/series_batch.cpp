@@ -123,7 +123,8 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
     return true;
 }
 
-bool run_identifiability_after(const SeriesBatchOptions& options) {
+bool run_identifiability_after(const SeriesBatchOptions& options, IdentifiabilityReport* result,
+                               const std::vector<StartResult>& starts) {
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
     try {
@@ -136,8 +137,10 @@ bool run_identifiability_after(const SeriesBatchOptions& options) {
         SeriesRunner runner(tests, launcher, clock, run_options);
         const ParameterSet best = best_record(*tests.front().state);
         try {
-            const bool made = report_identifiability(tests, runner, best, nullptr,
-                                                     {options.profile, identifiability_suffix(options)});
+            IdentifiabilityOptions analysis(options.profile, identifiability_suffix(options));
+            analysis.starts = starts;
+            analysis.result = result;
+            const bool made = report_identifiability(tests, runner, best, nullptr, analysis);
             runner.remove_folders();
             return made;
         } catch (const StopRequest&) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "batch_mode.h"
+#include "identifiability_run.h"
 
 #include <string>
 #include <vector>
@@ -61,7 +62,10 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
 // The identifiability analysis alone, around the last record of the engine's
 // best file (after a single test's identification or best run); returns
 // false when it could not be made.
-bool run_identifiability_after(const SeriesBatchOptions& options);
+// With `result`, the findings are handed back too; `starts` are the starts of
+// a several-start identification whose spread joins the verdicts.
+bool run_identifiability_after(const SeriesBatchOptions& options, IdentifiabilityReport* result = nullptr,
+                               const std::vector<StartResult>& starts = {});
 
 // The identification's result as printed at its end: "Best objective: X",
 // then the 18 values with their names.

@@ -32,4 +32,18 @@ std::string picture_path_problem(const std::string& path, const std::string& opt
     return option + " " + path + ": the picture's kind is told by its suffix: .png, .svg or .pdf";
 }
 
+ReportFormat report_format(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 5 && ends_with_folded(name, ".html")) return ReportFormat::html;
+    if (name.size() > 4 && ends_with_folded(name, ".htm")) return ReportFormat::html;
+    if (name.size() > 4 && ends_with_folded(name, ".pdf")) return ReportFormat::pdf;
+    return ReportFormat::unknown;
+}
+
+std::string report_path_problem(const std::string& path) {
+    if (report_format(path) != ReportFormat::unknown) return std::string();
+    return "--report " + path + ": the report's kind is told by its suffix: .html or .pdf";
+}
+
 } // namespace korvo

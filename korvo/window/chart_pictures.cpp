@@ -61,27 +61,31 @@ QSize envelope_sheet_size() {
     return QSize(900, 640);
 }
 
-void draw_chart_sheet(QPainter& painter, const KorvoState& state) {
-    const QSize size = chart_sheet_size();
+void draw_chart_grid(QPainter& painter, const KorvoState& state, const QRectF& area, int font_pixels) {
     painter.save();
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    set_font(painter, 20);
+    const double title = font_pixels * 44.0 / 14.0;
+    set_font(painter, font_pixels * 20 / 14);
     QFont bold = painter.font();
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, size.width(), title_height), Qt::AlignCenter, test_title(state));
-    set_font(painter, 14);
+    painter.drawText(QRectF(area.left(), area.top(), area.width(), title), Qt::AlignCenter, test_title(state));
+    set_font(painter, font_pixels);
     QFont normal = painter.font();
     normal.setBold(false);
     painter.setFont(normal);
+    const double width = area.width() / 2.0, height = (area.height() - title) / 2.0;
     for (int i = 0; i < test_chart_count; ++i) {
-        const QRectF area((i % 2) * panel_width, title_height + (i / 2) * panel_height, panel_width,
-                          panel_height);
-        draw_plot(painter, area.adjusted(6, 4, -6, -4), test_plot(state, static_cast<TestChart>(i)));
+        const QRectF panel(area.left() + (i % 2) * width, area.top() + title + (i / 2) * height, width, height);
+        draw_plot(painter, panel.adjusted(6, 4, -6, -4), test_plot(state, static_cast<TestChart>(i)));
     }
     painter.restore();
+}
+
+void draw_chart_sheet(QPainter& painter, const KorvoState& state) {
+    draw_chart_grid(painter, state, QRectF(QPointF(0, 0), QSizeF(chart_sheet_size())), 14);
 }
 
 void draw_envelope_sheet(QPainter& painter, const std::vector<const KorvoState*>& tests, const double* parameters) {

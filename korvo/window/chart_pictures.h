@@ -15,6 +15,7 @@
 #include "korvo_state.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 
 #include <functional>
@@ -34,6 +35,9 @@ QSize envelope_sheet_size();
 
 // Draws the four charts of one test into a sheet of chart_sheet_size().
 void draw_chart_sheet(QPainter& painter, const KorvoState& state);
+// The same title and charts, two by two, in any rectangle; the text in
+// font_pixels (the title larger).
+void draw_chart_grid(QPainter& painter, const KorvoState& state, const QRectF& area, int font_pixels);
 // Draws the strength envelope of the tests into a sheet of
 // envelope_sheet_size(); parameters: the 18 identified values, or nullptr
 // to draw the points only.

@@ -370,7 +370,7 @@ PlotContent test_plot(const KorvoState& s, TestChart chart) {
                                                   s.SimulatedVolumetric[static_cast<std::size_t>(r)]);
                 add_caption(plot, "\u03b5v: ", s, FitQuantity::volumetric_strain);
             } else if (measured_ev && s.maxResults > 0) {
-                plot.captions.push_back("simulated \u03b5v not computed: it is scored with --volumetric only");
+                plot.captions.push_back("simulated \u03b5v: computed with the volumetric option only");
             }
         } else {
             plot.title = "Pore pressure";
