@@ -23,8 +23,9 @@ namespace korvo {
 // The unit of each of the 18 values of the material line, in its order.
 extern const char* const parameter_units[material_values];
 
-// A number as a plain decimal with 7 significant digits and no exponent,
-// trailing zeros dropped: 0.000012345, 328.5, 40; "" when not finite.
+// A number as a plain decimal without exponent: 7 significant digits (every
+// integer digit of a larger number), at most 20 decimals, trailing zeros
+// dropped: 0.000012345, 328.5, 40, 123456789; "" when not finite.
 std::string plain_decimal(double value);
 
 // The CSV twin of the best-fit table (same pairs, same order).

@@ -206,7 +206,7 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         pen.setJoinStyle(Qt::RoundJoin);
         if (s.dashed) pen.setStyle(Qt::DashLine);
         if (s.markers) {
-            painter.setPen(QPen(s.colour, 1.0));
+            painter.setPen(QPen(s.colour, 1.5));
             painter.setBrush(s.open_markers ? QBrush(Qt::white) : QBrush(s.colour));
             const std::size_t every =
                 s.labels.empty() ? (s.points.size() + PlotSeries::most_markers - 1) / PlotSeries::most_markers : 1;
@@ -245,7 +245,7 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         const PlotSeries* s = entry.series;
         const double y = rect.top() + line * 1.6 + line * entry.row + line / 2.0;
         if (s->markers) {
-            painter.setPen(QPen(s->colour, 1.0));
+            painter.setPen(QPen(s->colour, 1.5));
             painter.setBrush(s->open_markers ? QBrush(Qt::white) : QBrush(s->colour));
             painter.drawEllipse(QPointF(entry.x + 14.0, y), s->marker_radius, s->marker_radius);
             painter.setBrush(Qt::NoBrush);

@@ -188,6 +188,10 @@ void WorkbenchWindow::build() {
     act_best_ = add("TheBest", "The Best", [this] { run_best(); });
     act_identifiability_ = add("Identifiability", "Identifiability", [this] { run_identifiability(); });
     tools->addSeparator();
+    act_report_ = add("Report", "Report...", [this] {
+        const QString path = choose(Ask::report_file);
+        if (!path.isEmpty()) write_report(path);
+    });
     add("SaveCharts", "Save charts...", [this] {
         const QString folder = choose(Ask::save_folder);
         if (!folder.isEmpty()) save_charts(folder);
@@ -372,6 +376,7 @@ void WorkbenchWindow::update_actions() {
     act_continue_->setEnabled(!busy && loaded);
     act_best_->setEnabled(!busy && loaded);
     act_identifiability_->setEnabled(!busy && loaded && identifiability_run_ == nullptr);
+    act_report_->setEnabled(!busy && loaded && identifiability_run_ == nullptr);
     act_add_->setEnabled(!busy && loaded);
 }
 
@@ -413,6 +418,9 @@ QString WorkbenchWindow::choose(Ask what) {
         return QFileDialog::getExistingDirectory(this, "Working folder", dir);
     case Ask::save_folder:
         return QFileDialog::getExistingDirectory(this, "Folder for the chart pictures", dir);
+    case Ask::report_file:
+        return QFileDialog::getSaveFileName(this, "Report of the best candidate", QDir(dir).filePath("report.html"),
+                                            "Report (*.html *.pdf)");
     }
     return QString();
 }
@@ -587,6 +595,14 @@ void WorkbenchWindow::run_best() {
 }
 
 void WorkbenchWindow::run_identifiability() {
+    run_best_in_batch(QString());
+}
+
+void WorkbenchWindow::write_report(const QString& path) {
+    run_best_in_batch(path);
+}
+
+void WorkbenchWindow::run_best_in_batch(const QString& report_path) {
     if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
     identifiability_run_ = new QProcess(this);
     identifiability_output_.clear();
@@ -600,14 +616,19 @@ void WorkbenchWindow::run_identifiability() {
     args << "--ga" << ga_;
     if (logic_->state().EffectiveAnalysis) args << "--effective";
     if (logic_->state().VolumetricAnalysis) args << "--volumetric";
+    if (!report_path.isEmpty()) args << "--report" << report_path;
     identifiability_run_->setProcessChannelMode(QProcess::MergedChannels);
     connect(identifiability_run_, &QProcess::readyRead, this, [this] {
         const QString text = QString::fromLocal8Bit(identifiability_run_->readAll());
         identifiability_output_ += text;
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) log(line.section('\r', -1));
     });
-    connect(identifiability_run_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
+    connect(identifiability_run_, &QProcess::finished, this, [this, report_path](int code, QProcess::ExitStatus) {
         log(QString("Identifiability run ended (exit %1).").arg(code));
+        if (!report_path.isEmpty())
+            report(code == 0 ? MessageKind::information : MessageKind::error,
+                   code == 0 ? "Report written: " + report_path.toStdString()
+                             : "The report was not written (exit " + std::to_string(code) + "); see the log");
         identifiability_run_->deleteLater();
         identifiability_run_ = nullptr;
         // The table as the batch prints it; else the file it wrote.

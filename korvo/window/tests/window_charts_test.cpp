@@ -210,9 +210,23 @@ void WindowCharts::sheetForThePlotOptionHoldsEveryCurve() {
             }
         return n;
     };
-    for (const QColor& colour :
-         {measured_effective_colour(), simulated_total_colour(), simulated_effective_colour()})
+    // Simulated curves are lines; the two measured rows are rings.
+    for (const QColor& colour : {simulated_total_colour(), simulated_effective_colour()})
         QVERIFY2(near(colour) > 200, qPrintable(colour.name()));
+    QVERIFY(near(measured_effective_colour()) > 10);
+
+    // The same sheet as vector drawings, the kind told by the suffix; any
+    // other suffix is refused and no file is made.
+    QVERIFY2(write_chart_picture(*s, dir / "charts.svg", error), error.c_str());
+    const std::string svg = korvo_test::read_file(dir / "charts.svg");
+    QVERIFY(svg.find("<svg") != std::string::npos);
+    QVERIFY(svg.find("Deviator") != std::string::npos);
+    QVERIFY(svg.find("\x89PNG") == std::string::npos);
+    QVERIFY2(write_chart_picture(*s, dir / "charts.pdf", error), error.c_str());
+    QCOMPARE(korvo_test::read_file(dir / "charts.pdf").substr(0, 5), std::string("%PDF-"));
+    QVERIFY(!write_chart_picture(*s, dir / "charts.jpg", error));
+    QVERIFY(error.find("charts.jpg") != std::string::npos);
+    QVERIFY(!korvo_test::exists(dir / "charts.jpg"));
 }
 
 void WindowCharts::unwritableSheetIsReportedWithTheReason() {
