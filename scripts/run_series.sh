@@ -55,7 +55,7 @@ if [ "$status" -ne 0 ]; then
 fi
 
 if ! "$bin/korvo" --batch "${pairs[@]}" --ga "$work/GA/series.GA" --best --plot "$work/fit.png" \
-  >"$work/korvo-best.log" 2>&1; then
+  --report "$work/report.html" >"$work/korvo-best.log" 2>&1; then
   echo "korvo could not run the best candidate; its output is in $work/korvo-best.log" >&2
   exit 1
 fi
@@ -113,4 +113,5 @@ echo
 echo "Best-fit tables: $work/<test>_synthetic.exp.txt.best.txt; pictures: $work/fit.<test>.png"
 echo "Identifiability tables: $work/s50_synthetic.exp.txt.identifiability.txt (joint),"
 echo "  $single/s100_synthetic.exp.txt.identifiability.txt (the test at 100 kPa alone)"
+echo "Report (tests, figures, envelope, identified values with their uncertainty): $work/report.html"
 echo "All files of the run: $work"
