@@ -106,8 +106,8 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowra
 .fair { color: #333; font-weight: bold; }
 .poor { color: #a50; font-weight: bold; }
 .undetermined { color: #b00; font-weight: bold; }
-.figures { display: grid; grid-template-columns: 1fr 1fr; gap: 0.6em; }
-.figures svg, .envelope svg { display: block; border: 1px solid #ddd; }
+.figures { display: grid; grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); gap: 0.6em; }
+.figures svg, .envelope svg { display: block; width: 100%; height: auto; border: 1px solid #ddd; }
 .envelope { max-width: 42em; }
 section.test { break-before: page; page-break-before: always; }
 figure { margin: 0; break-inside: avoid; page-break-inside: avoid; }
@@ -164,10 +164,10 @@ std::string values_section(const ReportContent& c) {
              "measurement.</p>\n";
     if (c.identifiability_made && !c.identifiability.note.empty())
         h += "<p><b>" + escaped(c.identifiability.note) + "</b></p>\n";
-    h += "<table width=\"100%\">\n<tr><th width=\"148\">parameter</th><th width=\"40\">unit</th>"
-         "<th width=\"51\">value</th><th width=\"63\">search range</th><th width=\"63\">standard error</th>"
-         "<th width=\"46\">% of range</th><th width=\"68\">starts' spread [% of range]</th>"
-         "<th width=\"91\">verdict</th></tr>\n";
+    h += "<table width=\"100%\">\n<tr><th width=\"128\">parameter</th><th width=\"34\">unit</th>"
+         "<th width=\"50\">value</th><th width=\"84\">search range</th><th width=\"60\">standard error</th>"
+         "<th width=\"40\">% of range</th><th width=\"56\">starts' spread [% of range]</th>"
+         "<th width=\"78\">verdict</th></tr>\n";
     std::string fixed_values, remarks;
     for (int i = 0; i < material_values && static_cast<std::size_t>(i) < c.values.size(); ++i) {
         const std::string long_name = parameter_names[i];
@@ -181,19 +181,21 @@ std::string values_section(const ReportContent& c) {
         const std::string unit = std::string(parameter_units[i]) == "-" ? "" : std::string(" ") + parameter_units[i];
         if (!free) {
             fixed_values += std::string(fixed_values.empty() ? "" : ", ") + parameter_short_names[i] + " " +
-                            shortest(value) + escaped(unit);
+                            plain_decimal(value) + escaped(unit);
             continue;
         }
         h += "<tr><td><b>" + std::string(parameter_short_names[i]) + "</b> " + escaped(meaning) + "</td><td>" +
              escaped(std::string(parameter_units[i])) + "</td><td class=\"n\">" + number(value, decimals_for(value)) +
-             "</td><td class=\"n\">" + shortest(c.ranges[static_cast<std::size_t>(i)].first) + " &ndash; " +
-             shortest(c.ranges[static_cast<std::size_t>(i)].second) + "</td>";
+             "</td><td class=\"n\">" + plain_decimal(c.ranges[static_cast<std::size_t>(i)].first) + " &ndash; " +
+             plain_decimal(c.ranges[static_cast<std::size_t>(i)].second) + "</td>";
         const ParameterFinding* f = finding_of(c, i);
         if (f != nullptr) {
             std::string remark;
             if (f->at_bound) remark += "at a bound of the search range; ";
-            if (f->mismatch_percent >= 0.0)
-                remark += "forward and backward differences differ by " + fixed(f->mismatch_percent, 0) + " %; ";
+            // Differences that agree within the solver's scatter say nothing.
+            if (f->mismatch_percent > scatter_mismatch_percent)
+                remark += "forward and backward differences differ by " + fixed(f->mismatch_percent, 0) +
+                          " % (the response is not smooth there, or the solver's scatter dominates); ";
             if (!f->note.empty()) remark += f->note + "; ";
             if (remark.size() >= 2) remark.resize(remark.size() - 2);
             if (!remark.empty()) remarks += "<li><b>" + f->name + "</b>: " + escaped(remark) + "</li>\n";
