@@ -35,7 +35,7 @@ void print_usage(std::FILE* out) {
                "             [--timeout SECONDS] [--jobs N] [--plot FILE.png|.svg|.pdf] [--volumetric]\n"
                "             [--profile NAME] [--no-identifiability] [--no-polish]\n"
                "             [--polish-runs N] [--starts K] [--no-serve]\n"
-               "             [--report FILE.html|.pdf]  (with --best)       without a window\n"
+               "             [--report FILE.html|.pdf]                     without a window\n"
                "             (--exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt --fem FEM/B.INP ...:\n"
                "             a series of tests of one material, identified jointly)\n"
                "       korvo --make-exp FEM/NAME.triax.txt HEIGHT_MM RADIUS_MM OUT.exp.txt\n"

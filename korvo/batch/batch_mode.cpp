@@ -86,8 +86,9 @@ int usage() {
         "                positive] of column 4 of the measured file\n"
         "  --profile NAME  a profile of one parameter in the identifiability analysis\n"
         "  --no-identifiability  no identifiability analysis after the run\n"
-        "  --report FILE  with --best: the report of the best candidate (tests, figures,\n"
-        "                identified values with their uncertainty, fit), HTML or PDF by suffix\n"
+        "  --report FILE  the report of the best candidate (tests, figures, identified values\n"
+        "                with their uncertainty, fit), HTML or PDF by the suffix; after an\n"
+        "                identification the best candidate is run once more for it, as --best\n"
         "  --polish-runs N  the least-squares polish after the search makes at most N solver\n"
         "                runs per free parameter plus one (and per test); default 64\n"
         "Ctrl-C (or SIGTERM, SIGUSR1) ends the solver runs under way and keeps the engine's\n"
@@ -212,10 +213,6 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
         return false;
     }
     if (!a.report.empty()) {
-        if (!a.best) {
-            std::fputs("korvo: --report writes the report of a best-candidate run: add --best\n", stderr);
-            return false;
-        }
         if (!report_path_problem(a.report).empty()) {
             std::fprintf(stderr, "korvo: %s\n", report_path_problem(a.report).c_str());
             return false;
@@ -519,6 +516,28 @@ std::string command_line(int argc, char** argv) {
     return text;
 }
 
+// The same command as a run of the best candidate: without what starts or
+// continues a search (--fresh, --continue, --starts K), with --best.
+int run_best_for_report(int argc, char** argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--fresh" || word == "--continue") continue;
+        if (word == "--starts" && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        words.push_back(word);
+    }
+    words.push_back("--best");
+    std::vector<char*> best_argv;
+    for (std::string& word : words) best_argv.push_back(word.data());
+    best_argv.push_back(nullptr);
+    std::printf("\nThe best candidate, run once more for the report:\n");
+    std::fflush(stdout);
+    return run_batch(static_cast<int>(words.size()), best_argv.data());
+}
+
 std::string local_time_text() {
     char stamp[64];
     const std::time_t now = std::time(nullptr);
@@ -562,7 +581,8 @@ int run_batch(int argc, char** argv) {
     // starts leave there as one search does: the starts play no part.
     if (series.starts > 1 && !args.best) {
         if (!args.resume && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
-        return run_several_starts(series, plot_writer);
+        const int code = run_several_starts(series, plot_writer);
+        return code == 0 && !args.report.empty() ? run_best_for_report(argc, argv) : code;
     }
 
     SteadyClock clock;
@@ -753,6 +773,9 @@ int run_batch(int argc, char** argv) {
     const bool analysed =
         analyse && run_identifiability_after(series, &findings,
                                              args.best ? finished_starts(args.ga) : std::vector<StartResult>());
+    // An identification asked for a report: the run of its best candidate
+    // makes it, as --best would.
+    if (!args.best && code == 0 && !args.report.empty()) return run_best_for_report(argc, argv);
     if (args.best && code == 0) {
         ReportContent content;
         content.tests = tests;
