@@ -14,11 +14,16 @@ namespace {
 // Measured columns: 3 u, 4 ev [%], 13 s1/s3, 14 s1'/s3', 15 s1-s3.
 int measured_column(FitQuantity quantity) {
     switch (quantity) {
-    case FitQuantity::deviator: return 15;
-    case FitQuantity::stress_ratio: return 13;
-    case FitQuantity::pore_pressure: return 3;
-    case FitQuantity::effective_stress_ratio: return 14;
-    case FitQuantity::volumetric_strain: return volumetric_column;
+    case FitQuantity::deviator:
+        return 15;
+    case FitQuantity::stress_ratio:
+        return 13;
+    case FitQuantity::pore_pressure:
+        return 3;
+    case FitQuantity::effective_stress_ratio:
+        return 14;
+    case FitQuantity::volumetric_strain:
+        return volumetric_column;
     }
     return 15;
 }
@@ -27,11 +32,16 @@ int measured_column(FitQuantity quantity) {
 double simulated_value(const KorvoState& s, FitQuantity quantity, int row) {
     const auto& r = s.Results[static_cast<std::size_t>(row)];
     switch (quantity) {
-    case FitQuantity::deviator: return r[8];
-    case FitQuantity::stress_ratio: return r[9];
-    case FitQuantity::pore_pressure: return r[6];
-    case FitQuantity::effective_stress_ratio: return r[10];
-    case FitQuantity::volumetric_strain: return s.SimulatedVolumetric[static_cast<std::size_t>(row)];
+    case FitQuantity::deviator:
+        return r[8];
+    case FitQuantity::stress_ratio:
+        return r[9];
+    case FitQuantity::pore_pressure:
+        return r[6];
+    case FitQuantity::effective_stress_ratio:
+        return r[10];
+    case FitQuantity::volumetric_strain:
+        return s.SimulatedVolumetric[static_cast<std::size_t>(row)];
     }
     return r[8];
 }
@@ -48,11 +58,16 @@ bool measured_anywhere(const KorvoState& s, int column) {
 
 const char* fit_quantity_name(FitQuantity quantity) {
     switch (quantity) {
-    case FitQuantity::deviator: return "deviator q";
-    case FitQuantity::stress_ratio: return "stress ratio s1/s3";
-    case FitQuantity::pore_pressure: return "pore pressure u";
-    case FitQuantity::effective_stress_ratio: return "effective stress ratio s1'/s3'";
-    case FitQuantity::volumetric_strain: return "volumetric strain ev";
+    case FitQuantity::deviator:
+        return "deviator q";
+    case FitQuantity::stress_ratio:
+        return "stress ratio s1/s3";
+    case FitQuantity::pore_pressure:
+        return "pore pressure u";
+    case FitQuantity::effective_stress_ratio:
+        return "effective stress ratio s1'/s3'";
+    case FitQuantity::volumetric_strain:
+        return "volumetric strain ev";
     }
     return "";
 }
@@ -60,10 +75,13 @@ const char* fit_quantity_name(FitQuantity quantity) {
 const char* fit_quantity_unit(FitQuantity quantity) {
     switch (quantity) {
     case FitQuantity::deviator:
-    case FitQuantity::pore_pressure: return "kPa";
+    case FitQuantity::pore_pressure:
+        return "kPa";
     case FitQuantity::stress_ratio:
-    case FitQuantity::effective_stress_ratio: return "-";
-    case FitQuantity::volumetric_strain: return "%";
+    case FitQuantity::effective_stress_ratio:
+        return "-";
+    case FitQuantity::volumetric_strain:
+        return "%";
     }
     return "";
 }
@@ -93,15 +111,18 @@ FitMeasure fit_measure(const KorvoState& s, FitQuantity quantity) {
 
 double measured_peak_deviator(const KorvoState& s) {
     double peak = 0.0;
-    for (int row = 1; row <= s.maxData; ++row) peak = std::fmax(peak, s.Data[static_cast<std::size_t>(row)][15]);
+    for (int row = 1; row <= s.maxData; ++row)
+        peak = std::fmax(peak, s.Data[static_cast<std::size_t>(row)][15]);
     return peak;
 }
 
 std::string fit_caption(const KorvoState& s, FitQuantity quantity) {
     const FitMeasure measure = fit_measure(s, quantity);
     if (!std::isfinite(measure.rms)) return std::string();
-    const bool ratio = quantity == FitQuantity::stress_ratio || quantity == FitQuantity::effective_stress_ratio;
-    std::string text = "RMS " + fixed(measure.rms, ratio || quantity == FitQuantity::volumetric_strain ? 3 : 1);
+    const bool ratio =
+        quantity == FitQuantity::stress_ratio || quantity == FitQuantity::effective_stress_ratio;
+    std::string text =
+        "RMS " + fixed(measure.rms, ratio || quantity == FitQuantity::volumetric_strain ? 3 : 1);
     if (!ratio) text += std::string(" ") + fit_quantity_unit(quantity);
     const double peak = measured_peak_deviator(s);
     if (quantity == FitQuantity::deviator && peak > 0.0)

@@ -16,10 +16,10 @@
 namespace korvo {
 
 struct ReportContent {
-    std::vector<const KorvoState*> tests; // each with the best candidate's curves
-    std::vector<double> test_objectives;  // per test (a series), else empty
-    std::vector<double> values;           // the 18 values of the material line
-    double objective = 0.0;               // the best candidate's objective
+    std::vector<const KorvoState*> tests;          // each with the best candidate's curves
+    std::vector<double> test_objectives;           // per test (a series), else empty
+    std::vector<double> values;                    // the 18 values of the material line
+    double objective = 0.0;                        // the best candidate's objective
     std::vector<std::pair<double, double>> ranges; // search range of each value
     bool identifiability_made = false;
     IdentifiabilityReport identifiability;

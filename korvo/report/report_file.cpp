@@ -7,7 +7,6 @@
 
 #include <QFile>
 
-
 namespace korvo::window {
 
 bool write_report(const ReportContent& content, const std::string& path, std::string& error) {

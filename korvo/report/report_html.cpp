@@ -27,11 +27,20 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -123,19 +132,22 @@ std::string test_kind(const KorvoState& s) {
 }
 
 std::string tests_section(const ReportContent& c) {
-    std::string h = "<h2>Tests and conditions</h2>\n<table width=\"100%\">\n<tr><th width=\"114\">test</th>"
-                    "<th width=\"148\">kind</th><th width=\"51\">&sigma;<sub>3</sub> [kPa]</th>"
-                    "<th width=\"74\">&sigma;<sub>3</sub>&prime; at the start [kPa]</th>"
-                    "<th width=\"74\">specimen h &times; r [mm]</th><th width=\"63\">density &rho; [t/m&sup3;]</th>"
-                    "<th width=\"46\">rows</th></tr>\n";
+    std::string h =
+        "<h2>Tests and conditions</h2>\n<table width=\"100%\">\n<tr><th width=\"114\">test</th>"
+        "<th width=\"148\">kind</th><th width=\"51\">&sigma;<sub>3</sub> [kPa]</th>"
+        "<th width=\"74\">&sigma;<sub>3</sub>&prime; at the start [kPa]</th>"
+        "<th width=\"74\">specimen h &times; r [mm]</th><th width=\"63\">density &rho; [t/m&sup3;]</th>"
+        "<th width=\"46\">rows</th></tr>\n";
     for (const KorvoState* s : c.tests) {
         h += "<tr><td>" + escaped(test_name(*s)) + "</td><td>" + test_kind(*s) + "</td><td class=\"n\">" +
-             number(cell_pressure(*s), 1) + "</td><td class=\"n\">" + number(initial_effective_confining(*s), 1) +
-             "</td><td class=\"n\">" + number(s->h, 1) + " &times; " + number(s->r, 1) + "</td><td class=\"n\">" +
+             number(cell_pressure(*s), 1) + "</td><td class=\"n\">" +
+             number(initial_effective_confining(*s), 1) + "</td><td class=\"n\">" + number(s->h, 1) +
+             " &times; " + number(s->r, 1) + "</td><td class=\"n\">" +
              (c.values.size() == material_values ? number(c.values[0], 2) : std::string("&ndash;")) +
              "</td><td class=\"n\">" + std::to_string(s->maxData) + "</td></tr>\n";
     }
-    h += "</table>\n<p class=\"meta\">The density is the material line's (the measured file holds none). Files:";
+    h += "</table>\n<p class=\"meta\">The density is the material line's (the measured file holds none). "
+         "Files:";
     for (const KorvoState* s : c.tests)
         h += "<br>" + escaped(test_name(*s)) + ": measured <code>" + escaped(s->names.FullProbName) +
              "</code>, solver input <code>" + escaped(s->names.FullFEMname) + "</code>";
@@ -152,14 +164,14 @@ const ParameterFinding* finding_of(const ReportContent& c, int parameter) {
 
 std::string values_section(const ReportContent& c) {
     std::string h = "<h2>Identified values</h2>\n";
-    h += "<p>Objective of the best candidate: <b>" + number(c.objective, 3) +
-         "</b> (larger is better).";
+    h += "<p>Objective of the best candidate: <b>" + number(c.objective, 3) + "</b> (larger is better).";
     if (c.identifiability_made && c.identifiability.starts > 1)
         h += " Starts: " + std::to_string(c.identifiability.starts) + ", of which " +
              std::to_string(c.identifiability.starts_within) + " ended within a tenth of the best objective.";
     h += "</p>\n";
     if (c.identifiability_made && c.identifiability.misfit_dominated)
-        h += "<p><b>The model cannot follow these curves closer than " + number(c.identifiability.misfit_percent, 1) +
+        h += "<p><b>The model cannot follow these curves closer than " +
+             number(c.identifiability.misfit_percent, 1) +
              " % of the peak deviator;</b> the standard errors describe the fit, not the noise of the "
              "measurement.</p>\n";
     if (c.identifiability_made && !c.identifiability.note.empty())
@@ -178,15 +190,17 @@ std::string values_section(const ReportContent& c) {
         const bool free = has_range && c.ranges[static_cast<std::size_t>(i)].second >
                                            c.ranges[static_cast<std::size_t>(i)].first;
         const double value = c.values[static_cast<std::size_t>(i)];
-        const std::string unit = std::string(parameter_units[i]) == "-" ? "" : std::string(" ") + parameter_units[i];
+        const std::string unit =
+            std::string(parameter_units[i]) == "-" ? "" : std::string(" ") + parameter_units[i];
         if (!free) {
             fixed_values += std::string(fixed_values.empty() ? "" : ", ") + parameter_short_names[i] + " " +
                             plain_decimal(value) + escaped(unit);
             continue;
         }
-        h += "<tr><td><b>" + std::string(parameter_short_names[i]) + "</b> " + escaped(meaning) + "</td><td>" +
-             escaped(std::string(parameter_units[i])) + "</td><td class=\"n\">" + number(value, decimals_for(value)) +
-             "</td><td class=\"n\">" + plain_decimal(c.ranges[static_cast<std::size_t>(i)].first) + " &ndash; " +
+        h += "<tr><td><b>" + std::string(parameter_short_names[i]) + "</b> " + escaped(meaning) +
+             "</td><td>" + escaped(std::string(parameter_units[i])) + "</td><td class=\"n\">" +
+             number(value, decimals_for(value)) + "</td><td class=\"n\">" +
+             plain_decimal(c.ranges[static_cast<std::size_t>(i)].first) + " &ndash; " +
              plain_decimal(c.ranges[static_cast<std::size_t>(i)].second) + "</td>";
         const ParameterFinding* f = finding_of(c, i);
         if (f != nullptr) {
@@ -201,7 +215,8 @@ std::string values_section(const ReportContent& c) {
             if (!remark.empty()) remarks += "<li><b>" + f->name + "</b>: " + escaped(remark) + "</li>\n";
             const std::string verdict = verdict_name(f->verdict);
             h += "<td class=\"n\">" +
-                 (std::isfinite(f->std_error) ? "&plusmn; " + three_digits(f->std_error) : std::string("&ndash;")) +
+                 (std::isfinite(f->std_error) ? "&plusmn; " + three_digits(f->std_error)
+                                              : std::string("&ndash;")) +
                  "</td><td class=\"n\">" + number(f->percent_of_range, 1) + "</td><td class=\"n\">" +
                  (f->spread_percent >= 0.0 ? number(f->spread_percent, 1) : std::string("&ndash;")) +
                  "</td><td class=\"" + verdict + "\">" + verdict + "</td>";
@@ -215,9 +230,10 @@ std::string values_section(const ReportContent& c) {
     if (!remarks.empty()) h += "<ul class=\"meta\">\n" + remarks + "</ul>\n";
     if (c.identifiability_made) {
         for (const CorrelatedPair& pair : c.identifiability.correlated)
-            h += "<p>Not separable: <b>" + escaped(c.identifiability.parameters[pair.first].name) + "</b> and <b>" +
-                 escaped(c.identifiability.parameters[pair.second].name) + "</b> (correlation r = " +
-                 fixed(pair.r, 3) + "): the data fix a combination of the two, not each.</p>\n";
+            h += "<p>Not separable: <b>" + escaped(c.identifiability.parameters[pair.first].name) +
+                 "</b> and <b>" + escaped(c.identifiability.parameters[pair.second].name) +
+                 "</b> (correlation r = " + fixed(pair.r, 3) +
+                 "): the data fix a combination of the two, not each.</p>\n";
         h += "<p class=\"meta\">Standard errors from the Jacobian of the weighted residuals (" +
              std::to_string(c.identifiability.residual_count) + " residuals, lag-1 autocorrelation " +
              fixed(c.identifiability.autocorrelation, 2) + ", errors inflated &times;" +
@@ -225,18 +241,21 @@ std::string values_section(const ReportContent& c) {
              "). Verdict by the standard error in % of the search range: up to 2 determined, up to 10 fair, "
              "up to 25 poor, above undetermined.</p>\n";
     } else {
-        h += "<p class=\"meta\">The identifiability analysis was not run: no standard errors or verdicts.</p>\n";
+        h += "<p class=\"meta\">The identifiability analysis was not run: no standard errors or "
+             "verdicts.</p>\n";
     }
     return h;
 }
 
 std::string fit_section(const ReportContent& c) {
-    std::string h = "<h2>How well each test is fitted</h2>\n<p>Root mean square of the simulated less the "
-                    "measured values over the pairs the objective scores (every simulated row beside the first "
-                    "measured row at or above its axial strain).</p>\n<table width=\"100%\">\n<tr><th>test</th>";
+    std::string h =
+        "<h2>How well each test is fitted</h2>\n<p>Root mean square of the simulated less the "
+        "measured values over the pairs the objective scores (every simulated row beside the first "
+        "measured row at or above its axial strain).</p>\n<table width=\"100%\">\n<tr><th>test</th>";
     if (c.test_objectives.size() == c.tests.size() && c.tests.size() > 1) h += "<th>objective</th>";
     h += "<th>peak deviator [kPa]</th><th>RMS q [kPa]</th><th>RMS q [% of peak]</th><th>RMS s1/s3 [-]</th>"
-         "<th>RMS u [kPa]</th><th>RMS s1&prime;/s3&prime; [-]</th><th>RMS &epsilon;v [%]</th><th>pairs</th></tr>\n";
+         "<th>RMS u [kPa]</th><th>RMS s1&prime;/s3&prime; [-]</th><th>RMS &epsilon;v "
+         "[%]</th><th>pairs</th></tr>\n";
     for (std::size_t t = 0; t < c.tests.size(); ++t) {
         const KorvoState& s = *c.tests[t];
         const double peak = measured_peak_deviator(s);
@@ -253,7 +272,8 @@ std::string fit_section(const ReportContent& c) {
         }
         h += "<td class=\"n\">" + std::to_string(q.pairs) + "</td></tr>\n";
     }
-    h += "</table>\n<p class=\"meta\">&ndash;: not compared (a drained test has no pore pressure; the simulated "
+    h += "</table>\n<p class=\"meta\">&ndash;: not compared (a drained test has no pore pressure; the "
+         "simulated "
          "volumetric strain is computed with <code>--volumetric</code> only).</p>\n";
     return h;
 }
@@ -266,16 +286,20 @@ std::string figures_section(const ReportContent& c) {
         "Stress path q against p&prime; = (&sigma;<sub>1</sub>&prime; + 2&sigma;<sub>3</sub>&prime;) / 3",
         "Stress ratio against axial strain"};
     for (const KorvoState* s : c.tests) {
-        h += "<section class=\"test\">\n<h2>Figures: " + escaped(test_title(*s)) + "</h2>\n"
+        h += "<section class=\"test\">\n<h2>Figures: " + escaped(test_title(*s)) +
+             "</h2>\n"
              "<p class=\"meta\">Measured values as rings, the best candidate's simulation as lines.</p>\n"
              "<div class=\"figures\">\n";
         for (int chart = 0; chart < test_chart_count; ++chart)
-            h += "<figure>" + chart_svg(*s, chart) + "<figcaption>" + captions[chart] + "</figcaption></figure>\n";
+            h += "<figure>" + chart_svg(*s, chart) + "<figcaption>" + captions[chart] +
+                 "</figcaption></figure>\n";
         h += "</div>\n</section>\n";
     }
     if (c.tests.size() > 1) {
-        h += "<section class=\"test\">\n<h2>Strength envelope of the series</h2>\n<p>Each test's measured peak "
-             "and end of test in the p&prime;&ndash;q plane, with the Mohr&ndash;Coulomb lines of the identified "
+        h += "<section class=\"test\">\n<h2>Strength envelope of the series</h2>\n<p>Each test's measured "
+             "peak "
+             "and end of test in the p&prime;&ndash;q plane, with the Mohr&ndash;Coulomb lines of the "
+             "identified "
              "peak and residual strengths in triaxial compression.</p>\n<figure class=\"envelope\">" +
              envelope_svg(c) + "</figure>\n</section>\n";
     }

@@ -29,8 +29,8 @@ void draw_page_number(QPainter& painter, const QRectF& page, int number) {
     font.setPixelSize(10);
     painter.setFont(font);
     painter.setPen(QColor(90, 90, 90));
-    painter.drawText(QRectF(page.left(), page.bottom() + 6, page.width(), 16), Qt::AlignHCenter | Qt::AlignTop,
-                     QString::number(number));
+    painter.drawText(QRectF(page.left(), page.bottom() + 6, page.width(), 16),
+                     Qt::AlignHCenter | Qt::AlignTop, QString::number(number));
 }
 
 } // namespace
@@ -50,7 +50,8 @@ bool write_report_pdf(const ReportContent& content, const std::string& path, std
         const QRectF area(0, 0, page.width(), page.height());
 
         QTextDocument document;
-        document.setDefaultStyleSheet("body { font-family: 'DejaVu Sans'; } th { background-color: #eeeeee; }");
+        document.setDefaultStyleSheet(
+            "body { font-family: 'DejaVu Sans'; } th { background-color: #eeeeee; }");
         QFont font("DejaVu Sans");
         font.setPixelSize(10);
         document.setDefaultFont(font);
@@ -94,14 +95,15 @@ bool write_report_pdf(const ReportContent& content, const std::string& path, std
             draw_page_number(painter, area, ++number);
         }
         if (content.tests.size() > 1) {
-            const double* parameters = content.values.size() == material_values ? content.values.data() : nullptr;
+            const double* parameters =
+                content.values.size() == material_values ? content.values.data() : nullptr;
             figure_page(envelope_sheet_size(),
                         [&](QPainter& p) { draw_envelope_sheet(p, content.tests, parameters); });
         }
     }
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(buffer.data()) != buffer.size() ||
-        !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(buffer.data()) != buffer.size() || !file.flush()) {
         error = path + ": cannot write the report: " + file.errorString().toStdString();
         return false;
     }

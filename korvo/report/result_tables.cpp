@@ -13,7 +13,7 @@ namespace korvo {
 
 const char* const parameter_units[material_values] = {
     "t/m3", // rho: the solver's self weight per volume is rho * 9.81 kN/m3
-    "MPa", "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg"};
+    "MPa",  "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg"};
 
 namespace {
 
@@ -50,10 +50,11 @@ std::string plain_decimal(double value) {
 }
 
 std::string best_fit_csv(const KorvoState& s, const ObjectiveResult& result) {
-    std::string text = "axial strain e1 [%],measured deviator q [kPa],simulated deviator q [kPa],"
-                       "measured stress ratio s1/s3 [-],simulated stress ratio s1/s3 [-],"
-                       "measured pore pressure u [kPa],simulated pore pressure u [kPa],"
-                       "measured effective stress ratio s1'/s3' [-],simulated effective stress ratio s1'/s3' [-]";
+    std::string text =
+        "axial strain e1 [%],measured deviator q [kPa],simulated deviator q [kPa],"
+        "measured stress ratio s1/s3 [-],simulated stress ratio s1/s3 [-],"
+        "measured pore pressure u [kPa],simulated pore pressure u [kPa],"
+        "measured effective stress ratio s1'/s3' [-],simulated effective stress ratio s1'/s3' [-]";
     if (s.VolumetricAnalysis) text += ",measured volumetric strain ev [%],simulated volumetric strain ev [%]";
     text += '\n';
     for (int m = 0; m < result.pair_count; ++m) {
@@ -75,7 +76,8 @@ std::string best_fit_csv(const KorvoState& s, const ObjectiveResult& result) {
 
 std::string best_fit_csv_path(const std::string& table_path) {
     const std::string txt = ".txt";
-    if (table_path.size() > txt.size() && table_path.compare(table_path.size() - txt.size(), txt.size(), txt) == 0)
+    if (table_path.size() > txt.size() &&
+        table_path.compare(table_path.size() - txt.size(), txt.size(), txt) == 0)
         return table_path.substr(0, table_path.size() - txt.size()) + ".csv";
     return table_path + ".csv";
 }
@@ -90,12 +92,13 @@ std::string identified_values_csv(const double* values, const std::vector<std::p
         const std::string meaning =
             open == std::string::npos ? long_name : long_name.substr(open + 2, long_name.size() - open - 3);
         const bool has_range = static_cast<std::size_t>(i) < ranges.size();
-        const bool free = has_range && ranges[static_cast<std::size_t>(i)].second > ranges[static_cast<std::size_t>(i)].first;
+        const bool free = has_range && ranges[static_cast<std::size_t>(i)].second >
+                                           ranges[static_cast<std::size_t>(i)].first;
         text += cell(parameter_short_names[i]) + ',' + cell(meaning) + ',' + cell(parameter_units[i]) + ',' +
                 plain_decimal(values[i]) + ',' +
                 (has_range ? plain_decimal(ranges[static_cast<std::size_t>(i)].first) : std::string()) + ',' +
-                (has_range ? plain_decimal(ranges[static_cast<std::size_t>(i)].second) : std::string()) + ',' +
-                (free ? "yes" : "no");
+                (has_range ? plain_decimal(ranges[static_cast<std::size_t>(i)].second) : std::string()) +
+                ',' + (free ? "yes" : "no");
         const ParameterFinding* finding = nullptr;
         if (identifiability != nullptr)
             for (const ParameterFinding& f : identifiability->parameters)
@@ -105,9 +108,11 @@ std::string identified_values_csv(const double* values, const std::vector<std::p
             if (finding->at_bound) remarks += "at a bound of the search range; ";
             if (!finding->note.empty()) remarks += finding->note + "; ";
             if (remarks.size() >= 2) remarks.resize(remarks.size() - 2);
-            text += ',' + plain_decimal(finding->std_error) + ',' + plain_decimal(finding->percent_of_range) + ',' +
-                    (finding->spread_percent >= 0.0 ? plain_decimal(finding->spread_percent) : std::string()) +
-                    ',' + cell(verdict_name(finding->verdict)) + ',' + cell(remarks);
+            text +=
+                ',' + plain_decimal(finding->std_error) + ',' + plain_decimal(finding->percent_of_range) +
+                ',' +
+                (finding->spread_percent >= 0.0 ? plain_decimal(finding->spread_percent) : std::string()) +
+                ',' + cell(verdict_name(finding->verdict)) + ',' + cell(remarks);
         } else {
             text += ",,,,,";
         }

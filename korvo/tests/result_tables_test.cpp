@@ -176,7 +176,8 @@ TEST(IdentifiedValuesCsv, OneRowPerValueWithUnitRangeAndFindings) {
     e.at_bound = true;
     e.note = "a note, with a comma and \"quotes\"";
     report.parameters.push_back(e);
-    const std::vector<std::string> lines = lines_of(korvo::identified_values_csv(values.data(), ranges, &report));
+    const std::vector<std::string> lines =
+        lines_of(korvo::identified_values_csv(values.data(), ranges, &report));
     ASSERT_EQ(lines.size(), 1u + korvo::material_values);
     const std::vector<std::string> heads = csv_fields(lines[0]);
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(csv_fields(lines[i]).size(), heads.size()) << i;

@@ -71,14 +71,16 @@ void draw_chart_grid(QPainter& painter, const KorvoState& state, const QRectF& a
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(area.left(), area.top(), area.width(), title), Qt::AlignCenter, test_title(state));
+    painter.drawText(QRectF(area.left(), area.top(), area.width(), title), Qt::AlignCenter,
+                     test_title(state));
     set_font(painter, font_pixels);
     QFont normal = painter.font();
     normal.setBold(false);
     painter.setFont(normal);
     const double width = area.width() / 2.0, height = (area.height() - title) / 2.0;
     for (int i = 0; i < test_chart_count; ++i) {
-        const QRectF panel(area.left() + (i % 2) * width, area.top() + title + (i / 2) * height, width, height);
+        const QRectF panel(area.left() + (i % 2) * width, area.top() + title + (i / 2) * height, width,
+                           height);
         draw_plot(painter, panel.adjusted(6, 4, -6, -4), test_plot(state, static_cast<TestChart>(i)));
     }
     painter.restore();
@@ -88,7 +90,8 @@ void draw_chart_sheet(QPainter& painter, const KorvoState& state) {
     draw_chart_grid(painter, state, QRectF(QPointF(0, 0), QSizeF(chart_sheet_size())), 14);
 }
 
-void draw_envelope_sheet(QPainter& painter, const std::vector<const KorvoState*>& tests, const double* parameters) {
+void draw_envelope_sheet(QPainter& painter, const std::vector<const KorvoState*>& tests,
+                         const double* parameters) {
     const QSize size = envelope_sheet_size();
     painter.save();
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
@@ -147,8 +150,8 @@ bool write_picture(const std::string& path, QSize size, const std::function<void
             draw(painter);
         }
         QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(buffer.data()) != buffer.size() ||
-            !file.flush()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(buffer.data()) != buffer.size() || !file.flush()) {
             error = path + ": cannot write the picture: " + file.errorString().toStdString();
             return false;
         }
@@ -168,28 +171,30 @@ bool write_picture(const std::string& path, QSize size, const std::function<void
             draw(painter);
         }
         QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(buffer.data()) != buffer.size() ||
-            !file.flush()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(buffer.data()) != buffer.size() || !file.flush()) {
             error = path + ": cannot write the picture: " + file.errorString().toStdString();
             return false;
         }
         return true;
     }
-    case PictureFormat::unknown: break;
+    case PictureFormat::unknown:
+        break;
     }
     error = picture_path_problem(path, "the picture");
     return false;
 }
 
 bool write_chart_picture(const KorvoState& state, const std::string& path, std::string& error) {
-    return write_picture(path, chart_sheet_size(), [&](QPainter& painter) { draw_chart_sheet(painter, state); },
-                         error);
+    return write_picture(
+        path, chart_sheet_size(), [&](QPainter& painter) { draw_chart_sheet(painter, state); }, error);
 }
 
 bool write_envelope_picture(const std::vector<const KorvoState*>& tests, const double* parameters,
                             const std::string& path, std::string& error) {
-    return write_picture(path, envelope_sheet_size(),
-                         [&](QPainter& painter) { draw_envelope_sheet(painter, tests, parameters); }, error);
+    return write_picture(
+        path, envelope_sheet_size(),
+        [&](QPainter& painter) { draw_envelope_sheet(painter, tests, parameters); }, error);
 }
 
 } // namespace korvo::window

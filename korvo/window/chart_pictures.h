@@ -41,7 +41,8 @@ void draw_chart_grid(QPainter& painter, const KorvoState& state, const QRectF& a
 // Draws the strength envelope of the tests into a sheet of
 // envelope_sheet_size(); parameters: the 18 identified values, or nullptr
 // to draw the points only.
-void draw_envelope_sheet(QPainter& painter, const std::vector<const KorvoState*>& tests, const double* parameters);
+void draw_envelope_sheet(QPainter& painter, const std::vector<const KorvoState*>& tests,
+                         const double* parameters);
 
 QImage render_chart_sheet(const KorvoState& state);
 QImage render_envelope_sheet(const std::vector<const KorvoState*>& tests, const double* parameters);

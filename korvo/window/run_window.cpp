@@ -135,7 +135,6 @@ int run_classic(QApplication& application, const WindowArguments& args) {
 
 } // namespace korvo::window
 
-
 int run_window(int argc, char** argv) {
     using namespace korvo::window;
     QApplication application(argc, argv);

@@ -22,4 +22,3 @@
 #include <string>
 
 int run_window(int argc, char** argv);
-

@@ -209,7 +209,8 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
             painter.setPen(QPen(s.colour, 1.5));
             painter.setBrush(s.open_markers ? QBrush(Qt::white) : QBrush(s.colour));
             const std::size_t every =
-                s.labels.empty() ? (s.points.size() + PlotSeries::most_markers - 1) / PlotSeries::most_markers : 1;
+                s.labels.empty() ? (s.points.size() + PlotSeries::most_markers - 1) / PlotSeries::most_markers
+                                 : 1;
             for (std::size_t i = 0; i < s.points.size(); ++i) {
                 const QPointF& p = s.points[i];
                 if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
@@ -414,7 +415,8 @@ PlotContent test_plot(const KorvoState& s, TestChart chart) {
         plot.title = "Stress ratio";
         plot.x_label = strain;
         for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 13));
-        for (int r = 1; r <= s.maxResults; ++r) simulated.points.emplace_back(result(s, r, 7), result(s, r, 9));
+        for (int r = 1; r <= s.maxResults; ++r)
+            simulated.points.emplace_back(result(s, r, 7), result(s, r, 9));
         if (drained) {
             // Without pore pressure the effective ratio is the total one.
             plot.y_label = "\u03c3\u2081/\u03c3\u2083 [-]";

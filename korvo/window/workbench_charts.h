@@ -28,12 +28,12 @@ struct PlotSeries {
     QString name;
     QColor colour;
     std::vector<QPointF> points;
-    bool markers = false;        // points drawn as dots, no line between them
+    bool markers = false; // points drawn as dots, no line between them
     // A long measured record is shown by at most this many evenly spaced
     // dots, which still trace its curve; labelled dots are all drawn.
     static constexpr int most_markers = 80;
-    double marker_radius = 4.5; // pixels
-    bool open_markers = false;  // rings instead of filled dots
+    double marker_radius = 4.5;  // pixels
+    bool open_markers = false;   // rings instead of filled dots
     std::vector<QString> labels; // beside the dots, one per point (optional)
     bool dashed = false;
 };

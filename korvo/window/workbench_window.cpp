@@ -419,8 +419,8 @@ QString WorkbenchWindow::choose(Ask what) {
     case Ask::save_folder:
         return QFileDialog::getExistingDirectory(this, "Folder for the chart pictures", dir);
     case Ask::report_file:
-        return QFileDialog::getSaveFileName(this, "Report of the best candidate", QDir(dir).filePath("report.html"),
-                                            "Report (*.html *.pdf)");
+        return QFileDialog::getSaveFileName(this, "Report of the best candidate",
+                                            QDir(dir).filePath("report.html"), "Report (*.html *.pdf)");
     }
     return QString();
 }
@@ -623,24 +623,26 @@ void WorkbenchWindow::run_best_in_batch(const QString& report_path) {
         identifiability_output_ += text;
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) log(line.section('\r', -1));
     });
-    connect(identifiability_run_, &QProcess::finished, this, [this, report_path](int code, QProcess::ExitStatus) {
-        log(QString("Identifiability run ended (exit %1).").arg(code));
-        if (!report_path.isEmpty())
-            report(code == 0 ? MessageKind::information : MessageKind::error,
-                   code == 0 ? "Report written: " + report_path.toStdString()
-                             : "The report was not written (exit " + std::to_string(code) + "); see the log");
-        identifiability_run_->deleteLater();
-        identifiability_run_ = nullptr;
-        // The table as the batch prints it; else the file it wrote.
-        const int from = identifiability_output_.indexOf("How well the data determine");
-        const int to = identifiability_output_.indexOf("Identifiability table:", from);
-        if (from >= 0 && to > from)
-            identifiability_->setPlainText(identifiability_output_.mid(from, to - from).trimmed());
-        else
-            load_identifiability_file(exp_ + ".best.identifiability.txt");
-        update_actions();
-        if (identifiability_observer_) identifiability_observer_();
-    });
+    connect(
+        identifiability_run_, &QProcess::finished, this, [this, report_path](int code, QProcess::ExitStatus) {
+            log(QString("Identifiability run ended (exit %1).").arg(code));
+            if (!report_path.isEmpty())
+                report(code == 0 ? MessageKind::information : MessageKind::error,
+                       code == 0
+                           ? "Report written: " + report_path.toStdString()
+                           : "The report was not written (exit " + std::to_string(code) + "); see the log");
+            identifiability_run_->deleteLater();
+            identifiability_run_ = nullptr;
+            // The table as the batch prints it; else the file it wrote.
+            const int from = identifiability_output_.indexOf("How well the data determine");
+            const int to = identifiability_output_.indexOf("Identifiability table:", from);
+            if (from >= 0 && to > from)
+                identifiability_->setPlainText(identifiability_output_.mid(from, to - from).trimmed());
+            else
+                load_identifiability_file(exp_ + ".best.identifiability.txt");
+            update_actions();
+            if (identifiability_observer_) identifiability_observer_();
+        });
     log("Identifiability: " + korvo_program_ + " " + args.join(' '));
     identifiability_run_->start(korvo_program_, args);
     update_actions();

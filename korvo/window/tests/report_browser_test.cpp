@@ -39,19 +39,23 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const QString chromium = QStandardPaths::findExecutable("chromium");
     if (chromium.isEmpty()) {
-        std::printf("report_browser_test: skipped: chromium is not installed (Debian: apt-get install chromium)\n");
+        std::printf(
+            "report_browser_test: skipped: chromium is not installed (Debian: apt-get install chromium)\n");
         return 77;
     }
     window_test::ExampleFolder folder;
     const QString exp = QString::fromStdString(folder.dir / "triax_synthetic.exp.txt");
-    const QStringList files{"--exp", exp, "--fem", QString::fromStdString(folder.fem()), "--ga",
-                            QString::fromStdString(folder.ga())};
+    const QStringList files{"--exp", exp,
+                            "--fem", QString::fromStdString(folder.fem()),
+                            "--ga",  QString::fromStdString(folder.ga())};
     QString output;
-    if (!run(KORVO_BIN, QStringList{"--batch"} + files + QStringList{"--seed", "1", "--no-identifiability"}, 300000,
-             output))
+    if (!run(KORVO_BIN, QStringList{"--batch"} + files + QStringList{"--seed", "1", "--no-identifiability"},
+             300000, output))
         return fail("the identification of the example failed", output);
     const std::string report = folder.dir / "report.html";
-    if (!run(KORVO_BIN, QStringList{"--batch", "--best"} + files + QStringList{"--report", QString::fromStdString(report)},
+    if (!run(KORVO_BIN,
+             QStringList{"--batch", "--best"} + files +
+                 QStringList{"--report", QString::fromStdString(report)},
              300000, output))
         return fail("korvo --best --report failed", output);
 
@@ -82,7 +86,8 @@ int main(int argc, char** argv) {
             if (c.red() < 80 && c.green() < 80 && c.blue() < 80) ++dark;
             if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
         }
-    std::printf("report_browser_test: screenshot %dx%d: %ld dark (text), %ld red (simulated curves), %ld white pixels\n",
+    std::printf("report_browser_test: screenshot %dx%d: %ld dark (text), %ld red (simulated curves), %ld "
+                "white pixels\n",
                 image.width(), image.height(), dark, red, white);
     const long all = static_cast<long>(image.width()) * image.height();
     if (white == all) return fail("the screenshot is blank");

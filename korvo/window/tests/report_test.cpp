@@ -14,9 +14,9 @@
 #include "workbench_window.h"
 
 #include <QAction>
-#include <QPlainTextEdit>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -116,7 +116,8 @@ struct Series {
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 
@@ -151,7 +152,8 @@ void Report::htmlStandsAloneAndHoldsTheResults() {
     QVERIFY(html.find("triaxial compression, drained") != std::string::npos);
     QVERIFY(html.find("triaxial compression, undrained") != std::string::npos);
     QVERIFY(html.find(">200.0<") != std::string::npos); // sigma3 of U200
-    QVERIFY(html.find("<b>E</b> Young's modulus</td><td>MPa</td><td class=\"n\">40.31<") != std::string::npos);
+    QVERIFY(html.find("<b>E</b> Young's modulus</td><td>MPa</td><td class=\"n\">40.31<") !=
+            std::string::npos);
     QVERIFY(html.find("&plusmn; 0.262") != std::string::npos);
     QVERIFY(html.find("class=\"undetermined\">undetermined<") != std::string::npos);
     QVERIFY(html.find(">12.5<") != std::string::npos); // the starts' spread of phip
@@ -180,7 +182,8 @@ void Report::pdfHoldsTheTextThenAPageOfFiguresPerTest() {
         const std::string pdf = korvo_test::read_file(path);
         QCOMPARE(pdf.substr(0, 5), std::string("%PDF-"));
         // Pages: "/Type /Page" but not "/Type /Pages".
-        const int pages = count(pdf, "/Type /Page\n") + count(pdf, "/Type /Page ") + count(pdf, "/Type /Page/");
+        const int pages =
+            count(pdf, "/Type /Page\n") + count(pdf, "/Type /Page ") + count(pdf, "/Type /Page/");
         const int figure_pages = both ? 2 + 1 : 1;
         QVERIFY2(pages >= 1 + figure_pages && pages <= 3 + figure_pages, qPrintable(QString::number(pages)));
     }
@@ -248,10 +251,10 @@ void Report::workbenchReportButtonWritesTheReport() {
     window_test::ExampleFolder folder;
     const std::string exp = folder.dir / "triax_synthetic.exp.txt";
     QProcess identification;
-    identification.start(KORVO_BIN, {"--batch", "--exp", QString::fromStdString(exp), "--fem",
-                                     QString::fromStdString(folder.fem()), "--ga",
-                                     QString::fromStdString(folder.ga()), "--seed", "1", "--jobs", "2",
-                                     "--no-identifiability"});
+    identification.start(KORVO_BIN,
+                         {"--batch", "--exp", QString::fromStdString(exp), "--fem",
+                          QString::fromStdString(folder.fem()), "--ga", QString::fromStdString(folder.ga()),
+                          "--seed", "1", "--jobs", "2", "--no-identifiability"});
     QVERIFY(identification.waitForFinished(240000));
     QCOMPARE(identification.exitCode(), 0);
 
