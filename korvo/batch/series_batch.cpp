@@ -123,8 +123,8 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
     return true;
 }
 
-bool run_identifiability_after(const SeriesBatchOptions& options, IdentifiabilityReport* result,
-                               const std::vector<StartResult>& starts) {
+AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, IdentifiabilityReport* result,
+                                      const std::vector<StartResult>& starts) {
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
     try {
@@ -142,15 +142,14 @@ bool run_identifiability_after(const SeriesBatchOptions& options, Identifiabilit
             analysis.result = result;
             const bool made = report_identifiability(tests, runner, best, nullptr, analysis);
             runner.remove_folders();
-            return made;
+            return made ? AnalysisEnd::made : AnalysisEnd::not_made;
         } catch (const StopRequest&) {
             runner.remove_folders();
-            std::fprintf(stderr, "korvo: interrupted; the identifiability analysis was left unfinished\n");
-            return false;
+            return AnalysisEnd::stopped;
         }
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: identifiability: %s\n", error.what());
-        return false;
+        return AnalysisEnd::not_made;
     }
 }
 

@@ -60,12 +60,14 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
                    PlotWriter plot_writer);
 
 // The identifiability analysis alone, around the last record of the engine's
-// best file (after a single test's identification or best run); returns
-// false when it could not be made.
-// With `result`, the findings are handed back too; `starts` are the starts of
-// a several-start identification whose spread joins the verdicts.
-bool run_identifiability_after(const SeriesBatchOptions& options, IdentifiabilityReport* result = nullptr,
-                               const std::vector<StartResult>& starts = {});
+// best file (after a single test's identification or best run): made, not
+// made (after a message), or ended by a stop request (its runs ended and
+// their folders removed; stop_signal() gives the signal). With `result`, the
+// findings are handed back too; `starts` are the starts of a several-start
+// identification whose spread joins the verdicts.
+enum class AnalysisEnd { made, not_made, stopped };
+AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, IdentifiabilityReport* result = nullptr,
+                                      const std::vector<StartResult>& starts = {});
 
 // The identification's result as printed at its end: "Best objective: X",
 // then the 18 values with their names.
