@@ -66,7 +66,8 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
 // findings are handed back too; `starts` are the starts of a several-start
 // identification whose spread joins the verdicts.
 enum class AnalysisEnd { made, not_made, stopped };
-AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, IdentifiabilityReport* result = nullptr,
+AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options,
+                                      IdentifiabilityReport* result = nullptr,
                                       const std::vector<StartResult>& starts = {});
 
 // The identification's result as printed at its end: "Best objective: X",
