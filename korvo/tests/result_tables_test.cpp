@@ -3,6 +3,7 @@
 #include "fit_measures.h"
 #include "identifiability.h"
 #include "picture_format.h"
+#include "program_run.h"
 #include "result_tables.h"
 #include "series_batch.h"
 #include "simulated_results.h"
@@ -221,6 +222,28 @@ TEST(OutputFileKinds, ToldByTheSuffix) {
     // A series names each test's picture before the suffix that tells its kind.
     EXPECT_EQ(korvo::picture_of_test("/w/fit.svg", "s50"), "/w/fit.s50.svg");
     EXPECT_EQ(korvo::picture_of_test("/w/fit.PDF", "s50"), "/w/fit.s50.PDF");
+}
+
+// A picture or report whose suffix names no kind korvo writes is refused
+// before anything runs: a usage error naming the file, no engine file made.
+TEST(OutputFileKinds, UnknownSuffixIsRefusedBeforeTheIdentification) {
+    TempDir dir;
+    korvo_test::write_file(dir / "t.exp.txt", "h=76 r=19\n");
+    struct Case {
+        const char* option;
+        const char* file;
+    };
+    for (const Case& c : {Case{"--plot", "fit.jpg"}, Case{"--plot", "fit"}, Case{"--report", "r.docx"},
+                          Case{"--report", "r.png"}}) {
+        const korvo_test::ProgramRun run =
+            korvo_test::korvo_run("--batch --exp " + (dir / "t.exp.txt") + " --fem " + (dir / "FEM/t.INP") +
+                                      " --ga " + (dir / "GA/t.GA") + " " + c.option + " " + (dir / c.file),
+                                  dir);
+        EXPECT_EQ(run.code, 2) << c.option << " " << c.file;
+        EXPECT_NE(run.err.find(std::string(c.option) + " " + (dir / c.file)), std::string::npos) << run.err;
+        EXPECT_FALSE(korvo_test::exists(dir / c.file));
+        EXPECT_FALSE(korvo_test::exists(dir / "GA/t.DORN"));
+    }
 }
 
 } // namespace

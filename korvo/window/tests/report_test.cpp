@@ -281,6 +281,11 @@ void Report::workbenchReportButtonWritesTheReport() {
     QVERIFY(html.find("triax_synthetic") != std::string::npos);
     QVERIFY(html.find("determined") != std::string::npos);
     QVERIFY(window.log_pane()->toPlainText().contains("Report written"));
+    // The run beside it wrote the tables a spreadsheet opens.
+    const std::string values = korvo_test::read_file(exp + ".values.csv");
+    QCOMPARE(count(values, "\n"), 1 + korvo::material_values);
+    QVERIFY(values.find("\nE,Young's modulus,MPa,") != std::string::npos);
+    QVERIFY(korvo_test::read_file(exp + ".best.csv").find("measured deviator q [kPa]") != std::string::npos);
 }
 
 QTEST_MAIN(Report)
