@@ -10,6 +10,9 @@ struct point_counts {
     // points that the step's own viscoplastic flow carried inside their
     // surface by more than CritLimit while the pseudo-time step can take it back
     int overshot;
+    // points whose stiffness follows the stress and whose stress still falls
+    // short of the step's stiffness matrix by a changing amount
+    int unbalanced;
 };
 
 // Number of Gauss points in use by an element of the given kind code; 0 for an
