@@ -3,15 +3,35 @@
 #include <ceres/ceres.h>
 #include <ceres/covariance.h>
 #include <ceres/manifold.h>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace korvo {
 
 namespace {
+
+// Ceres reports through Google's logging library, which writes to standard
+// error (and, once initialised, to log files in the temporary folder). What
+// it says there concerns korvo, not the user: a covariance it cannot compute
+// ("near rank deficient") is left out of the result, and what the data
+// determine is said by the identifiability summary in korvo's own words. So
+// the library's log is set to its most severe level before the first solve
+// and never reaches the user's terminal.
+void keep_library_log_off_the_terminal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FLAGS_logtostderr = false;
+        FLAGS_alsologtostderr = false;
+        FLAGS_stderrthreshold = google::GLOG_FATAL;
+        FLAGS_minloglevel = google::GLOG_FATAL;
+        if (!google::IsGoogleLoggingInitialized()) google::InitGoogleLogging("korvo");
+    });
+}
 
 // A point as the simulator sees it: every value as a whole number of
 // resolutions.
@@ -248,6 +268,7 @@ PolishResult polish_least_squares(const std::vector<PolishParameter>& parameters
     result.ran = true;
     for (double r : start->flat) result.start_cost += 0.5 * r * r;
 
+    keep_library_log_off_the_terminal();
     ceres::Problem::Options problem_options;
     ceres::Problem problem(problem_options);
     for (std::size_t t = 0; t < points.block_sizes().size(); ++t) {

@@ -162,6 +162,40 @@ TEST(Polish, CovarianceOfAStraightLineIsTheTextbookOne) {
     EXPECT_NEAR(result.covariance[1], -s2 * sx / det, 1e-3 * s2 * sx / det);
 }
 
+// Two parameters that enter only as their sum: the data cannot tell them
+// apart, the covariance does not exist, and the library's own warning about
+// it must not reach the user's terminal (korvo says what the data determine
+// in its identifiability summary).
+TEST(Polish, ParametersTheDataCannotTellApartGiveNoCovarianceAndNoLibraryLog) {
+    std::vector<double> x, y;
+    for (int i = 0; i < 10; ++i) {
+        x.push_back(i);
+        y.push_back(1.0 + 0.5 * i + 0.01 * ((i * 7) % 3 - 1));
+    }
+    PointEvaluator sum_only = [&](const std::vector<std::vector<double>>& points) {
+        std::vector<PointResiduals> out;
+        for (const std::vector<double>& v : points) {
+            PointResiduals r;
+            r.ok = true;
+            r.blocks.resize(1);
+            for (std::size_t i = 0; i < x.size(); ++i) r.blocks[0].push_back(v[0] + v[1] + v[2] * x[i] - y[i]);
+            out.push_back(r);
+        }
+        return out;
+    };
+    PolishSettings settings;
+    settings.resolution = 1e-6;
+    settings.max_points = 200;
+    testing::internal::CaptureStderr();
+    const PolishResult result = polish_least_squares(
+        {{"a", 0.2, -2.0, 2.0}, {"b", 0.3, -2.0, 2.0}, {"c", 0.1, -1.0, 1.0}}, sum_only, settings, {});
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result.ran);
+    EXPECT_NEAR(result.values[0] + result.values[1], 1.0, 0.02);
+    EXPECT_TRUE(result.covariance.empty());
+    EXPECT_EQ(terminal, "");
+}
+
 // The cap on simulations holds, and a polish that cannot simulate its start
 // reports that it did not run and leaves the start values.
 TEST(Polish, HonoursTheCapAndAFailedStart) {
