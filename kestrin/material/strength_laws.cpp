@@ -27,13 +27,27 @@ double cohesion(double kappa, const material_record& m) {
                          m[mat_cr]);
 }
 
+bool hardens_without_peak(const material_record& m) {
+    return m[mat_phip] == 0.0;
+}
+
 double friction_angle(double kappa, const material_record& m) {
-    return piecewise_law(std::fabs(kappa), m[mat_kf1], m[mat_kf2], m[mat_kf3], m[mat_phi0], m[mat_phip],
-                         m[mat_phir]);
+    const double h = std::fabs(kappa);
+    if (hardens_without_peak(m)) {
+        if (!(m[mat_kf1] > 0.0)) return m[mat_phir];
+        return m[mat_phir] - (m[mat_phir] - m[mat_phi0]) * std::exp(-h / m[mat_kf1]);
+    }
+    return piecewise_law(h, m[mat_kf1], m[mat_kf2], m[mat_kf3], m[mat_phi0], m[mat_phip], m[mat_phir]);
 }
 
 double dilatancy_angle(double kappa, const material_record& m) {
     const double h = std::fabs(kappa);
+    if (hardens_without_peak(m)) {
+        if (h < m[mat_kf2]) return m[mat_psif] * friction_angle(h, m);
+        const double turn = m[mat_psif] * friction_angle(m[mat_kf2], m);
+        if (h < m[mat_kf3]) return turn - (turn - m[mat_psir]) * (h - m[mat_kf2]) / (m[mat_kf3] - m[mat_kf2]);
+        return m[mat_psir];
+    }
     const double peak = m[mat_psif] * m[mat_phip];
     if (h < m[mat_kf1]) return m[mat_psif] * (m[mat_phi0] + h * (m[mat_phip] - m[mat_phi0]) / m[mat_kf1]);
     if (h < m[mat_kf2]) return peak;
@@ -64,6 +78,10 @@ double dc_dkappa(double kappa, const material_record& m) {
 }
 
 double dphi_dkappa(double kappa, const material_record& m) {
+    if (hardens_without_peak(m)) {
+        if (!(m[mat_kf1] > 0.0)) return 0.0;
+        return deg_to_rad(m[mat_phir] - m[mat_phi0]) / m[mat_kf1] * std::exp(-std::fabs(kappa) / m[mat_kf1]);
+    }
     return piecewise_slope(std::fabs(kappa), m[mat_kf1], m[mat_kf2], m[mat_kf3], deg_to_rad(m[mat_phi0]),
                            deg_to_rad(m[mat_phip]), deg_to_rad(m[mat_phir]));
 }

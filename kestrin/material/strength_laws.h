@@ -10,9 +10,18 @@
 
 namespace kestrin {
 
+// A peak friction angle of 0 marks a material whose friction has no peak
+// (dense sand sheared undrained, loose sand drained): the angle hardens from
+// phi0 towards phir as phir - (phir - phi0) exp(-h / kf1), two thirds of the
+// way by kf1, and never passes it; kf2 and kf3 then shape the dilatancy only.
+// The piecewise law with a free phip would put a knee into that hardening
+// and call it a peak below the residual angle.
+bool hardens_without_peak(const material_record& mat);
+
 double cohesion(double kappa, const material_record& mat);
 double friction_angle(double kappa, const material_record& mat);
-// psif times the friction law up to kf2, then linear to psir at kf3, psir beyond.
+// psif times the friction law up to kf2, then linear to psir at kf3, psir beyond
+// (without a peak: from psif times the friction at kf2).
 double dilatancy_angle(double kappa, const material_record& mat);
 
 // psi = 0 is replaced by this angle (degrees) where the plastic potential's

@@ -114,6 +114,42 @@ TEST(StrengthLaws, BranchesSlopesAndSignSymmetry) {
     }
 }
 
+// A peak angle of 0: the friction hardens as phir - (phir - phi0)
+// exp(-h / kf1), the closed form at kf1 and far beyond it, never above phir,
+// its slope the derivative of that form (against central differences); the
+// dilatancy is psif times it up to kf2, then linear to psir at kf3.
+TEST(StrengthLaws, FrictionWithoutPeakHardensTowardsTheResidualAngle) {
+    material_record m = law_material();
+    m[mat_phip] = 0.0;
+    m[mat_phi0] = 10.0, m[mat_phir] = 34.0;
+    m[mat_kf1] = 0.01, m[mat_kf2] = 0.03, m[mat_kf3] = 0.05;
+    m[mat_psif] = -0.4, m[mat_psir] = 12.0;
+    ASSERT_TRUE(hardens_without_peak(m));
+    ASSERT_FALSE(hardens_without_peak(law_material()));
+    const double e = std::exp(1.0);
+    struct row {
+        double kappa, friction;
+    };
+    const row rows[] = {{0.0, 10.0}, {0.01, 34.0 - 24.0 / e}, {0.02, 34.0 - 24.0 / (e * e)}, {1.0, 34.0}};
+    for (const row& r : rows)
+        for (double k : {r.kappa, -r.kappa}) EXPECT_NEAR(friction_angle(k, m), r.friction, 1e-9) << k;
+    double previous = friction_angle(0.0, m);
+    for (int i = 1; i <= 400; ++i) {
+        const double k = 0.0005 * i, h = 1e-7;
+        const double phi = friction_angle(k, m);
+        EXPECT_GE(phi, previous) << k;
+        EXPECT_LE(phi, m[mat_phir]) << k;
+        previous = phi;
+        const double central = (friction_angle(k + h, m) - friction_angle(k - h, m)) / (2.0 * h);
+        EXPECT_NEAR(dphi_dkappa(k, m), central * pi / 180, 1e-5 * std::fabs(central * pi / 180) + 1e-9) << k;
+    }
+    const double turn = -0.4 * (34.0 - 24.0 / (e * e * e));
+    EXPECT_NEAR(dilatancy_angle(0.005, m), -0.4 * friction_angle(0.005, m), 1e-9);
+    EXPECT_NEAR(dilatancy_angle(0.03 - 1e-12, m), turn, 1e-6);
+    EXPECT_NEAR(dilatancy_angle(0.04, m), (turn + 12.0) / 2.0, 1e-9);
+    EXPECT_NEAR(dilatancy_angle(0.2, m), 12.0, 1e-12);
+}
+
 TEST(Gradients, ZeroDilatancyFlowsDeviatorically) {
     const vec4 sig{{-80, -200, 25, -120}};
     const invariant_gradient_set inv = invariant_gradients(sig);

@@ -1,5 +1,6 @@
 #include "bound_check.h"
 
+#include "friction_without_peak.h"
 #include "new_test.h"
 #include "number_text.h"
 #include "parameter_names.h"
@@ -64,7 +65,8 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
         if (!(high[a] && low[b] && bounds[a][1] == bounds[b][0])) continue;
         high[a] = low[b] = false;
         text += std::string("  ") + parameter_short_names[a] + " = " + fixed(values[a], 3) + " and " +
-                parameter_short_names[b] + " = " + fixed(values[b], 3) + " meet at " + shortest(bounds[a][1]) +
+                parameter_short_names[b] + " = " + fixed(values[b], 3) + " meet at " +
+                shortest(bounds[a][1]) +
                 ", where their ranges meet: the thresholds stay in order, so this is no range to widen\n";
     }
     for (int i = 0; i < material_values; ++i) {
@@ -74,9 +76,12 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
                 shortest(bounds[i][1]) + ": widen it (korvo --new-test " + folder + " --widen " +
                 parameter_short_names[i] + ") and identify again\n";
     }
-    // phip and phir are the 9th and 14th values.
-    if (values[8] < values[13] - 0.5)
-        text += "  phip = " + fixed(values[8], 3) + " lies below phir = " + fixed(values[13], 3) +
+    if (has_no_peak(values[phip_value]))
+        text += "  phip = 0: the measured curve has no peak, so the friction hardens towards phir = " +
+                fixed(values[phir_value], 3) + " and never passes it\n";
+    else if (values[phip_value] < values[phir_value] - 0.5)
+        text += "  phip = " + fixed(values[phip_value], 3) +
+                " lies below phir = " + fixed(values[phir_value], 3) +
                 ": the law softens upwards; where the curve has no peak read the larger as the strength\n";
     return text.empty() ? text : "Remarks on the identified values:\n" + text;
 }

@@ -2,6 +2,7 @@
 
 #include "experimental_file.h"
 #include "first_estimates.h"
+#include "friction_without_peak.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
 #include "number_format.h"
@@ -568,6 +569,11 @@ std::string widen_ranges(const std::string& folder, const std::string& name, std
             };
             double min = value_of(first), max = value_of(first + 1);
             const double old_min = min, old_max = max;
+            if (index == static_cast<int>(phip_value) && has_no_peak(min) && has_no_peak(max)) {
+                report += path + ": phip is held at 0, the law of a curve without a peak (the friction "
+                                 "hardens towards phir and never passes it): left as it is; widen phir\n";
+                continue;
+            }
             widened_range(name, min, max);
             lines[first] = name + "_min " + shortest(min);
             lines[first + 1] = name + "_max " + shortest(max);

@@ -1,5 +1,6 @@
 #include "first_estimates.h"
 
+#include "friction_without_peak.h"
 #include "korvo_error.h"
 #include "number_text.h"
 #include "volumetric_strain.h"
@@ -311,7 +312,8 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     const double stiffness_high = std::max(stiffness_low + 5.0, std::max(2.0 * e.e_initial, 3.0 * e.e50));
     // Friction: with a peak the two angles share the interval between the
     // measured ones, so that phip >= phir for every candidate; without one
-    // both lie around the largest angle reached.
+    // phip is held at 0, the law that hardens towards phir and never passes
+    // it (friction_without_peak.h), phir around the largest angle reached.
     double phip_low, phip_high, phir_low, phir_high;
     if (e.has_peak) {
         const double split = (e.phi_peak + e.phi_end) / 2.0;
@@ -332,10 +334,7 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     // line; phir may lie above the largest measured angle when the test
     // ends before kf3.
     const bool turns = e.undrained && e.has_phase_transformation && e.pt_strain > 0.0;
-    if (turns && !e.has_peak) {
-        phip_low = std::min(phip_low, e.pt_phi - 10.0);
-        phir_high = e.phi_peak + 8.0;
-    }
+    if (turns && !e.has_peak) phir_high = e.phi_peak + 8.0;
     // Hardening thresholds, in percent of the hardening parameter (the
     // accumulated plastic multiplier). With flow at the compression corner
     // it grows by sqrt(3) (3 - sin psi) / (3 (1 - sin psi)) times the plastic
@@ -385,6 +384,7 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
         psir_low = clamp(e.psi_end - 8.0, -10.0, -3.0);
         psir_high = clamp(e.psi_end + 5.0, 5.0, 30.0);
     }
+    if (!e.has_peak) phip_low = phip_high = phip_without_peak;
     const ParameterRange sand[18] = {{"rho", 2.0, 2.0},
                                      {"E", stiffness_low, stiffness_high},
                                      {"nu", 0.1, 0.45},
@@ -404,6 +404,15 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
                                      {"psif", psif_low, psif_high},
                                      {"psir", psir_low, psir_high}};
     for (int i = 0; i < 18; ++i) r[i] = sand[i];
+    if (!e.has_peak) {
+        // Without a peak kf1 is the strain scale of the hardening towards
+        // phir, no threshold before kf2, and kf2 only starts the
+        // dilatancy's turn: both may lie anywhere before kf3. And the
+        // friction may start from any angle.
+        r[6].max = k23;
+        r[7].min = r[6].min;
+        r[4].min = 1.0;
+    }
     if (clay) {
         // Clay: a cohesion that hardens and softens with the friction, over
         // the same strains; little dilatancy.
@@ -419,6 +428,7 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
     }
     // Angles kept where the Mohr-Coulomb surface is defined.
     for (int i : {4, 8, 13}) {
+        if (i == 8 && !e.has_peak) continue;
         r[i].min = std::max(1.0, r[i].min);
         r[i].max = std::min(60.0, r[i].max);
     }
@@ -434,12 +444,21 @@ void ranges_from_estimates(const FirstEstimates& e, bool clay, ParameterRange (&
 void series_ranges(const std::vector<FirstEstimates>& tests, bool clay, ParameterRange (&r)[18]) {
     ranges_from_estimates(tests.front(), clay, r);
     double lowest_confining = tests.front().confining;
+    // One friction law for the series: a peak where any test shows one, its
+    // range joined over the tests that show it.
+    bool peak_seen = tests.front().has_peak;
     for (std::size_t t = 1; t < tests.size(); ++t) {
         ParameterRange other[18];
         ranges_from_estimates(tests[t], clay, other);
         for (int i = 0; i < 18; ++i) {
+            if (i == 8) continue;
             r[i].min = std::min(r[i].min, other[i].min);
             r[i].max = std::max(r[i].max, other[i].max);
+        }
+        if (tests[t].has_peak) {
+            r[8].min = peak_seen ? std::min(r[8].min, other[8].min) : other[8].min;
+            r[8].max = peak_seen ? std::max(r[8].max, other[8].max) : other[8].max;
+            peak_seen = true;
         }
         lowest_confining = std::min(lowest_confining, tests[t].confining);
     }
@@ -464,7 +483,7 @@ void series_ranges(const std::vector<FirstEstimates>& tests, bool clay, Paramete
     r[9] = {"kc1", kc1, kc1};
     r[10] = {"kc2", kc2, kc2};
     r[14] = {"kc3", kc3, kc3};
-    r[8].min = std::max(1.0, r[8].min - 5.0);
+    if (peak_seen) r[8].min = std::max(1.0, r[8].min - 5.0);
     r[13].min = std::max(1.0, r[13].min - 5.0);
 }
 

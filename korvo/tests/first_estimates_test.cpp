@@ -165,16 +165,19 @@ TEST(FirstEstimates, UndrainedPathGivesItsTurningPoint) {
     EXPECT_NEAR(r[7].max, 2.0 * e_pt, 0.01);
     EXPECT_NEAR(r[12].max, 40.0, 0.01);
     // This path has a peak stress ratio: phip stays above phir. Without
-    // one, phip reaches down below the angle at the turn and phir up above
-    // the largest angle.
+    // one, phip is held at 0 (the friction hardens towards phir, which may
+    // reach above the largest angle), its strain scale kf1 and the start of
+    // the dilatancy's turn kf2 lie anywhere before kf3.
     ASSERT_TRUE(e.has_peak);
     EXPECT_GE(r[8].min, r[13].max);
+    EXPECT_LE(r[6].max, r[7].min);
     FirstEstimates no_peak = e;
     no_peak.has_peak = false;
     korvo::ranges_from_estimates(no_peak, false, r);
-    EXPECT_LE(r[8].min, e.pt_phi - 10.0 + 0.05);
+    EXPECT_EQ(r[8].min, 0.0);
+    EXPECT_EQ(r[8].max, 0.0);
     EXPECT_NEAR(r[13].max, e.phi_peak + 8.0, 0.05);
-    EXPECT_LE(r[6].max, r[7].min);
+    EXPECT_LE(r[6].max, r[12].min);
     EXPECT_LE(r[7].max, r[12].min);
     // A path that falls to the end has no phase transformation.
     std::vector<CurvePoint> falling(curve.begin(), curve.begin() + 200);
@@ -242,7 +245,9 @@ const korvo::ParameterRange& range(const korvo::ParameterRange (&ranges)[18], co
 
 // Ranges from estimates: every free range is ordered, the friction
 // thresholds follow each other, and phip lies at or above phir wherever
-// the curve has a peak; without one both hold the largest angle reached.
+// the curve has a peak; without one phip is held at 0 (the friction hardens
+// towards phir and never passes it), phir holds the largest angle reached
+// and kf1, the strain scale of that hardening, stays below kf3.
 TEST(FirstEstimates, RangesHoldTheEstimatesInOrder) {
     DrainedCurve peaked;
     DrainedCurve no_peak;
@@ -260,19 +265,23 @@ TEST(FirstEstimates, RangesHoldTheEstimatesInOrder) {
         korvo::ParameterRange r[18];
         korvo::ranges_from_estimates(c.estimates, c.clay, r);
         for (const korvo::ParameterRange& one : r) EXPECT_LE(one.min, one.max) << c.what << " " << one.name;
-        EXPECT_LE(range(r, "kf1").max, range(r, "kf2").min) << c.what;
         EXPECT_LE(range(r, "kf2").max, range(r, "kf3").min) << c.what;
-        EXPECT_LE(range(r, "phip").min, c.estimates.phi_peak) << c.what;
-        EXPECT_GE(range(r, "phip").max, c.estimates.phi_peak) << c.what;
         EXPECT_GE(range(r, "E").max, c.estimates.e_initial) << c.what;
         EXPECT_LE(range(r, "E").min, c.estimates.e50) << c.what;
+        EXPECT_EQ(c.estimates.has_peak, std::string(c.what) != "no peak") << c.what;
         if (c.estimates.has_peak) {
+            EXPECT_LE(range(r, "kf1").max, range(r, "kf2").min) << c.what;
+            EXPECT_LE(range(r, "phip").min, c.estimates.phi_peak) << c.what;
+            EXPECT_GE(range(r, "phip").max, c.estimates.phi_peak) << c.what;
             EXPECT_LE(range(r, "phir").max, range(r, "phip").min) << c.what;
             EXPECT_LE(range(r, "phir").min, c.estimates.phi_end) << c.what;
             // The plastic strain at the peak lies inside the peak plateau's range.
             EXPECT_LT(range(r, "kf2").min, 2.0 * c.estimates.plastic_peak) << c.what;
             EXPECT_GT(range(r, "kf2").max, 2.0 * c.estimates.plastic_peak) << c.what;
         } else {
+            EXPECT_EQ(range(r, "phip").min, 0.0) << c.what;
+            EXPECT_EQ(range(r, "phip").max, 0.0) << c.what;
+            EXPECT_LE(range(r, "kf1").max, range(r, "kf3").min) << c.what;
             EXPECT_LE(range(r, "phir").min, c.estimates.phi_peak) << c.what;
             EXPECT_GE(range(r, "phir").max, c.estimates.phi_peak) << c.what;
         }

@@ -1,8 +1,8 @@
 // korvo --new-test: a working folder for a measured test, run by the real solver.
 #include "bound_check.h"
-#include "number_text.h"
 #include "experimental_file.h"
 #include "new_test.h"
+#include "number_text.h"
 #include "outline_volume.h"
 #include "simulated_results.h"
 #include "solver_template.h"
@@ -229,10 +229,13 @@ TEST(NewTest, Refusals) {
 // A measured test of 41 rows at effective cell pressure s3: a hyperbolic
 // deviator to 12 % axial strain, dilating (drained) or with a pore pressure
 // that rises and falls (undrained).
-std::string curve_file(const std::string& path, double s3, bool undrained) {
+// peak: the deviator rises to a peak near 4.5 % and softens (friction
+// 35.3 deg at the peak, 32.5 deg at the end), as dense sand drained does;
+// otherwise it climbs to the end as a hyperbola.
+std::string curve_file(const std::string& path, double s3, bool undrained, bool peak = false) {
     std::vector<korvo::MeasuredRow> rows;
     for (int i = 0; i <= 40; ++i) {
-        const double e = 0.3 * i, q = 4.0 * s3 * e / (1.0 + e);
+        const double e = 0.3 * i, q = 4.0 * s3 * e / (1.0 + e) / (peak ? 1.0 + 0.05 * e : 1.0);
         korvo::MeasuredRow row;
         row.e1 = e;
         row.u = undrained ? s3 * (0.3 * e / (1.0 + e * e / 4.0)) : 0.0;
@@ -279,10 +282,12 @@ TEST(NewTest, CommandScoresTheVolumeChangeOfADrainedFileThatRecordsIt) {
         ASSERT_EQ(korvo::make_new_test(request, report), "") << c.name;
         const std::size_t command = report.find("Identify with:");
         ASSERT_NE(command, std::string::npos) << report;
-        const std::string line = report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
+        const std::string line =
+            report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
         EXPECT_EQ(line.find(" --volumetric") != std::string::npos, c.volumetric) << c.name << ": " << line;
         EXPECT_EQ(line.find(" --effective") != std::string::npos, c.undrained) << c.name << ": " << line;
-        EXPECT_NE(line.find(" --starts " + std::to_string(korvo::new_test_starts)), std::string::npos) << c.name << ": " << line;
+        EXPECT_NE(line.find(" --starts " + std::to_string(korvo::new_test_starts)), std::string::npos)
+            << c.name << ": " << line;
     }
 }
 
@@ -347,11 +352,12 @@ TEST(NewTest, WidenAParameterInEveryGaFile) {
         korvo::NewTestRequest request;
         request.dir = dir / "w";
         const std::string name = s3 < 75.0 ? "t50" : s3 < 150.0 ? "t100" : "t200";
-        request.measured_path = curve_file(dir / (name + ".exp.txt"), s3, false);
+        request.measured_path = curve_file(dir / (name + ".exp.txt"), s3, false, true);
         std::string report;
         ASSERT_EQ(korvo::make_new_test(request, report), "");
     }
     const std::string before = read_file(dir / "w/GA/t50.GA");
+    ASSERT_GT(ga_bounds(before, "phip").first, 0.0) << before; // a free peak angle
     const auto phip = ga_bounds(before, "phip");
     std::string report;
     ASSERT_EQ(korvo::widen_ranges(dir / "w", "phip", report), "");
@@ -369,6 +375,19 @@ TEST(NewTest, WidenAParameterInEveryGaFile) {
     EXPECT_NE(read_file(dir / "w/GA/t50.GA").find("c0_min 0\nc0_max 2\nc0_bits 10\n"), std::string::npos);
     EXPECT_NE(korvo::widen_ranges(dir / "w", "phi_peak", report).find("not a parameter"), std::string::npos);
     EXPECT_NE(korvo::widen_ranges(dir / "nowhere", "phip", report).find("cannot open"), std::string::npos);
+
+    // A curve without a peak: phip is held at 0, the law that never passes
+    // phir; widening it would give the law a peak the data do not show.
+    korvo::NewTestRequest flat;
+    flat.dir = dir / "flat";
+    flat.measured_path = curve_file(dir / "flat.exp.txt", 100.0, false);
+    ASSERT_EQ(korvo::make_new_test(flat, report), "");
+    const std::string flat_before = read_file(dir / "flat/GA/flat.GA");
+    ASSERT_EQ(ga_bounds(flat_before, "phip"), std::make_pair(0.0, 0.0)) << flat_before;
+    report.clear();
+    ASSERT_EQ(korvo::widen_ranges(dir / "flat", "phip", report), "");
+    EXPECT_EQ(read_file(dir / "flat/GA/flat.GA"), flat_before);
+    EXPECT_NE(report.find("widen phir"), std::string::npos) << report;
 }
 
 // Widened ranges stay where the model is defined.
@@ -398,7 +417,7 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
     TempDir dir;
     korvo::NewTestRequest request;
     request.dir = dir / "b";
-    request.measured_path = curve_file(dir / "t.exp.txt", 100.0, false);
+    request.measured_path = curve_file(dir / "t.exp.txt", 100.0, false, true);
     std::string report;
     ASSERT_EQ(korvo::make_new_test(request, report), "");
     const std::string ga_path = dir / "b/GA/t.GA";
@@ -454,6 +473,27 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
     EXPECT_NE(korvo::bound_remarks(ga_path, inverted).find("phip = 30.000 lies below phir = 33.000"),
               std::string::npos);
     EXPECT_EQ(korvo::bound_remarks(dir / "b/GA/missing.GA", inverted), "");
+
+    // Without a peak phip is held at 0: said as the law it is, never as a
+    // peak below phir, never with a range to widen.
+    korvo::NewTestRequest flat;
+    flat.dir = dir / "flat";
+    flat.measured_path = curve_file(dir / "flat.exp.txt", 100.0, false);
+    ASSERT_EQ(korvo::make_new_test(flat, report), "");
+    const std::string flat_ga = read_file(dir / "flat/GA/flat.GA");
+    double no_peak[18];
+    i = 0;
+    for (const char* name : names) {
+        const auto b = ga_bounds(flat_ga, name);
+        no_peak[i++] = (b.first + b.second) / 2.0;
+    }
+    ASSERT_EQ(no_peak[8], 0.0);
+    const std::string said = korvo::bound_remarks(dir / "flat/GA/flat.GA", no_peak);
+    EXPECT_NE(said.find("no peak, so the friction hardens towards phir = " + korvo::fixed(no_peak[13], 3)),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("lies below"), std::string::npos) << said;
+    EXPECT_EQ(said.find("--widen"), std::string::npos) << said;
 }
 
 } // namespace
