@@ -4,6 +4,7 @@
 #include "child_log.h"
 #include "engine_files.h"
 #include "file_names.h"
+#include "folder_lock.h"
 #include "job_folders.h"
 #include "korvo.h"
 #include "korvo_error.h"
@@ -479,6 +480,16 @@ int run_batch(int argc, char** argv) {
         return 0;
     }
     catch_stop_signals();
+    // Taken before anything in the folder is read or written, and held until
+    // this program ends. The folder is that of the first measured file,
+    // where GA/, FEM/ and starts/ are; each start's child run locks its own
+    // copy starts/<k>/.
+    FolderLock folder_lock;
+    std::string lock_error;
+    if (!folder_lock.take(fs::absolute(args.exps.front()).parent_path().string(), lock_error)) {
+        std::fprintf(stderr, "korvo: %s\n", lock_error.c_str());
+        return 1;
+    }
 
     SeriesBatchOptions series;
     series.experimental_paths = args.exps;
