@@ -573,7 +573,22 @@ int run_batch(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    if (args.resume) {
+    // The engine's first run was started but kept nothing (a full disk, say):
+    // there is nothing to continue from, and nothing to lose by beginning.
+    bool begin_instead = false;
+    if (args.resume && access(s.names.GAnameDORN.c_str(), F_OK) != 0 &&
+        (access(s.names.GACTRname.c_str(), F_OK) == 0 ||
+         access(engine_log_name(directory_of(s.names.FullGAname), s.names.GAname).c_str(), F_OK) == 0) &&
+        access(s.names.BestName.c_str(), F_OK) != 0 &&
+        access((drop_last(s.names.FullGAname, 3) + ".statistics.txt").c_str(), F_OK) != 0) {
+        std::printf(
+            "The engine's first run did not end (%s missing), so nothing was kept: the identification "
+            "begins with it again.\n",
+            s.names.GAnameDORN.c_str());
+        std::fflush(stdout);
+        begin_instead = true;
+    }
+    if (args.resume && !begin_instead) {
         // Continue starts no engine: it takes the last run's status and
         // candidate list as they are. Without them nothing would ever come.
         for (const std::string* name : {&s.names.GACTRname, &s.names.GAOutName, &s.names.GAnameDORN}) {
@@ -586,7 +601,7 @@ int run_batch(int argc, char** argv) {
     }
     if (args.best)
         korvo.ButtonBestClick();
-    else if (args.resume)
+    else if (args.resume && !begin_instead)
         korvo.ButtonContinueClick();
     else
         korvo.ButtonStartClick();

@@ -40,8 +40,6 @@ struct Scored {
 
 void append_best_record(const std::string& path, int generation, double objective,
                         const ParameterSet& values) {
-    OpenFile file(path, "a");
-    if (!file) fail_file(path, std::string("cannot open for appending: ") + std::strerror(errno));
     std::string text = "  Itr    Objective      Phenots\n";
     char field[64];
     std::snprintf(field, sizeof field, "%5d %12.5f", generation, objective);
@@ -51,8 +49,9 @@ void append_best_record(const std::string& path, int generation, double objectiv
         text += field;
     }
     text += "\n";
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (!file.close() || !written) fail_file(path, "cannot write");
+    // Never half a record at the end of the best file, which --best and
+    // --continue read.
+    append_file_text(path, text, "append the polished candidate's record");
 }
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner& runner,

@@ -51,9 +51,7 @@ std::string read_text(const std::string& path) {
 }
 
 void write_text(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.good()) fail_file(path, "cannot write");
+    replace_file_text(path, text, "write");
 }
 
 void copy_into(const fs::path& from, const fs::path& to_folder) {

@@ -138,9 +138,8 @@ std::string objective_line(double objective) {
 void append_objective(const std::string& path, double objective) {
     OpenFile file(path, "a");
     if (!file) fail_file(path, std::string("cannot open the objective file: ") + std::strerror(errno));
-    const std::string line = objective_line(objective);
-    const bool written = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-    if (!file.close() || !written) fail_file(path, "cannot write the objective");
+    const bool written = file.put(objective_line(objective));
+    if (!file.close() || !written) fail_file(path, "cannot write the objective: " + file.failure());
 }
 
 int read_environment_generation(const std::string& path) {

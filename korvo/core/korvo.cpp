@@ -367,6 +367,7 @@ std::string Korvo::program_path(const std::string& sub_dir, const std::string& n
 
 void Korvo::start_engine(bool first) {
     const KorvoState& s = *state_;
+    resume_after_failed_step_ = false; // a status from now on is this run's
     LaunchRequest request;
     request.program = program_path("GA/", "dorn");
     request.args = {s.names.CurrentDir + "GA/" + s.names.GAname, first ? "first" : "next"};
@@ -663,7 +664,15 @@ void Korvo::WaitGADone() {
         return;
     }
     try {
-        const std::string line = status_there ? read_status_line(s.names.GACTRname) : std::string();
+        std::string line = status_there ? read_status_line(s.names.GACTRname) : std::string();
+        const bool failed_step = line.size() > 6 && line.compare(line.size() - 6, 6, " ERROR") == 0;
+        if (resume_after_failed_step_ && failed_step) {
+            events_.status_message("the engine's last run failed (" + line +
+                                   "); its files are as the run before it left them: the candidates of " +
+                                   s.names.GAOutName + " are evaluated again");
+            line = "Program: OK";
+        }
+        resume_after_failed_step_ = false;
         if (line == "Program: OK" && scoring_run_) {
             scoring_run_ = false;
             finish_identification();
@@ -684,7 +693,11 @@ void Korvo::WaitGADone() {
             std::string text = status_there ? line : s.names.GACTRname + ": no status file";
             const std::string said =
                 first_error_line(engine_log_name(s.names.CurrentDir + "GA/", s.names.GAname), "dorn");
-            if (!said.empty()) text += " (" + said + ")";
+            const std::string full = no_space_note(s.names.CurrentDir + "GA/");
+            if (!said.empty())
+                text += " (" + said + ")";
+            else if (!full.empty())
+                text += " (" + full + ")";
             events_.engine_failed(text);
         }
         set_timer(TimerHandler::WaitGADone, 0, true);
@@ -1162,6 +1175,7 @@ void Korvo::ButtonContinueClick() {
     s.ui.ButtonStart = counter_caption(s);
     events_.repaint();
     engine_failure_reported_ = false;
+    resume_after_failed_step_ = true;
     probe_servers();
     // No engine is started: the last run's status and phenotype files are
     // accepted as they are, and its candidates evaluated once more.
