@@ -176,8 +176,12 @@ void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, RunOutput
         out.abandon();
         Fail(files, step, why, err);
     };
-    if (!BeginReplacement(out.phenotypes, files.phenotypes) || !WritePhenots(s, out.phenotypes.file) ||
-        !FinishWriting(out.phenotypes)) {
+    if (!BeginReplacement(out.phenotypes, files.phenotypes)) {
+        failed(out.phenotypes, files.phenotypes, "write the phenotype file", "SavePhenots:");
+        return;
+    }
+    WritePhenots(s, out.phenotypes.file); // a failed write shows when the file is finished
+    if (!FinishWriting(out.phenotypes)) {
         failed(out.phenotypes, files.phenotypes, "write the phenotype file", "SavePhenots:");
         return;
     }

@@ -556,7 +556,8 @@ int run_batch(int argc, char** argv) {
             if (const std::string note = volumetric_strain_note(*test); !note.empty())
                 std::printf("%s\n", note.c_str());
     if (test_count > 1) {
-        const std::string mismatch = series_mismatch(tests);
+        std::string mismatch = series_mismatch(tests);
+        if (mismatch.empty() && !args.effective) mismatch = series_drainage_mismatch(tests);
         if (!mismatch.empty()) {
             std::fprintf(stderr, "korvo: %s\n", mismatch.c_str());
             return 1;
@@ -651,7 +652,18 @@ int run_batch(int argc, char** argv) {
         std::fprintf(stderr, "korvo: the engine failed: %s\n", events.engine_line_.c_str());
         return 3;
     }
-    if (korvo.halted() || !(events.done_ || events.best_run_done_)) return 1;
+    if (korvo.halted()) {
+        // Stopped on a fault it reported (a full disk, say): the runs under
+        // way end and their folders go, as after a stop request.
+        for (int child : korvo.running_children()) launcher.kill(child);
+        try {
+            remove_job_folders(s.names);
+        } catch (const KorvoError& error) {
+            std::fprintf(stderr, "korvo: %s\n", error.what());
+        }
+        return 1;
+    }
+    if (!(events.done_ || events.best_run_done_)) return 1;
 
     int code = 0;
     if (args.best) {

@@ -75,7 +75,10 @@ void Korvo::set_timer(TimerHandler handler, int tag, bool running) {
     timer.handler = handler;
     timer.interval_ms = state_->Intval;
     timer.tag = tag;
-    timer.running = running;
+    // A failure that halted the identification stops the timer for good,
+    // whatever step was about to follow; the next press of Start or
+    // Continue begins again.
+    timer.running = running && !halted_;
 }
 
 void Korvo::fail(const std::string& text) {
@@ -569,7 +572,7 @@ void Korvo::ButtonStartClick() {
         sync_series_settings();
         probe_servers();
     }
-    halted_ = false;
+    if (entering) halted_ = false;
     s.timer.running = false;
     s.ui.TrackBar1Enabled = false;
     s.FEMok = 0;
@@ -906,8 +909,8 @@ void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& ou
             result = compute_objective(s);
             if (result.scored && !result.non_finite) s.ui.LabelObj = objective_caption(result.objective);
         } else {
+            report_solver_failure(trouble); // while its files still take their space
             for (const std::string& name : outputs) std::remove(name.c_str());
-            report_solver_failure(trouble);
         }
         s.Objective = result.objective;
 
@@ -1063,6 +1066,14 @@ void Korvo::begin_identification() {
 
 void Korvo::report_solver_failure(const std::string& text, const std::string& input) {
     KorvoState& s = *state_;
+    // A solver that could not write its results on a full disk says nothing
+    // of the candidate: a score of 0 would steer the search. The
+    // identification stops, and --continue evaluates the candidates again.
+    if (const std::string full = no_space_note(s.names.CurrentDir + "FEM/"); !full.empty() && !halted_) {
+        fail(text + "; " + full +
+             ": the identification stops here; free some space, then go on with --continue");
+        return;
+    }
     if (first_failure_.empty()) {
         first_failure_ = text;
         first_failure_input_ = input.empty() ? s.names.FullFEMname : input;
