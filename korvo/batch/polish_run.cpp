@@ -166,6 +166,10 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner
         std::printf("Polish: objective %s -> %s after %d solver runs (%s); appended to %s\n",
                     fixed(start.objective, 4).c_str(), fixed(end.objective, 4).c_str(), outcome.solver_runs,
                     result.termination.c_str(), bare_name(names.BestName).c_str());
+        if (result.covariance_singular)
+            std::printf("Polish: at the polished point some combination of the free parameters does not "
+                        "change the fit: the data do not determine them all (the identifiability table "
+                        "says which)\n");
         std::fflush(stdout);
         return outcome;
     } catch (const KorvoError& error) {
