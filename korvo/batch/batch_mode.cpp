@@ -10,8 +10,11 @@
 #include "korvo_error.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "ended_steps.h"
+#include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
+#include "result_tables.h"
 #include "series_batch.h"
 #include "several_starts.h"
 #include "volumetric_strain.h"
@@ -35,12 +38,14 @@ namespace {
 
 PlotWriter plot_writer = nullptr;
 EnvelopeWriter envelope_writer = nullptr;
+ReportWriter report_writer = nullptr;
 
 // The engine counts an objective up to this value as a failed evaluation.
 constexpr double failure_threshold = 0.01;
 
 struct BatchArguments {
     std::string exp, fem, ga, plot;
+    std::string report; // --report FILE.html|.pdf
     // Every --exp and --fem in order: several pairs make a series of tests.
     std::vector<std::string> exps, fems;
     std::string profile; // --profile NAME
@@ -71,9 +76,9 @@ int usage() {
     std::fputs(
         "usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
         "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
-        "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
+        "             [--timeout SECONDS] [--jobs N] [--plot FILE.png|.svg|.pdf] [--volumetric]\n"
         "             [--profile NAME] [--no-identifiability] [--no-polish] [--polish-runs N]\n"
-        "             [--starts K] [--no-serve]\n"
+        "             [--starts K] [--no-serve] [--report FILE.html|.pdf]\n"
         "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
         "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
         "  --continue    go on with the identification this GA file has begun\n"
@@ -83,6 +88,9 @@ int usage() {
         "                positive] of column 4 of the measured file\n"
         "  --profile NAME  a profile of one parameter in the identifiability analysis\n"
         "  --no-identifiability  no identifiability analysis after the run\n"
+        "  --report FILE  the report of the best candidate (tests, figures, identified values\n"
+        "                with their uncertainty, fit), HTML or PDF by the suffix; after an\n"
+        "                identification the best candidate is run once more for it, as --best\n"
         "  --polish-runs N  the least-squares polish after the search makes at most N solver\n"
         "                runs per free parameter plus one (and per test); default 64\n"
         "Ctrl-C (or SIGTERM, SIGUSR1) ends the solver runs under way and keeps the engine's\n"
@@ -149,6 +157,8 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
                              a.profile.c_str());
                 return false;
             }
+        } else if (word == "--report" && has_value) {
+            a.report = value();
         } else if ((word == "--ga" || word == "--plot") && has_value) {
             std::string& target = word == "--ga" ? a.ga : a.plot;
             target = value();
@@ -199,6 +209,21 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
     if (a.resume + a.best + a.fresh > 1) {
         std::fputs("korvo: --continue, --best and --fresh exclude each other\n", stderr);
         return false;
+    }
+    if (!a.plot.empty() && !picture_path_problem(a.plot, "--plot").empty()) {
+        std::fprintf(stderr, "korvo: %s\n", picture_path_problem(a.plot, "--plot").c_str());
+        return false;
+    }
+    if (!a.report.empty()) {
+        if (!report_path_problem(a.report).empty()) {
+            std::fprintf(stderr, "korvo: %s\n", report_path_problem(a.report).c_str());
+            return false;
+        }
+        if (report_writer == nullptr) {
+            std::fputs("korvo: --report needs the window's chart drawing, which this program was built without\n",
+                       stderr);
+            return false;
+        }
     }
     if (!a.plot.empty() && plot_writer == nullptr) {
         std::fputs("korvo: --plot needs the window's chart drawing, which this program was built without\n",
@@ -339,6 +364,7 @@ std::vector<std::string> earlier_run_files(const std::string& ga_path, const std
     for (const char* suffix : engine_suffixes) files.push_back(base + suffix);
     files.push_back(engine_log_name(directory_of(ga_path), bare_name(base)));
     files.push_back(base + ".exit.txt");
+    files.push_back(ended_steps_file(ga_path));
     for (const std::string& exp : exps)
         for (const char* suffix : {".best.txt", ".identifiability.txt", ".best.identifiability.txt"})
             files.push_back(exp + suffix);
@@ -414,7 +440,7 @@ bool ready_for_fresh_run(const std::string& ga_path, const std::vector<std::stri
 
 // Tells how to go on after a stop request; returns the exit code 128 +
 // the signal, as a shell reports a program ended by it.
-int report_interruption(int signal_number, const std::string& ga_path, bool best_run) {
+int report_interruption(int signal_number, const std::string& ga_path, bool best_run, const char* step) {
     const char* name = signal_number == SIGINT    ? "SIGINT"
                        : signal_number == SIGTERM ? "SIGTERM"
                        : signal_number == SIGUSR1 ? "SIGUSR1"
@@ -425,6 +451,11 @@ int report_interruption(int signal_number, const std::string& ga_path, bool best
         std::fprintf(stderr,
                      "korvo: interrupted (%s); the run of the best candidate was ended: run --best again\n",
                      name);
+    } else if (step != nullptr) {
+        std::fprintf(stderr,
+                     "korvo: interrupted (%s) during the %s; its solver runs were ended and every step that "
+                     "had ended is kept: the same command with --continue goes on with the %s\n",
+                     name, step, step);
     } else if (!begun_identification(ga_path).empty()) {
         std::fprintf(stderr,
                      "korvo: interrupted (%s); the solver runs under way were ended and the engine's files "
@@ -445,6 +476,10 @@ void set_plot_writer(PlotWriter writer) {
 
 void set_envelope_writer(EnvelopeWriter writer) {
     envelope_writer = writer;
+}
+
+void set_report_writer(ReportWriter writer) {
+    report_writer = writer;
 }
 
 bool shared_input_failure(const std::string& failure) {
@@ -471,6 +506,110 @@ std::string template_paths(const std::string& text) {
     }
     return mapped + text.substr(from);
 }
+
+namespace {
+
+// The command as typed, for the report's header: words with a blank or a
+// quote are quoted.
+std::string command_line(int argc, char** argv) {
+    std::string text = "korvo";
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        text += ' ';
+        if (word.find_first_of(" \t'\"") == std::string::npos && !word.empty())
+            text += word;
+        else
+            text += "'" + word + "'";
+    }
+    return text;
+}
+
+// The same command as a run of the best candidate: without what starts or
+// continues a search (--fresh, --continue, --starts K), with --best.
+int run_best_for_report(int argc, char** argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--fresh" || word == "--continue") continue;
+        if (word == "--starts" && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        words.push_back(word);
+    }
+    words.push_back("--best");
+    std::vector<char*> best_argv;
+    for (std::string& word : words) best_argv.push_back(word.data());
+    best_argv.push_back(nullptr);
+    std::printf("\nThe best candidate, run once more for the report:\n");
+    std::fflush(stdout);
+    return run_batch(static_cast<int>(words.size()), best_argv.data());
+}
+
+std::string local_time_text() {
+    char stamp[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M %Z", &local);
+    return stamp;
+}
+
+// Records an ended step; false after a message naming the record's file.
+bool mark_ended(const std::string& ga_path, EndedStep step) {
+    try {
+        mark_step_ended(ga_path, step);
+        return true;
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: %s\n", error.what());
+        return false;
+    }
+}
+
+// The identifiability analysis after the search and its polish, recorded
+// as ended once its table is written.
+int identifiability_step(const SeriesBatchOptions& series) {
+    switch (run_identifiability_after(series)) {
+    case AnalysisEnd::stopped:
+        return report_interruption(stop_signal(), series.ga_path, false, "identifiability analysis");
+    case AnalysisEnd::made:
+        return mark_ended(series.ga_path, EndedStep::identifiability) ? 0 : 1;
+    case AnalysisEnd::not_made:
+        break;
+    }
+    return 0;
+}
+
+// --continue where the search and its polish have ended: the analysis if it
+// had not ended, else nothing, and no file changes.
+int continue_after_search(const SeriesBatchOptions& series, int generations) {
+    const std::string best_path = drop_last(series.ga_path, 3) + ".best.txt";
+    BestRecord record;
+    try {
+        record = read_best_file(best_path);
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: %s\n", error.what());
+        return 1;
+    }
+    const bool analysis_left = series.identifiability && !step_ended(series.ga_path, EndedStep::identifiability);
+    if (!analysis_left) {
+        std::printf("The identification has ended: the engine has scored all %d generations, and the polish "
+                    "and the analysis after them ended in the earlier run; nothing to continue, and no file "
+                    "was changed (--best runs its best candidate again; more generations in %s search on; "
+                    "--fresh starts afresh)\n",
+                    generations, series.ga_path.c_str());
+        print_best_values(record.objective, record.parameters.data());
+        return 0;
+    }
+    std::printf("The engine has scored all %d generations and the polish after them has ended; the "
+                "identifiability analysis goes on\n",
+                generations);
+    print_best_values(record.objective, record.parameters.data());
+    std::fflush(stdout);
+    return identifiability_step(series);
+}
+
+} // namespace
 
 int run_batch(int argc, char** argv) {
     BatchArguments args;
@@ -514,7 +653,8 @@ int run_batch(int argc, char** argv) {
     // starts leave there as one search does: the starts play no part.
     if (series.starts > 1 && !args.best) {
         if (!args.resume && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
-        return run_several_starts(series, plot_writer);
+        const int code = run_several_starts(series, plot_writer);
+        return code == 0 && !args.report.empty() ? run_best_for_report(argc, argv) : code;
     }
 
     SteadyClock clock;
@@ -598,6 +738,24 @@ int run_batch(int argc, char** argv) {
                              name->c_str());
                 return 1;
             }
+        }
+    }
+    // The search and its polish ended in an earlier run: what is left is an
+    // unfinished identifiability analysis, or nothing.
+    if (args.resume && !args.best && step_ended(args.ga, EndedStep::search_and_polish)) {
+        int generation = 0;
+        try {
+            generation = read_environment_generation(s.names.GAnameDORN);
+        } catch (const KorvoError&) {
+        }
+        if (generation > s.GACounterMax) return continue_after_search(series, s.GACounterMax);
+        // More generations are asked for now: the search goes on, and what
+        // came after it is done anew from its new best.
+        try {
+            forget_ended_steps(args.ga);
+        } catch (const KorvoError& error) {
+            std::fprintf(stderr, "korvo: %s\n", error.what());
+            return 1;
         }
     }
     if (args.best)
@@ -690,6 +848,7 @@ int run_batch(int argc, char** argv) {
         // The engine's best record, or the polished candidate appended after
         // it: what --best and The Best run next.
         const PolishOutcome polished = args.polish ? polish_after_search(series) : PolishOutcome{};
+        if (polished.stop_signal != 0) return report_interruption(polished.stop_signal, args.ga, false, "polish");
         if (polished.improved) {
             print_best_values(polished.objective, polished.values.data());
             report_values_at_bounds(args.ga, polished.values.data());
@@ -697,6 +856,7 @@ int run_batch(int argc, char** argv) {
             print_best_values(korvo.best_objective(), korvo.best_parameters().data());
             report_values_at_bounds(args.ga, korvo.best_parameters().data());
         }
+        if (!mark_ended(args.ga, EndedStep::search_and_polish)) return 1;
     } else {
         std::printf("No candidate was evaluated.\n");
     }
@@ -724,10 +884,72 @@ int run_batch(int argc, char** argv) {
         std::printf("Strength envelope: %s\n", path.c_str());
     }
     // How well the data determine each free parameter, around the best
-    // candidate (the engine's best record).
+    // candidate (the engine's best record). After --best the starts of a
+    // several-start identification join the verdicts with their spread.
+    IdentifiabilityReport findings;
+    bool analysed = false;
     if (code == 0 && args.identifiability &&
-        (args.best ? events.last_.objective > failure_threshold : korvo.best_objective() > 0.0))
-        run_identifiability_after(series);
+        (args.best ? events.last_.objective > failure_threshold : korvo.best_objective() > 0.0)) {
+        if (!args.best) {
+            const int analysis = identifiability_step(series);
+            if (analysis != 0 || args.report.empty()) return analysis;
+        } else {
+            const AnalysisEnd end = run_identifiability_after(series, &findings, finished_starts(args.ga));
+            if (end == AnalysisEnd::stopped) return report_interruption(stop_signal(), args.ga, true);
+            analysed = end == AnalysisEnd::made;
+        }
+    }
+    // An identification asked for a report: the run of its best candidate
+    // makes it, as --best would.
+    if (!args.best && code == 0 && !args.report.empty()) return run_best_for_report(argc, argv);
+    if (args.best && code == 0) {
+        ReportContent content;
+        content.tests = tests;
+        for (const TestScore& test : events.last_.tests) content.test_objectives.push_back(test.objective);
+        content.values = events.last_.parameters;
+        content.objective = events.last_.objective;
+        content.identifiability_made = analysed;
+        content.identifiability = findings;
+        content.ga_path = s.names.FullGAname;
+        content.command = command_line(argc, argv);
+        content.created = local_time_text();
+        try {
+            content.ranges = read_search_ranges(args.ga);
+        } catch (const KorvoError& error) {
+            std::fprintf(stderr, "korvo: %s\n", error.what());
+        }
+        if (content.values.size() == material_values) {
+            const std::string remarks = bound_remarks(args.ga, content.values.data());
+            for (std::size_t from = 0; from < remarks.size();) {
+                std::size_t end = remarks.find('\n', from);
+                if (end == std::string::npos) end = remarks.size();
+                std::string line = remarks.substr(from, end - from);
+                while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+                if (!line.empty() && line.back() != ':') content.remarks.push_back(line);
+                from = end + 1;
+            }
+            if (!(content.objective > failure_threshold))
+                content.remarks.push_back("The fit is poor: the objective is not above the failure threshold " +
+                                          shortest(failure_threshold) + ".");
+            const std::string values_path = s.names.FullProbName + ".values.csv";
+            try {
+                write_table_file(values_path, identified_values_csv(content.values.data(), content.ranges,
+                                                                    analysed ? &findings : nullptr));
+                std::printf("Identified values (CSV): %s\n", values_path.c_str());
+            } catch (const KorvoError& error) {
+                std::fprintf(stderr, "korvo: %s\n", error.what());
+                return 1;
+            }
+        }
+        if (!args.report.empty()) {
+            std::string error;
+            if (!report_writer(content, args.report, error)) {
+                std::fprintf(stderr, "korvo: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("Report: %s\n", args.report.c_str());
+        }
+    }
     return code;
 }
 

@@ -3,6 +3,7 @@
 #include "korvo_error.h"
 #include "line_reader.h"
 #include "number_text.h"
+#include "result_tables.h"
 #include "text_scanner.h"
 #include "volumetric_strain.h"
 
@@ -178,6 +179,7 @@ std::string best_fit_table(const KorvoState& s, const ObjectiveResult& result) {
 void write_best_fit_table(const KorvoState& s, const ObjectiveResult& result, const std::string& path) {
     const std::string text = best_fit_table(s, result);
     replace_file_text(path, text, "write the best-fit table");
+    write_table_file(best_fit_csv_path(path), best_fit_csv(s, result));
 }
 
 std::string objective_caption(double objective) {
