@@ -159,10 +159,13 @@ TEST(FullDisk, FullDiskBetweenGenerationsKeepsThePreviousState) {
         EXPECT_TRUE(says_no_space(full)) << full.err;
         EXPECT_NE(full.err.find(dir), std::string::npos) << "names the file: " << full.err;
         auto after = state_of(dir);
-        // The candidates' objectives are written again by every evaluation.
-        after.erase("GA/p.DAT");
+        // The candidates' objectives are written again by every evaluation;
+        // the mark of an ended identification goes as soon as it goes on.
         auto expected = before;
-        expected.erase("GA/p.DAT");
+        for (const char* name : {"GA/p.DAT", "GA/p.ended"}) {
+            after.erase(name);
+            expected.erase(name);
+        }
         EXPECT_EQ(after, expected) << full.err;
         disk.release();
         const ProgramRun resumed = korvo_run(files(dir) + " --continue", scratch);
