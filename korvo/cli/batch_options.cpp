@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* synopsis =
     "korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA [OPTION]...\n"
-    "korvo --batch --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt --fem FEM/B.INP ... --ga GA/NAME.GA";
+    "korvo --batch --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt --fem FEM/B.INP --ga GA/S.GA";
 
 constexpr const char* batch_summary =
     "The identification without a window: the genetic search, the least-squares polish and the\n"
@@ -47,7 +47,7 @@ void declare_batch_options(OptionTable& t, BatchArguments& a) {
             a.exp = a.exps.front();
             return true;
         },
-        "the measured test; repeated with --fem: a series of tests identified jointly");
+        "the measured test; repeated with --fem: a series of tests");
     t.repeated(
         "--fem", "FEM/NAME.INP", "the solver's main input",
         [&a](const std::string& path) {
@@ -55,24 +55,22 @@ void declare_batch_options(OptionTable& t, BatchArguments& a) {
             a.fem = a.fems.front();
             return true;
         },
-        "the solver's main input (the template) of the test given by the --exp of the same rank");
+        "the solver's main input of the test of the --exp of that rank");
     t.value("--ga", "GA/NAME.GA", "the engine's settings file", any_text(a.ga),
             "the engine's settings: search ranges, population and generations");
     t.flag("--effective", a.effective, true, "score effective stresses (an undrained test)");
-    t.flag("--volumetric", a.volumetric, true,
-           "drained test: also score the volumetric strain of column 4 [%, compression positive]");
+    t.flag("--volumetric", a.volumetric, true, "drained test: also score the volumetric strain (column 4)");
     t.flag("--continue", a.resume, true, "go on with the identification this GA file has begun");
     t.flag("--best", a.best, true, "run the best candidate found so far and write its best-fit table");
-    t.flag("--fresh", a.fresh, true,
-           "start afresh where one has begun: its files go to GA/NAME.archive-YYYYMMDD-HHMMSS/ first");
+    t.flag("--fresh", a.fresh, true, "start afresh; an earlier run's files go to GA/NAME.archive-DATE/");
     t.value("--seed", "N", "a non-negative integer", whole_number(a.seed, 0, 9223372036854775807LL),
-            "the engine's random seed: the same seed repeats an identification exactly");
+            "the engine's seed: the same seed repeats a run exactly");
     t.value("--timeout", "SECONDS", "a positive number of seconds", positive_real(a.timeout),
             "a solver run that takes longer is ended and scores 0 (default 600)");
     t.value("--jobs", "N", whole_number_from(1, max_candidates), whole_number(a.jobs, 1, max_candidates),
             "solver runs side by side (default: one per usable core)");
     t.value("--plot", "FILE.png", "a picture file", any_text(a.plot),
-            "the measured and the best simulated curves as a picture (a series: one per test)");
+            "a picture of the measured and best simulated curves");
     t.value(
         "--profile", "NAME", "a parameter name (" + parameter_list() + ")",
         [&a](const std::string& name) {
@@ -87,9 +85,9 @@ void declare_batch_options(OptionTable& t, BatchArguments& a) {
     t.flag("--no-identifiability", a.identifiability, false, "no identifiability analysis after the run");
     t.flag("--no-polish", a.polish, false, "no least-squares polish after the genetic search");
     t.value("--polish-runs", "N", whole_number_from(2, 10000), whole_number(a.polish_runs, 2, 10000),
-            "the polish makes at most N solver runs per free parameter plus one, per test (default 64)");
+            "polish cap: N solver runs per free parameter + 1 (default 64)");
     t.value("--starts", "K", whole_number_from(1, max_starts), whole_number(a.starts, 1, max_starts),
-            "K independent searches in starts/<k>/ copies of the folder; the best one counts (default 1)");
+            "K independent searches in starts/<k>/, the best kept (default 1)");
     t.flag("--no-serve", a.serve, false, "a solver process per candidate instead of solver servers");
     t.notes(batch_notes);
 }

@@ -17,6 +17,8 @@ constexpr const char* new_test_words =
 constexpr const char* estimate_words = "korvo --estimate MEASURED.exp.txt [--undrained | --drained] [--clay]";
 constexpr const char* collect_words = "korvo --collect [--list LIST] FOLDER...";
 
+constexpr const char* tool_exit_codes = "exit codes: 0 done; 1 file error; 2 usage error\n";
+
 // The help or the message, as read_batch_arguments hands them back.
 Outcome finish(OptionTable& table, Outcome outcome, std::string& text) {
     text = outcome == Outcome::help ? table.help() : table.message();
@@ -60,7 +62,7 @@ Outcome read_make_exp(const std::vector<std::string>& words, MakeExpRequest& r, 
     t.operand("RADIUS_MM", false, into(radius), "the specimen's radius [mm]");
     t.operand("OUT.exp.txt", false, into(r.out_path), "the measured file to write (an existing one is kept)");
     t.value("--noise", "REL", "a number", finite_real(r.noise),
-            "multiply stresses and pore pressure by (1 + REL z), z standard normal (default 0)");
+            "stresses and u times (1 + REL z), z normal (default 0)");
     t.value(
         "--seed", "N", "a non-negative integer",
         [&r](const std::string& word) {
@@ -71,7 +73,8 @@ Outcome read_make_exp(const std::vector<std::string>& words, MakeExpRequest& r, 
         },
         "the seed of the noise's generator (default 1)");
     t.value("--monitor", "FEM/NAME.<node>.TXT", "a monitor file", any_text(r.monitor_path),
-            "the volumetric strain of this monitored node's file goes into column 4");
+            "its volumetric strain into column 4");
+    t.notes(tool_exit_codes);
     Outcome outcome = t.parse(words);
     if (outcome == Outcome::run) {
         if (r.out_path.empty())
@@ -119,14 +122,13 @@ Outcome read_import(const std::vector<std::string>& words, ImportRequest& r, std
             r.maps.emplace_back(word.substr(0, equals), word.substr(equals + 1));
             return true;
         },
-        "the column of a quantity, where its heading is not recognised (repeatable)");
+        "the column of a quantity not recognised (repeatable)");
     t.value("--every", "N", whole_number_from(1, max_data_rows), whole_number(every, 1, max_data_rows),
             "keep every N-th row");
     t.value("--rows", "N", whole_number_from(3, max_data_rows), whole_number(rows, 3, max_data_rows),
             "keep at most N rows, thinned evenly in axial strain");
     t.value("--strain-unit", "fraction|percent", "fraction or percent",
-            one_of(strain_unit, {"fraction", "percent"}),
-            "the table's strain unit, when a check refuses the table as it stands");
+            one_of(strain_unit, {"fraction", "percent"}), "the table's strain unit, when a check refuses it");
     t.value(
         "--stress-unit", "kPa|MPa", "kPa or MPa",
         [&stress_unit](const std::string& word) {
@@ -134,8 +136,9 @@ Outcome read_import(const std::vector<std::string>& words, ImportRequest& r, std
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return one_of(stress_unit, {"kpa", "mpa"})(lower);
         },
-        "the table's stress unit, when a check refuses the table as it stands");
+        "the table's stress unit, when a check refuses it");
     t.flag("--compression-negative", r.compression_negative, true, "the table counts compression negative");
+    t.notes(tool_exit_codes);
     Outcome outcome = t.parse(words);
     if (outcome == Outcome::run) {
         if (r.out_path.empty() || !(r.height_mm > 0.0) || !(r.radius_mm > 0.0))
@@ -170,7 +173,8 @@ Outcome read_new_test(const std::vector<std::string>& words, NewTestCommand& r, 
             whole_number(r.request.steps, 1, max_result_rows - 1),
             "loading steps up to the last measured strain (default 100)");
     t.value("--widen", "NAME", "a parameter name", any_text(r.widen),
-            "widen the range of parameter NAME (phip, kf2, ...) in every GA file of DIR/GA");
+            "widen the range of NAME (phip, kf2, ...) in DIR/GA/*.GA");
+    t.notes(tool_exit_codes);
     Outcome outcome = t.parse(words);
     if (outcome == Outcome::run) {
         if (!r.widen.empty() && (r.request.dir.empty() || !r.request.measured_path.empty()))
@@ -191,6 +195,7 @@ Outcome read_estimate(const std::vector<std::string>& words, EstimateRequest& r,
     t.flag("--undrained", undrained, true, "take the test as undrained (default: read from the file)");
     t.flag("--drained", drained, true, "take the test as drained");
     t.flag("--clay", r.clay, true, "search ranges for clay instead of sand");
+    t.notes(tool_exit_codes);
     Outcome outcome = t.parse(words);
     if (outcome == Outcome::run) {
         if (undrained && drained)
@@ -222,7 +227,7 @@ Outcome read_collect(const std::vector<std::string>& words, CollectRequest& r, s
             r.sources.push_back({true, path});
             return true;
         },
-        "the folders of a folder list: the first word of each line; blank and # lines skipped");
+        "the folders of a list: first words; blank, # lines skipped");
     t.notes("exit codes: 0 every folder read; 1 a file could not be read (named in the reason column);\n"
             "            2 usage error\n");
     Outcome outcome = t.parse(words);

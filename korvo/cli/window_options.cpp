@@ -7,9 +7,9 @@ namespace korvo::cli {
 namespace {
 
 constexpr const char* synopsis =
-    "korvo [--window] [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--add EXP FEM]... [--start]]\n"
-    "      [--seed N] [--jobs N] [--no-serve] [--quit-when-done] [--identifiability]\n"
-    "      [--screenshot FILE.png SECONDS|done]";
+    "korvo [--window] [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
+    "      [--add EXP FEM]... [--seed N] [--jobs N] [--no-serve] [--quit-when-done]\n"
+    "      [--identifiability] [--screenshot FILE.png SECONDS|done]";
 
 constexpr const char* summary =
     "The workbench: the measured and simulated curves, the parameters and the identification's\n"
@@ -31,7 +31,7 @@ void declare_window_options(OptionTable& t, WindowOptions& w) {
             w.ga = files[2];
             return true;
         },
-        "read the measured test, the solver's input and the engine's settings as the open buttons do");
+        "open the test, solver input and engine settings");
     t.group(
         "--add", "EXP FEM", 2, "EXP.exp.txt FEM/NAME.INP",
         [&w](const std::vector<std::string>& files) {
@@ -42,13 +42,13 @@ void declare_window_options(OptionTable& t, WindowOptions& w) {
     t.flag("--start", w.start, true, "press Start once the files are open");
     t.flag("--classic", w.classic, true, "the fixed form of the original program instead of the workbench");
     t.value("--seed", "N", "a non-negative integer", whole_number(w.seed, 0, 2147483647),
-            "the engine's random seed: the same seed repeats an identification exactly");
+            "the engine's seed: the same seed repeats a run exactly");
     t.value("--jobs", "N", whole_number_from(1, 100), whole_number(w.jobs, 1, 100),
-            "candidates run side by side (workbench default: the usable cores; the form's: one)");
+            "solver runs side by side (default: the usable cores; --classic: 1)");
     t.flag("--no-serve", w.serve, false, "a solver process per candidate instead of solver servers");
     t.flag("--quit-when-done", w.quit_when_done, true, "end the program when the identification ends");
     t.flag("--identifiability", w.identifiability, true,
-           "run the identifiability analysis after the identification (without --start: at once)");
+           "the identifiability analysis after the run (no --start: at once)");
     t.group(
         "--screenshot", "FILE.png SECONDS|done", 2, "FILE.png and a number of seconds or done",
         [&w](const std::vector<std::string>& words) {
@@ -64,7 +64,7 @@ void declare_window_options(OptionTable& t, WindowOptions& w) {
             w.screenshot = words[0];
             return true;
         },
-        "save a picture of the window after SECONDS, or when the run ends, then quit");
+        "save the window's picture after SECONDS or at the end, quit");
     t.let_through_single_dash(w.toolkit);
 }
 
