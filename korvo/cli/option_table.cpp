@@ -162,11 +162,18 @@ Outcome OptionTable::parse(const std::vector<std::string>& words) {
         // that takes values.
         for (auto word = words.rbegin(); word != words.rend(); ++word) {
             const Entry* entry = entry_of(*word);
-            if (entry != nullptr && !entry->value_name.empty() && word->find('=') == std::string::npos)
+            if (entry != nullptr && !entry->value_name.empty())
                 return refuse(entry->names + " needs " + entry->needs);
         }
         return refuse("an option lacks its value");
     } catch (const CLI::ParseError& error) {
+        // A flag given a value it cannot take ("--effective=maybe").
+        for (const std::string& word : words) {
+            const Entry* entry = entry_of(word);
+            if (entry != nullptr && entry->value_name.empty() && word.find('=') != std::string::npos)
+                return refuse(entry->names + " takes no value, or true or false, not \"" +
+                              word.substr(word.find('=') + 1) + "\"");
+        }
         return refuse(error.what());
     }
     // The words of repeated options and operands, in the order they came.

@@ -120,6 +120,13 @@ TEST(CommandLine, BatchOptionsAreReadOrRefusedByName) {
         // A value that is an option word is taken as the value, and refused as one.
         {files + "--seed --jobs 2", {}, "--seed needs a non-negative integer, not \"--jobs\""},
         {files + "--frobnicate", {}, "unknown option \"--frobnicate\""},
+        // A flag's value, where one is written, says whether it is given.
+        {files + "--effective=false --no-polish=true",
+         [](const A& a) {
+             EXPECT_FALSE(a.effective);
+             EXPECT_FALSE(a.polish);
+         }},
+        {files + "--effective=maybe", {}, "--effective takes no value, or true or false, not \"maybe\""},
         {files + "--frobnicate=3", {}, "unknown option \"--frobnicate\""},
         {files + "stray", {}, "unexpected argument \"stray\""},
         {"--exp a.exp.txt --fem FEM/a.INP", {}, "--exp, --fem and --ga are required"},
@@ -176,6 +183,7 @@ TEST(CommandLine, WindowOptionsAreReadOrRefusedByName) {
              EXPECT_TRUE(w.start);
          }},
         {"--open a.exp.txt FEM/a.INP", {}, "--open needs EXP.exp.txt FEM/NAME.INP GA/NAME.GA"},
+        {"--open=a.exp.txt FEM/a.INP", {}, "--open needs EXP.exp.txt FEM/NAME.INP GA/NAME.GA"},
         {"--screenshot shot.png soon",
          {},
          "--screenshot needs FILE.png and a number of seconds or done, not "
