@@ -8,7 +8,6 @@
 #include "volumetric_strain.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>

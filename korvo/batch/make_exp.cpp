@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <unistd.h>
 #include <vector>

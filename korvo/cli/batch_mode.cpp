@@ -18,7 +18,6 @@
 #include "volumetric_strain.h"
 
 #include <cctype>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
