@@ -61,7 +61,9 @@ int run_window_mode(const std::vector<std::string>& words, bool mode_word_given,
                     const char* program) {
     WindowOptions options;
     std::string text;
-    const Outcome outcome = read_window_options(words, options, text);
+    std::vector<std::string> mode_words = {"--version"};
+    for (const Mode& mode : modes) mode_words.emplace_back(mode.word);
+    const Outcome outcome = read_window_options(words, options, text, mode_words);
     if (outcome == Outcome::help) {
         std::fputs((mode_word_given ? text : modes_overview()).c_str(), stdout);
         return 0;

@@ -28,6 +28,21 @@ std::string before_equals(const std::string& word) {
     return word.substr(0, word.find('='));
 }
 
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that
+// turn one word into the other.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
 // Descriptions start in this column unless the option's words are longer.
 constexpr std::size_t description_column = 30;
 
@@ -128,6 +143,29 @@ void OptionTable::let_through_single_dash(std::vector<std::string>& target) {
     single_dash_ = &target;
 }
 
+void OptionTable::suggest_also(std::vector<std::string> words) {
+    also_suggested_ = std::move(words);
+}
+
+// "unknown option "--seeds" (did you mean --seed?)": the nearest option
+// within two edits, when there is one.
+std::string OptionTable::unknown_option(const std::string& word) const {
+    const std::string name = before_equals(word);
+    std::vector<std::string> known = also_suggested_;
+    for (const Entry& entry : entries_)
+        if (!entry.operand) known.push_back(entry.names);
+    known.push_back("--help");
+    std::string nearest;
+    std::size_t best = 3;
+    for (const std::string& candidate : known) {
+        const std::size_t distance = edit_distance(name, candidate);
+        if (distance < best) best = distance, nearest = candidate;
+    }
+    std::string text = "unknown option \"" + name + "\"";
+    if (!nearest.empty()) text += " (did you mean " + nearest + "?)";
+    return text;
+}
+
 std::string OptionTable::prefix() const {
     return mode_.empty() ? std::string("korvo: ") : "korvo: " + mode_ + ": ";
 }
@@ -197,7 +235,7 @@ Outcome OptionTable::parse(const std::vector<std::string>& words) {
             after_single_dash = option;
             continue;
         }
-        if (option) return refuse("unknown option \"" + before_equals(extra) + "\"");
+        if (option) return refuse(unknown_option(extra));
         return refuse("unexpected argument \"" + extra + "\"");
     }
     return Outcome::run;

@@ -61,6 +61,9 @@ class OptionTable {
     void notes(const std::string& text);
     // Single-dash words that are no option go to `target` instead of being refused.
     void let_through_single_dash(std::vector<std::string>& target);
+    // Words an unknown option may be a slip of, besides the table's own
+    // options (the mode words, for the workbench's table).
+    void suggest_also(std::vector<std::string> words);
 
     // Reads the words (without the program's name and the mode word).
     Outcome parse(const std::vector<std::string>& words);
@@ -89,6 +92,7 @@ class OptionTable {
     void add(const std::string& name, const std::string& value_name, const std::string& needs,
              const std::string& description, bool operand);
     const Entry* entry_of(const std::string& word) const;
+    std::string unknown_option(const std::string& word) const;
 
     std::string mode_, synopsis_, summary_, notes_;
     // Repeated options and operands, handed their words in the order given.
@@ -101,6 +105,7 @@ class OptionTable {
     std::vector<Entry> entries_;
     std::vector<InOrder> in_order_;
     std::vector<std::string>* single_dash_ = nullptr;
+    std::vector<std::string> also_suggested_;
     std::string message_;
 };
 

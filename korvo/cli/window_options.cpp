@@ -68,9 +68,11 @@ void declare_window_options(OptionTable& t, WindowOptions& w) {
     t.let_through_single_dash(w.toolkit);
 }
 
-Outcome read_window_options(const std::vector<std::string>& words, WindowOptions& w, std::string& text) {
+Outcome read_window_options(const std::vector<std::string>& words, WindowOptions& w, std::string& text,
+                            const std::vector<std::string>& mode_words) {
     OptionTable table("", synopsis, summary);
     declare_window_options(table, w);
+    table.suggest_also(mode_words);
     const Outcome outcome = table.parse(words);
     text = outcome == Outcome::help ? table.help() : table.message();
     return outcome;

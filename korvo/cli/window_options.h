@@ -33,7 +33,9 @@ namespace korvo::cli {
 void declare_window_options(OptionTable& table, WindowOptions& w);
 
 // Reads the words after "korvo" (without "--window"); as read_batch_arguments.
-Outcome read_window_options(const std::vector<std::string>& words, WindowOptions& w, std::string& text);
+// An unknown option may be a slip of one of `mode_words`, and is said to be.
+Outcome read_window_options(const std::vector<std::string>& words, WindowOptions& w, std::string& text,
+                            const std::vector<std::string>& mode_words = {});
 
 // The workbench's usage lines, for the overview of the modes.
 const char* window_synopsis();

@@ -128,6 +128,8 @@ TEST(CommandLine, BatchOptionsAreReadOrRefusedByName) {
          }},
         {files + "--effective=maybe", {}, "--effective takes no value, or true or false, not \"maybe\""},
         {files + "--frobnicate=3", {}, "unknown option \"--frobnicate\""},
+        {files + "--polish-run=3", {}, "unknown option \"--polish-run\" (did you mean --polish-runs?)"},
+        {files + "--sede 3", {}, "unknown option \"--sede\" (did you mean --seed?)"},
         {files + "stray", {}, "unexpected argument \"stray\""},
         {"--exp a.exp.txt --fem FEM/a.INP", {}, "--exp, --fem and --ga are required"},
         {files + "--exp b.exp.txt",
@@ -147,6 +149,10 @@ TEST(CommandLine, PlotIsRefusedWithoutAChartWriter) {
     EXPECT_EQ(korvo::cli::read_batch_arguments(words_of(files + "--plot fit.png"), a, false, text),
               Outcome::refused);
     EXPECT_NE(text.find("--plot needs the window's chart drawing"), std::string::npos) << text;
+}
+
+Outcome read_window(const std::vector<std::string>& words, korvo::WindowOptions& w, std::string& text) {
+    return korvo::cli::read_window_options(words, w, text);
 }
 
 TEST(CommandLine, WindowOptionsAreReadOrRefusedByName) {
@@ -192,7 +198,7 @@ TEST(CommandLine, WindowOptionsAreReadOrRefusedByName) {
         {"--jobs", {}, "--jobs needs a whole number from 1 to 100"},
         {"--frobnicate", {}, "unknown option \"--frobnicate\""},
     };
-    run_cases<W>(cases, korvo::cli::read_window_options, "korvo: ");
+    run_cases<W>(cases, read_window, "korvo: ");
 }
 
 TEST(CommandLine, ToolOptionsAreReadOrRefusedByName) {
@@ -358,7 +364,9 @@ TEST(CommandLine, UsageErrorsExitTwoAndNameTheOption) {
         {"--batch " + files + "--seed", "korvo: --batch: --seed needs a non-negative integer\n"},
         {"--import lab.csv out.exp.txt --height",
          "korvo: --import: --height needs a positive number of mm\n"},
-        {"--collect --lisst l.txt", "korvo: --collect: unknown option \"--lisst\"\n"},
+        {"--collect --lisst l.txt", "korvo: --collect: unknown option \"--lisst\" (did you mean --list?)\n"},
+        // A mistyped mode word is no option of the workbench, and is said to be a slip.
+        {"--bacth " + files, "korvo: unknown option \"--bacth\" (did you mean --batch?)\n"},
         {"--open a b c --jobs", "korvo: --jobs needs a whole number from 1 to 100\n"},
     };
     for (const Run& r : runs) {
