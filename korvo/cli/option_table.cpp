@@ -228,6 +228,7 @@ Outcome OptionTable::parse(const std::vector<std::string>& words) {
     }
     bool after_single_dash = false;
     for (const std::string& extra : app_->remaining()) {
+        if (extra == "--") continue; // the end of the options: what follows are operands
         const bool option = looks_like_option(extra);
         if (single_dash_ != nullptr && ((option && extra[1] != '-') || (!option && after_single_dash))) {
             // The toolkit's own options and their values.

@@ -252,6 +252,13 @@ TEST(CommandLine, ToolOptionsAreReadOrRefusedByName) {
                  EXPECT_FALSE(r.sources[2].list);
                  EXPECT_EQ(r.sources[3].path, "more.txt");
              }},
+            // After "--" a word that starts with "-" is a folder.
+            {"K1 -- -K2",
+             [](const C& r) {
+                 ASSERT_EQ(r.sources.size(), 2u);
+                 EXPECT_EQ(r.sources[1].path, "-K2");
+             }},
+            {"-K2", {}, "unknown option \"-K2\""},
             {"--list", {}, "--list needs a folder list file"},
             {"", {}, "no folder given: FOLDER... or --list LIST"},
         },
