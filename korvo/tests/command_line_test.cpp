@@ -384,6 +384,21 @@ TEST(CommandLine, UsageErrorsExitTwoAndNameTheOption) {
     }
 }
 
+#ifdef KORVO_TEST_HAS_WINDOW
+// A single-dash word goes to the toolkit, which takes its own options out;
+// one it does not know either is refused before any window opens.
+TEST(CommandLine, SingleDashWordsTheToolkitDoesNotTakeAreRefused) {
+    TempDir scratch;
+    // Were it let through, the screenshot would end the program at once with 0.
+    const ProgramRun run =
+        korvo_run("-platform offscreen -bogus --screenshot " + (scratch / "shot.png") + " 0", scratch,
+                  "env -u QT_QPA_PLATFORM");
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("korvo: unknown option \"-bogus\""), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "shot.png"));
+}
+#endif
+
 TEST(NumberText, WordsReadAsNumbersOrRefused) {
     struct Real {
         const char* word;
