@@ -13,6 +13,7 @@
 // verdict.
 #pragma once
 
+#include "identifiability.h"
 #include "series_runs.h"
 
 #include <string>
@@ -40,6 +41,8 @@ struct IdentifiabilityOptions {
     std::string file_suffix = ".identifiability.txt";
     // The starts of a several-start identification (empty: one search).
     std::vector<StartResult> starts;
+    // Receives the findings as printed, when given (the report shows them).
+    IdentifiabilityReport* result = nullptr;
 };
 
 // Runs the analysis around `best` (18 values) and prints and writes its

@@ -12,6 +12,7 @@ namespace korvo {
 
 struct BatchArguments {
     std::string exp, fem, ga, plot;
+    std::string report; // --report FILE.html|.pdf
     // Every --exp and --fem in order: several pairs make a series of tests.
     std::vector<std::string> exps, fems;
     std::string profile; // --profile NAME
@@ -26,6 +27,9 @@ struct BatchArguments {
     long long seed = -1;
     double timeout = 600.0;
     int jobs = 0; // 0: one per available core
+    // The command as typed, program first: the report's header shows it, and
+    // the report's run of the best candidate repeats it with --best.
+    std::vector<std::string> command;
 };
 
 } // namespace korvo

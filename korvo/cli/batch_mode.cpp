@@ -11,8 +11,10 @@
 #include "korvo.h"
 #include "korvo_error.h"
 #include "number_text.h"
+#include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
+#include "result_tables.h"
 #include "series_batch.h"
 #include "several_starts.h"
 #include "volumetric_strain.h"
@@ -34,6 +36,7 @@ namespace {
 
 PlotWriter plot_writer = nullptr;
 EnvelopeWriter envelope_writer = nullptr;
+ReportWriter report_writer = nullptr;
 
 // The engine counts an objective up to this value as a failed evaluation.
 constexpr double failure_threshold = 0.01;
@@ -293,6 +296,10 @@ void set_envelope_writer(EnvelopeWriter writer) {
     envelope_writer = writer;
 }
 
+void set_report_writer(ReportWriter writer) {
+    report_writer = writer;
+}
+
 bool shared_input_failure(const std::string& failure) {
     for (const char* what :
          {"Error in MSH reading", "Error in BMP reading", "Error in LOAD reading", "Error in DISP reading"})
@@ -319,6 +326,52 @@ std::string template_paths(const std::string& text) {
 }
 
 namespace {
+
+// The command as typed, for the report's header: words with a blank or a
+// quote are quoted.
+std::string command_line(const std::vector<std::string>& command) {
+    std::string text = "korvo";
+    for (std::size_t i = 1; i < command.size(); ++i) {
+        const std::string& word = command[i];
+        text += ' ';
+        if (word.find_first_of(" \t'\"") == std::string::npos && !word.empty())
+            text += word;
+        else
+            text += "'" + word + "'";
+    }
+    return text;
+}
+
+// The same command as a run of the best candidate: without what starts or
+// continues a search (--fresh, --continue, --starts K), with --best.
+int run_best_for_report(const std::vector<std::string>& command) {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const std::string& word = command[i];
+        if (word == "--fresh" || word == "--continue" || word.rfind("--starts=", 0) == 0) continue;
+        if (word == "--starts" && i + 1 < command.size()) {
+            ++i;
+            continue;
+        }
+        words.push_back(word);
+    }
+    words.push_back("--best");
+    std::vector<char*> best_argv;
+    for (std::string& word : words) best_argv.push_back(word.data());
+    best_argv.push_back(nullptr);
+    std::printf("\nThe best candidate, run once more for the report:\n");
+    std::fflush(stdout);
+    return run_batch(static_cast<int>(words.size()), best_argv.data());
+}
+
+std::string local_time_text() {
+    char stamp[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M %Z", &local);
+    return stamp;
+}
 
 // Records an ended step; false after a message naming the record's file.
 bool mark_ended(const std::string& ga_path, EndedStep step) {
@@ -383,7 +436,8 @@ int run_batch(int argc, char** argv) {
         if (std::strcmp(argv[i], "--batch") != 0) words.emplace_back(argv[i]);
     BatchArguments args;
     std::string text;
-    switch (cli::read_batch_arguments(words, args, plot_writer != nullptr, text)) {
+    switch (
+        cli::read_batch_arguments(words, args, {plot_writer != nullptr, report_writer != nullptr}, text)) {
     case cli::Outcome::help:
         std::fputs(text.c_str(), stdout);
         return 0;
@@ -393,6 +447,7 @@ int run_batch(int argc, char** argv) {
     case cli::Outcome::run:
         break;
     }
+    args.command.assign(argv, argv + argc);
     return run_batch(args);
 }
 
@@ -422,7 +477,8 @@ int run_batch(const BatchArguments& args) {
     // starts leave there as one search does: the starts play no part.
     if (series.starts > 1 && !args.best) {
         if (!args.resume && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
-        return run_several_starts(series, plot_writer);
+        const int code = run_several_starts(series, plot_writer);
+        return code == 0 && !args.report.empty() ? run_best_for_report(args.command) : code;
     }
 
     SteadyClock clock;
@@ -626,12 +682,72 @@ int run_batch(const BatchArguments& args) {
         std::printf("Strength envelope: %s\n", path.c_str());
     }
     // How well the data determine each free parameter, around the best
-    // candidate (the engine's best record).
+    // candidate (the engine's best record). After --best the starts of a
+    // several-start identification join the verdicts with their spread.
+    IdentifiabilityReport findings;
+    bool analysed = false;
     if (code == 0 && args.identifiability &&
         (args.best ? events.last_.objective > failure_threshold : korvo.best_objective() > 0.0)) {
-        if (!args.best) return identifiability_step(series);
-        if (run_identifiability_after(series) == AnalysisEnd::stopped)
-            return report_interruption(stop_signal(), args.ga, true);
+        if (!args.best) {
+            const int analysis = identifiability_step(series);
+            if (analysis != 0 || args.report.empty()) return analysis;
+        } else {
+            const AnalysisEnd end = run_identifiability_after(series, &findings, finished_starts(args.ga));
+            if (end == AnalysisEnd::stopped) return report_interruption(stop_signal(), args.ga, true);
+            analysed = end == AnalysisEnd::made;
+        }
+    }
+    // An identification asked for a report: the run of its best candidate
+    // makes it, as --best would.
+    if (!args.best && code == 0 && !args.report.empty()) return run_best_for_report(args.command);
+    if (args.best && code == 0) {
+        ReportContent content;
+        content.tests = tests;
+        for (const TestScore& test : events.last_.tests) content.test_objectives.push_back(test.objective);
+        content.values = events.last_.parameters;
+        content.objective = events.last_.objective;
+        content.identifiability_made = analysed;
+        content.identifiability = findings;
+        content.ga_path = s.names.FullGAname;
+        content.command = command_line(args.command);
+        content.created = local_time_text();
+        try {
+            content.ranges = read_search_ranges(args.ga);
+        } catch (const KorvoError& error) {
+            std::fprintf(stderr, "korvo: %s\n", error.what());
+        }
+        if (content.values.size() == material_values) {
+            const std::string remarks = bound_remarks(args.ga, content.values.data());
+            for (std::size_t from = 0; from < remarks.size();) {
+                std::size_t end = remarks.find('\n', from);
+                if (end == std::string::npos) end = remarks.size();
+                std::string line = remarks.substr(from, end - from);
+                while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+                if (!line.empty() && line.back() != ':') content.remarks.push_back(line);
+                from = end + 1;
+            }
+            if (!(content.objective > failure_threshold))
+                content.remarks.push_back(
+                    "The fit is poor: the objective is not above the failure threshold " +
+                    shortest(failure_threshold) + ".");
+            const std::string values_path = s.names.FullProbName + ".values.csv";
+            try {
+                write_table_file(values_path, identified_values_csv(content.values.data(), content.ranges,
+                                                                    analysed ? &findings : nullptr));
+                std::printf("Identified values (CSV): %s\n", values_path.c_str());
+            } catch (const KorvoError& error) {
+                std::fprintf(stderr, "korvo: %s\n", error.what());
+                return 1;
+            }
+        }
+        if (!args.report.empty()) {
+            std::string error;
+            if (!report_writer(content, args.report, error)) {
+                std::fprintf(stderr, "korvo: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("Report: %s\n", args.report.c_str());
+        }
     }
     return code;
 }

@@ -2,6 +2,7 @@
 
 #include "korvo_state.h"
 #include "parameter_names.h"
+#include "picture_format.h"
 #include "several_starts.h"
 
 namespace korvo::cli {
@@ -20,6 +21,8 @@ constexpr const char* batch_summary =
 constexpr const char* batch_notes =
     "Ctrl-C (or SIGTERM, SIGUSR1, SIGHUP) ends the solver runs under way and keeps the engine's\n"
     "files: the same command with --continue goes on from the last candidate list.\n"
+    "--report FILE: the tests, figures, identified values with their uncertainty and the fit; after\n"
+    "an identification the best candidate is run once more for it, as --best runs it.\n"
     "exit codes: 0 done; 1 file error; 2 usage error; 3 the engine reported a failed step;\n"
     "            4 no candidate scored above 0.01, or the best candidate's solver run failed;\n"
     "            128 + N when stopped by signal N (Ctrl-C: 130), to be continued\n";
@@ -69,8 +72,10 @@ void declare_batch_options(OptionTable& t, BatchArguments& a) {
             "a solver run that takes longer is ended and scores 0 (default 600)");
     t.value("--jobs", "N", whole_number_from(1, max_candidates), whole_number(a.jobs, 1, max_candidates),
             "solver runs side by side (default: one per usable core)");
-    t.value("--plot", "FILE.png", "a picture file", any_text(a.plot),
-            "a picture of the measured and best simulated curves");
+    t.value("--plot", "FILE.png|.svg|.pdf", "a picture file", any_text(a.plot),
+            "the measured and best simulated curves; the suffix tells the kind");
+    t.value("--report", "FILE.html|.pdf", "a report file", any_text(a.report),
+            "a report of the best candidate, HTML or PDF by the suffix");
     t.value(
         "--profile", "NAME", "a parameter name (" + parameter_list() + ")",
         [&a](const std::string& name) {
@@ -92,7 +97,7 @@ void declare_batch_options(OptionTable& t, BatchArguments& a) {
     t.notes(batch_notes);
 }
 
-Outcome read_batch_arguments(const std::vector<std::string>& words, BatchArguments& a, bool can_plot,
+Outcome read_batch_arguments(const std::vector<std::string>& words, BatchArguments& a, Drawing drawing,
                              std::string& text) {
     OptionTable table("--batch", synopsis, batch_summary);
     declare_batch_options(table, a);
@@ -106,7 +111,14 @@ Outcome read_batch_arguments(const std::vector<std::string>& words, BatchArgumen
             outcome = table.refuse("every --exp needs its --fem (the i-th --fem belongs to the i-th --exp)");
         else if (a.resume + a.best + a.fresh > 1)
             outcome = table.refuse("--continue, --best and --fresh exclude each other");
-        else if (!a.plot.empty() && !can_plot)
+        else if (!a.plot.empty() && !picture_path_problem(a.plot, "--plot").empty())
+            outcome = table.refuse(picture_path_problem(a.plot, "--plot"));
+        else if (!a.report.empty() && !report_path_problem(a.report).empty())
+            outcome = table.refuse(report_path_problem(a.report));
+        else if (!a.report.empty() && !drawing.report)
+            outcome = table.refuse(
+                "--report needs the window's chart drawing, which this program was built without");
+        else if (!a.plot.empty() && !drawing.plot)
             outcome =
                 table.refuse("--plot needs the window's chart drawing, which this program was built without");
     }

@@ -22,8 +22,10 @@ namespace {
 // Commands of the modes take the words without the mode word.
 using Command = int (*)(int argc, char** argv);
 
+// The batch mode keeps its command whole, mode word included, for the
+// report's header.
 int batch_command(int argc, char** argv) {
-    std::vector<char*> with_program{const_cast<char*>("korvo")};
+    std::vector<char*> with_program{const_cast<char*>("korvo"), const_cast<char*>("--batch")};
     with_program.insert(with_program.end(), argv, argv + argc);
     return run_batch(static_cast<int>(with_program.size()), with_program.data());
 }

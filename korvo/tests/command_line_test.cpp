@@ -60,7 +60,7 @@ void run_cases(const std::vector<Case<Options>>& cases,
 }
 
 Outcome read_batch(const std::vector<std::string>& words, korvo::BatchArguments& a, std::string& text) {
-    return korvo::cli::read_batch_arguments(words, a, true, text);
+    return korvo::cli::read_batch_arguments(words, a, {true, true}, text);
 }
 
 TEST(CommandLine, BatchOptionsAreReadOrRefusedByName) {
@@ -139,14 +139,30 @@ TEST(CommandLine, BatchOptionsAreReadOrRefusedByName) {
         {files + "--volumetric --effective",
          {},
          "--volumetric scores a drained test; it excludes --effective"},
+        // Pictures and reports by their suffix, refused before anything runs when it names no kind.
+        {files + "--plot=fit.SVG --report r.pdf",
+         [](const A& a) {
+             EXPECT_EQ(a.plot, "fit.SVG");
+             EXPECT_EQ(a.report, "r.pdf");
+         }},
+        {files + "--plot fit.jpg",
+         {},
+         "--plot fit.jpg: the picture's kind is told by its suffix: .png, .svg or .pdf"},
+        {files + "--report r.docx",
+         {},
+         "--report r.docx: the report's kind is told by its suffix: .html or .pdf"},
     };
     run_cases<A>(cases, read_batch, "korvo: --batch: ");
 }
 
-TEST(CommandLine, PlotIsRefusedWithoutAChartWriter) {
+TEST(CommandLine, PicturesAndReportsAreRefusedWithoutTheirWriters) {
     korvo::BatchArguments a;
     std::string text;
-    EXPECT_EQ(korvo::cli::read_batch_arguments(words_of(files + "--plot fit.png"), a, false, text),
+    EXPECT_EQ(korvo::cli::read_batch_arguments(words_of(files + "--report r.html"), a, {true, false}, text),
+              Outcome::refused);
+    EXPECT_NE(text.find("--report needs the window's chart drawing"), std::string::npos) << text;
+    korvo::BatchArguments b;
+    EXPECT_EQ(korvo::cli::read_batch_arguments(words_of(files + "--plot fit.png"), b, {}, text),
               Outcome::refused);
     EXPECT_NE(text.find("--plot needs the window's chart drawing"), std::string::npos) << text;
 }
@@ -325,8 +341,8 @@ TEST(CommandLine, EachModesHelpNamesEveryOption) {
     const ModeHelp modes[] = {
         {"--batch --help",
          {"--exp", "--fem", "--ga", "--effective", "--volumetric", "--continue", "--best", "--fresh",
-          "--seed", "--timeout", "--jobs", "--plot", "--profile", "--no-identifiability", "--no-polish",
-          "--polish-runs", "--starts", "--no-serve"}},
+          "--seed", "--timeout", "--jobs", "--plot", "--report", "--profile", "--no-identifiability",
+          "--no-polish", "--polish-runs", "--starts", "--no-serve"}},
         {"--window --help",
          {"--open", "--add", "--start", "--classic", "--seed", "--jobs", "--no-serve", "--quit-when-done",
           "--identifiability", "--screenshot"}},

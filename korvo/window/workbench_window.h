@@ -83,7 +83,7 @@ class WorkbenchWindow : public QMainWindow {
     ~WorkbenchWindow() override;
 
     // Dialog replacements for tools and tests.
-    enum class Ask { measured_test, solver_input, ga_file, table, folder, save_folder };
+    enum class Ask { measured_test, solver_input, ga_file, table, folder, save_folder, report_file };
     using FileChooser = std::function<QString(Ask what)>;
     void set_file_chooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     using QuestionAnswerer = std::function<bool(const QString& question)>;
@@ -115,6 +115,10 @@ class WorkbenchWindow : public QMainWindow {
     void continue_run();
     void run_best();
     void run_identifiability();
+    // The report of the best candidate (HTML or PDF by the suffix), written
+    // by the batch command that the identifiability run uses, with
+    // --report path: the window's report is the batch mode's.
+    void write_report(const QString& path);
     // Writes every chart into folder: <test>.png (the --plot sheet of each
     // test), objective.png and envelope.png. false when one could not be
     // written (said in the log).
@@ -167,6 +171,9 @@ class WorkbenchWindow : public QMainWindow {
     void scored(const Evaluation& evaluation);
     void done();
     void load_identifiability_file(const QString& path);
+    // korvo --batch --best on the open tests in a child process, with the
+    // report asked for when report_path is not empty.
+    void run_best_in_batch(const QString& report_path);
     void update_actions();
 
     std::unique_ptr<KorvoEvents> events_;
@@ -208,7 +215,7 @@ class WorkbenchWindow : public QMainWindow {
     QCheckBox* effective_ = nullptr;
     QCheckBox* volumetric_ = nullptr;
     QAction *act_start_ = nullptr, *act_stop_ = nullptr, *act_continue_ = nullptr, *act_best_ = nullptr;
-    QAction *act_identifiability_ = nullptr, *act_add_ = nullptr;
+    QAction *act_identifiability_ = nullptr, *act_add_ = nullptr, *act_report_ = nullptr;
 };
 
 } // namespace korvo::window
