@@ -1,5 +1,6 @@
 #include "window_options.h"
 
+#include "korvo_state.h"
 #include "number_text.h"
 
 namespace korvo::cli {
@@ -43,7 +44,7 @@ void declare_window_options(OptionTable& t, WindowOptions& w) {
     t.flag("--classic", w.classic, true, "the fixed form of the original program instead of the workbench");
     t.value("--seed", "N", "a non-negative integer", whole_number(w.seed, 0, 2147483647),
             "the engine's seed: the same seed repeats a run exactly");
-    t.value("--jobs", "N", whole_number_from(1, 100), whole_number(w.jobs, 1, 100),
+    t.value("--jobs", "N", whole_number_from(1, max_candidates), whole_number(w.jobs, 1, max_candidates),
             "solver runs side by side (default: the usable cores; --classic: 1)");
     t.flag("--no-serve", w.serve, false, "a solver process per candidate instead of solver servers");
     t.flag("--quit-when-done", w.quit_when_done, true, "end the program when the identification ends");
