@@ -18,6 +18,7 @@ bool BeginReplacement(ReplacementFile& out, const char* path) {
     errno = 0;
     out.file = std::fopen(out.temporary, "w");
     if (out.file == nullptr) out.error = errno;
+    errno = 0; // from here a failed write's reason stays until the file is finished
     return out.file != nullptr;
 }
 
@@ -26,9 +27,12 @@ bool BeginAppending(ReplacementFile& out, const char* path) {
     errno = 0;
     std::FILE* old = std::fopen(path, "r");
     if (old == nullptr) {
-        if (errno == ENOENT) return true; // a new report
-        out.error = errno;
-        return false;
+        if (errno != ENOENT) {
+            out.error = errno;
+            return false;
+        }
+        errno = 0;
+        return true; // a new report
     }
     char buffer[4096];
     bool copied = true;
@@ -50,14 +54,19 @@ bool BeginAppending(ReplacementFile& out, const char* path) {
         }
     }
     std::fclose(old);
+    if (copied) errno = 0;
     return copied;
 }
 
 bool FinishWriting(ReplacementFile& out) {
     if (out.file == nullptr) return out.written;
+    // A write that failed inside the text's fprintf calls (its buffer
+    // flushed on the way) left its reason in errno; the stream then only
+    // says that it failed.
+    const int during_writes = errno;
     errno = 0;
     const bool flushed = std::fflush(out.file) == 0 && std::ferror(out.file) == 0;
-    if (!flushed && out.error == 0) out.error = errno != 0 ? errno : EIO;
+    if (!flushed && out.error == 0) out.error = errno != 0 ? errno : during_writes != 0 ? during_writes : EIO;
     errno = 0;
     const bool closed = std::fclose(out.file) == 0;
     if (!closed && out.error == 0) out.error = errno != 0 ? errno : EIO;
