@@ -28,10 +28,10 @@ struct Residuals {
 
 // One weighted residual vector over all tests of a set's outcome, with the
 // weights of the best candidate's runs (so every run is measured alike).
-Residuals weighted(const SetOutcome& outcome, const std::vector<double>& weights) {
+Residuals weighted(const std::vector<TestResiduals>& tests, const std::vector<double>& weights) {
     Residuals r;
-    for (std::size_t t = 0; t < outcome.tests.size(); ++t) {
-        const TestResiduals& test = outcome.tests[t];
+    for (std::size_t t = 0; t < tests.size(); ++t) {
+        const TestResiduals& test = tests[t];
         if (test.failed) return r;
         for (double d : test.residuals) r.values.push_back(weights[t] * d);
     }
@@ -90,14 +90,13 @@ ParameterSet rounded(const ParameterSet& set) {
 // Brief re-fit of the free variables `moving` from `start` (damped
 // Gauss-Newton with forward differences, steps kept inside the ranges);
 // returns the best objective met and leaves the set in `start`.
-double refit(SeriesRunner& runner, ParameterSet& start, const std::vector<std::size_t>& moving,
-             const std::vector<std::pair<double, double>>& ranges, const std::vector<double>& weights,
-             const std::vector<double>& peaks) {
+double refit(Evaluator& runner, ParameterSet& start, const std::vector<std::size_t>& moving,
+             const std::vector<std::pair<double, double>>& ranges, const std::vector<double>& weights) {
     double best_objective = 0.0;
     Residuals best_residuals;
-    runner.run({start}, [&](std::size_t, const SetOutcome& o) {
-        best_objective = series_objective(o.tests, peaks);
-        best_residuals = weighted(o, weights);
+    runner.run({start}, [&](std::size_t, const CandidateResult& o) {
+        best_objective = o.objective;
+        best_residuals = weighted(o.residuals, weights);
     });
     double lambda = profile_damping;
     for (int iteration = 0; iteration < profile_iterations && best_residuals.ok && !moving.empty();
@@ -114,8 +113,8 @@ double refit(SeriesRunner& runner, ParameterSet& start, const std::vector<std::s
         const std::size_t m = best_residuals.values.size(), p = moving.size();
         std::vector<double> jacobian(m * p, 0.0);
         bool usable = true;
-        runner.run(sets, [&](std::size_t c, const SetOutcome& o) {
-            const Residuals r = weighted(o, weights);
+        runner.run(sets, [&](std::size_t c, const CandidateResult& o) {
+            const Residuals r = weighted(o.residuals, weights);
             if (!r.ok || r.values.size() != m || steps[c] == 0.0) {
                 usable = false;
                 return;
@@ -133,9 +132,9 @@ double refit(SeriesRunner& runner, ParameterSet& start, const std::vector<std::s
         }
         double objective = 0.0;
         Residuals residuals;
-        runner.run({trial}, [&](std::size_t, const SetOutcome& o) {
-            objective = series_objective(o.tests, peaks);
-            residuals = weighted(o, weights);
+        runner.run({trial}, [&](std::size_t, const CandidateResult& o) {
+            objective = o.objective;
+            residuals = weighted(o.residuals, weights);
         });
         if (objective > best_objective && residuals.ok && residuals.values.size() == m) {
             best_objective = objective;
@@ -150,11 +149,11 @@ double refit(SeriesRunner& runner, ParameterSet& start, const std::vector<std::s
 }
 
 // Runs, prints and writes the profile of one parameter; returns its points.
-std::vector<ProfilePoint> print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+std::vector<ProfilePoint> print_profile(std::vector<SeriesTest>& tests, Evaluator& runner,
                                         const ParameterSet& best, std::size_t profiled,
                                         const std::vector<std::size_t>& free,
                                         const std::vector<std::pair<double, double>>& ranges,
-                                        const std::vector<double>& weights, const std::vector<double>& peaks) {
+                                        const std::vector<double>& weights) {
     std::vector<std::size_t> moving;
     for (std::size_t v : free)
         if (v != profiled) moving.push_back(v);
@@ -171,7 +170,7 @@ std::vector<ProfilePoint> print_profile(std::vector<SeriesTest>& tests, SeriesRu
         ParameterSet start = best;
         start[profiled] = round_to_trial_input(low + (high - low) * k / (profile_points - 1));
         start[profiled] = std::clamp(start[profiled], low, high);
-        const double objective = refit(runner, start, moving, ranges, weights, peaks);
+        const double objective = refit(runner, start, moving, ranges, weights);
         std::printf("  %12s %12s\n", fixed(start[profiled], 3).c_str(), fixed(objective, 4).c_str());
         std::fflush(stdout);
         text += exponent(start[profiled], 0, 6) + " " + exponent(objective, 0, 6) + "\n";
@@ -216,7 +215,7 @@ std::vector<std::pair<double, double>> read_search_ranges(const std::string& pat
     return ranges;
 }
 
-bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+bool report_identifiability(std::vector<SeriesTest>& tests, Evaluator& runner,
                             const ParameterSet& best_values, const std::vector<TestResiduals>* given_base,
                             const IdentifiabilityOptions& options) {
     try {
@@ -231,7 +230,7 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
         if (given_base != nullptr) {
             base = *given_base;
         } else {
-            runner.run({best}, [&](std::size_t, const SetOutcome& o) { base = o.tests; });
+            runner.run({best}, [&](std::size_t, const CandidateResult& o) { base = o.residuals; });
         }
         const std::vector<double> weights = residual_weights(base, peaks);
 
@@ -262,8 +261,8 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
                 }
             }
             if (base_failed || sets.empty()) return;
-            runner.run(sets, [&](std::size_t k, const SetOutcome& o) {
-                const Residuals r = weighted(o, weights);
+            runner.run(sets, [&](std::size_t k, const CandidateResult& o) {
+                const Residuals r = weighted(o.residuals, weights);
                 ParameterRuns& runs = parameters[owner[k].first];
                 (owner[k].second ? runs.upper_residuals : runs.lower_residuals) = r.values;
                 (owner[k].second ? runs.upper_ok : runs.lower_ok) = r.ok;
@@ -278,9 +277,7 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
         std::fflush(stdout);
         run_steps(all);
 
-        SetOutcome base_outcome;
-        base_outcome.tests = base;
-        const Residuals base_residuals = weighted(base_outcome, weights);
+        const Residuals base_residuals = weighted(base, weights);
         const std::vector<double> base_values =
             base_residuals.ok ? base_residuals.values : std::vector<double>();
         const std::vector<ResidualSeries> series = series_of(base);
@@ -347,9 +344,10 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
             }
             if (!base_failed) {
                 const std::vector<ProfilePoint> profile =
-                    print_profile(tests, runner, best, profiled, free, ranges, weights, peaks);
+                    print_profile(tests, runner, best, profiled, free, ranges, weights);
                 weigh_profile(report.parameters[static_cast<std::size_t>(column - free.begin())], profile,
-                              series_objective(base, peaks), ranges[profiled].second - ranges[profiled].first);
+                              series_objective(base, peaks),
+                              ranges[profiled].second - ranges[profiled].first);
             }
         }
 

@@ -13,6 +13,7 @@
 // verdict.
 #pragma once
 
+#include "evaluator.h"
 #include "series_runs.h"
 
 #include <string>
@@ -47,7 +48,7 @@ struct IdentifiabilityOptions {
 // runs are already made (after --best), otherwise it is run here. Returns
 // false (after a message) when the analysis could not be made; the
 // identification itself stands.
-bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner, const ParameterSet& best,
+bool report_identifiability(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& best,
                             const std::vector<TestResiduals>* base, const IdentifiabilityOptions& options);
 
 } // namespace korvo

@@ -3,6 +3,7 @@
 #include "batch_mode.h"
 #include "bound_check.h"
 #include "engine_files.h"
+#include "evaluator.h"
 #include "file_names.h"
 #include "identifiability.h"
 #include "identifiability_run.h"
@@ -125,19 +126,21 @@ bool run_identifiability_after(const SeriesBatchOptions& options) {
     try {
         std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
                                                     options.ga_path, options.effective, options.volumetric);
-        SeriesRunOptions run_options;
+        EvaluatorOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
         run_options.serve = options.serve;
-        SeriesRunner runner(tests, launcher, clock, run_options);
+        const std::unique_ptr<Evaluator> evaluator =
+            batch_evaluator(states_of(tests), launcher, clock, run_options);
+        Evaluator& runner = *evaluator;
         const ParameterSet best = best_record(*tests.front().state);
         try {
             const bool made = report_identifiability(tests, runner, best, nullptr,
                                                      {options.profile, identifiability_suffix(options)});
-            runner.remove_folders();
+            runner.remove_job_folders();
             return made;
         } catch (const StopRequest&) {
-            runner.remove_folders();
+            runner.remove_job_folders();
             std::fprintf(stderr, "korvo: interrupted; the identifiability analysis was left unfinished\n");
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "bound_check.h"
 #include "engine_files.h"
+#include "evaluator.h"
 #include "identifiability_run.h"
 #include "korvo_error.h"
 #include "number_text.h"
@@ -244,7 +245,9 @@ void existing_start(const SeriesBatchOptions& options, const fs::path& dir, Star
 
 // A start whose child ended with a best record leaves this file in its
 // folder, so that --continue does not run it again.
-std::string done_marker(const Start& start) { return start.folder + "done"; }
+std::string done_marker(const Start& start) {
+    return start.folder + "done";
+}
 
 // The engine's best file of a start, beside its GA file.
 std::string best_file_of(const Start& start) {
@@ -377,11 +380,13 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         ParameterSet values{};
         for (std::size_t v = 0; v < material_values; ++v) values[v] = winner.best.parameters[v];
         double objective = winner.best.objective;
-        SeriesRunOptions run_options;
+        EvaluatorOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
         run_options.serve = options.serve;
-        SeriesRunner runner(tests, launcher, clock, run_options);
+        const std::unique_ptr<Evaluator> evaluator =
+            batch_evaluator(states_of(tests), launcher, clock, run_options);
+        Evaluator& runner = *evaluator;
         // Each start polished briefly; the best start's candidate is taken on
         // to the full polish a single search gets.
         if (options.polish) {
@@ -398,7 +403,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         std::fflush(stdout);
         if (!options.plot_path.empty() && plot_writer != nullptr) {
             // The curves of the best candidate, as the last run left them.
-            runner.run({values}, [](std::size_t, const SetOutcome&) {});
+            runner.run({values}, [](std::size_t, const CandidateResult&) {});
             for (const SeriesTest& t : tests) {
                 const std::string path =
                     tests.size() > 1 ? picture_of_test(options.plot_path, t.label) : options.plot_path;
@@ -417,7 +422,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 if (s.has_best) analysis.starts.push_back({s.best.objective, s.best.parameters});
             report_identifiability(tests, runner, values, nullptr, analysis);
         }
-        runner.remove_folders();
+        runner.remove_job_folders();
         return 0;
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());

@@ -9,6 +9,7 @@
 #include "number_text.h"
 #include "posix_platform.h"
 #include "simulated_results.h"
+#include "solver_command.h"
 #include "solver_template.h"
 #include "test_error.h"
 #include "volumetric_strain.h"
@@ -64,10 +65,28 @@ std::string counter_caption(const KorvoState& s) {
 
 Korvo::Korvo(ProcessLauncher& launcher, Clock& clock, KorvoEvents& events, KorvoOptions options)
     : launcher_(launcher), clock_(clock), events_(events), options_(std::move(options)),
-      state_(std::make_unique<KorvoState>()) {}
+      state_(std::make_unique<KorvoState>()),
+      evaluator_(
+          std::make_unique<Evaluator>(launcher, clock, EvaluatorOptions{},
+                                      [this](const std::string& text) { events_.status_message(text); })) {}
 
 Korvo::~Korvo() {
-    end_servers();
+    evaluator_.reset();
+}
+
+void Korvo::configure_evaluator() {
+    EvaluatorOptions& options = evaluator_->options();
+    options.jobs = options_.jobs;
+    options.timeout_seconds = options_.solver_timeout_seconds;
+    options.program_dir = options_.program_dir;
+    options.serve = options_.serve;
+    std::vector<KorvoState*> tests;
+    for (std::size_t t = 0; t < test_count(); ++t) tests.push_back(&test_state(t));
+    evaluator_->set_tests(std::move(tests));
+}
+
+bool Korvo::serving() const {
+    return evaluator_->serving();
 }
 
 void Korvo::set_timer(TimerHandler handler, int tag, bool running) {
@@ -120,67 +139,20 @@ void Korvo::OnTimer() {
 
 bool Korvo::child_running() {
     if (child_id_ != 0 && launcher_.status(child_id_) == ChildStatus::running) return true;
-    for (const SolverJob& job : jobs_) {
-        if (job.pending) return true;
-        if (job.child != 0 && launcher_.status(job.child) == ChildStatus::running) return true;
-    }
-    return false;
+    return evaluator_->busy();
 }
 
 std::vector<int> Korvo::answer_descriptors() const {
-    std::vector<int> descriptors;
-    for (const SolverJob& job : jobs_)
-        if (job.pending && job.server != nullptr && job.server->fd() >= 0)
-            descriptors.push_back(job.server->fd());
-    return descriptors;
-}
-
-SolverServer* Korvo::free_server(std::size_t test) {
-    for (Served& served : servers_)
-        if (served.test == test && !served.server->busy()) return served.server.get();
-    int count = 0;
-    for (const Served& served : servers_) count += served.test == test ? 1 : 0;
-    Served served;
-    served.test = test;
-    served.server = start_test_server(test_state(test).names, test, count + 1,
-                                      program_path("FEM/", "kestrin"), options_.solver_timeout_seconds);
-    servers_.push_back(std::move(served));
-    return servers_.back().server.get();
-}
-
-void Korvo::probe_servers() {
-    if (!serving() || !servers_.empty()) return;
-    for (std::size_t test = 0; test < test_count(); ++test)
-        if (server_for(test) == nullptr) return;
-}
-
-SolverServer* Korvo::server_for(std::size_t test) {
-    try {
-        return free_server(test);
-    } catch (const KorvoError& error) {
-        // A solver that does not serve still runs a candidate per process:
-        // the identification goes on as without servers.
-        serve_failed_ = true;
-        end_servers();
-        events_.status_message(std::string(error.what()) +
-                               "; each candidate runs as a solver process of its own");
-        return nullptr;
-    }
+    return evaluator_->descriptors();
 }
 
 void Korvo::end_servers() {
-    if (servers_.empty() && !options_.serve) return;
-    servers_.clear(); // each ends its process
-    if (state_->names.CurrentDir.empty()) return;
-    std::error_code error;
-    std::filesystem::remove_all(state_->names.CurrentDir + "FEM/.serve", error);
+    evaluator_->end_servers();
 }
 
 std::vector<int> Korvo::running_children() const {
-    std::vector<int> children;
-    if (child_id_ != 0) children.push_back(child_id_);
-    for (const SolverJob& job : jobs_)
-        if (job.child != 0) children.push_back(job.child);
+    std::vector<int> children = evaluator_->children();
+    if (child_id_ != 0) children.insert(children.begin(), child_id_);
     return children;
 }
 
@@ -381,13 +353,10 @@ void Korvo::start_solver(bool lean_run) {
         std::remove(
             (s.names.CurrentDir + "FEM/" + s.names.FEMname + "." + std::to_string(s.MonitorNodes[m]) + ".TXT")
                 .c_str());
-    LaunchRequest request;
-    request.program = program_path("FEM/", "kestrin");
-    request.args = {s.names.CurrentDir + "FEM/" + s.names.FEMname, "K0"};
     // A candidate's run writes only what the objective and the charts read.
-    if (lean_run) request.args.push_back(lean_solver_option);
-    request.work_dir = s.names.CurrentDir + "FEM/";
-    request.log_path = solver_log_name(request.work_dir, s.names.FEMname);
+    const LaunchRequest request =
+        solver_run_request(program_path("FEM/", "kestrin"), s.names.CurrentDir + "FEM/", s.names.FEMname,
+                           lean_run ? SolverRunKind::lean : SolverRunKind::full);
     std::string error;
     child_id_ = launcher_.start(request, error);
     child_started_ = clock_.now_seconds();
@@ -414,87 +383,40 @@ void Korvo::load_candidate(int candidate) {
 
 void Korvo::launch_jobs() {
     KorvoState& s = *state_;
-    const int tests = static_cast<int>(test_count());
-    if (jobs_.empty() && scored_folders_.empty()) {
+    if (evaluator_->pending() == 0) {
         // Whatever an interrupted identification left in the job folders
         // belongs to no candidate of this list.
-        clear_job_folders(s.names);
-        next_run_ = s.FEMCounter * tests;
-    }
-    auto running = [&]() {
-        int count = 0;
-        for (const SolverJob& job : jobs_) count += job.running() ? 1 : 0;
-        return count;
-    };
-    const int limit = options_.jobs < 1 ? 1 : options_.jobs;
-    while (running() < limit && next_run_ < s.FEMCounterMax * tests) {
-        const int candidate = next_run_ / tests + 1;
-        const std::size_t test = static_cast<std::size_t>(next_run_ % tests);
-        KorvoState& t = test_state(test);
-        for (int v = 1; v <= material_values; ++v)
-            t.FEMActiveData[static_cast<std::size_t>(v + 1)] =
-                s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
-        if (SolverServer* server = serving() ? server_for(test) : nullptr) {
-            std::array<double, material_values> values{};
-            for (std::size_t v = 0; v < material_values; ++v) values[v] = t.FEMActiveData[v + 2];
-            server->send(values);
-            SolverJob job;
-            job.candidate = candidate;
-            job.test = test;
-            job.server = server;
-            job.pending = true;
-            job.started = clock_.now_seconds();
-            jobs_.push_back(std::move(job));
-            ++next_run_;
-            continue;
-        }
-        // One folder per run: the runs of candidate c for tests 0..T-1 take
-        // folders (c-1)T+1 .. cT (a single test: folder c).
-        const std::string folder = job_folder(s.names, next_run_ + 1);
-        prepare_job_folder(t.names, folder);
+        if (scored_folders_.empty()) clear_job_folders(s.names);
         // The runs' files are handed over to FEM/ for a single test, the
         // trial input over the template: keep the user's file beside it.
-        if (!template_kept_ && !series()) {
+        if (!template_kept_ && !series() && !serving()) {
             keep_original(s.names.FullFEMname);
             template_kept_ = true;
         }
-        start_file_run(candidate, test, folder, true);
-        ++next_run_;
+        for (int candidate = s.FEMCounter + 1; candidate <= s.FEMCounterMax; ++candidate) {
+            ParameterSet values{};
+            for (int v = 1; v <= material_values; ++v)
+                values[static_cast<std::size_t>(v - 1)] =
+                    s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
+            evaluator_->submit(values, candidate,
+                               "generation " + std::to_string(s.GACounter) + ", candidate " +
+                                   std::to_string(candidate));
+        }
     }
-}
-
-void Korvo::start_file_run(int candidate, std::size_t test, const std::string& folder, bool lean_run) {
-    KorvoState& t = test_state(test);
-    SaveINP(t, folder + t.names.FEMname + ".INP");
-    LaunchRequest request;
-    request.program = program_path("FEM/", "kestrin");
-    request.args = {folder + t.names.FEMname, "K0"};
-    if (lean_run) request.args.push_back(lean_solver_option);
-    request.work_dir = folder;
-    request.log_path = solver_log_name(folder, t.names.FEMname);
-    std::string error;
-    const int child = launcher_.start(request, error);
-    if (child == 0) throw KorvoError(error);
-    SolverJob job;
-    job.candidate = candidate;
-    job.test = test;
-    job.folder = folder;
-    job.child = child;
-    job.started = clock_.now_seconds();
-    jobs_.push_back(job);
+    evaluator_->poll();
 }
 
 void Korvo::launch_best_jobs() {
     KorvoState& s = *state_;
+    configure_evaluator();
+    evaluator_->stop();
     clear_job_folders(s.names);
-    for (std::size_t test = 0; test < test_count(); ++test) {
-        KorvoState& t = test_state(test);
-        const std::string folder = job_folder(s.names, static_cast<int>(test) + 1);
-        prepare_job_folder(t.names, folder);
-        for (int v = 2; v <= material_values + 1; ++v)
-            t.FEMActiveData[static_cast<std::size_t>(v)] = s.FEMActiveData[static_cast<std::size_t>(v)];
-        start_file_run(0, test, folder, false); // every output: the best candidate's run
-    }
+    ParameterSet values{};
+    for (std::size_t v = 0; v < material_values; ++v) values[v] = s.FEMActiveData[v + 2];
+    // Every output: the best candidate's runs.
+    evaluator_->submit(values, 1, "the best candidate", true);
+    best_run_pending_ = true;
+    evaluator_->poll();
 }
 
 void Korvo::hand_over_jobs() {
@@ -517,14 +439,8 @@ void Korvo::finish_job_files() {
 }
 
 void Korvo::stop_jobs() {
-    bool answer_awaited = false;
-    for (const SolverJob& job : jobs_) {
-        if (job.child != 0) launcher_.kill(job.child);
-        answer_awaited = answer_awaited || job.pending;
-    }
-    jobs_.clear();
-    // A server still at a candidate would answer it to the next request.
-    if (answer_awaited) end_servers();
+    evaluator_->stop();
+    best_run_pending_ = false;
     // The scored candidates' files still go to FEM/; the others' runs are
     // made again when the loop resumes.
     try {
@@ -552,7 +468,8 @@ void Korvo::ButtonStartClick() {
     }
     if (entering) {
         sync_series_settings();
-        probe_servers();
+        configure_evaluator();
+        evaluator_->probe_servers();
     }
     halted_ = false;
     s.timer.running = false;
@@ -687,7 +604,7 @@ void Korvo::advance_solver_progress(const WatchedFiles& watched) {
 
 void Korvo::WaitFEMDone() {
     KorvoState& s = *state_;
-    if (!jobs_.empty()) {
+    if (evaluator_->pending() > 0) {
         WaitJobsDone();
         return;
     }
@@ -748,102 +665,32 @@ void Korvo::WaitJobsDone() {
         events_.warning_window(true);
         events_.repaint();
     }
-    const double limit = options_.solver_timeout_seconds;
-    for (SolverJob& job : jobs_) {
-        if (job.pending) {
-            // The server ends a run past the time limit itself, and says so.
-            if (!job.server->collect(clock_.now_seconds())) continue;
-            job.answer = job.server->answer();
-            job.pending = false;
-            continue;
-        }
-        if (job.child == 0) continue;
-        if (launcher_.status(job.child) == ChildStatus::running) {
-            if (limit <= 0.0 || clock_.now_seconds() - job.started <= limit) continue;
-            launcher_.kill(job.child);
-            job.trouble = "the solver ran longer than " + shortest(limit) +
-                          " s; it was ended and the candidate scored 0";
-        } else {
-            job.exit_code = launcher_.exit_code(job.child);
-        }
-        job.child = 0;
+    try {
+        evaluator_->poll();
+    } catch (const KorvoError& error) {
+        stop_jobs();
+        fail(error.what());
+        return;
     }
 
-    // The solvers that have answered take their next candidates before the
-    // answers are scored, so that they work while this process reads.
-    if (s.GACounter > 0 && !jobs_.empty() && jobs_.front().candidate > 0) {
-        try {
-            launch_jobs();
-        } catch (const KorvoError& error) {
-            stop_jobs();
-            fail(error.what());
-            return;
-        }
-    }
-
-    // Scored strictly in candidate order, so the objective lines, the charts
+    // Taken strictly in candidate order, so the objective lines, the charts
     // and the files in FEM/ follow the phenotype list as one run at a time.
     s.timer.running = false;
-    if (series() || (!jobs_.empty() && jobs_.front().server != nullptr)) {
-        // A candidate is scored once its runs for every test have ended.
-        const std::size_t tests = test_count();
-        while (jobs_.size() >= tests) {
-            bool ended = true;
-            for (std::size_t t = 0; t < tests; ++t) ended = ended && !jobs_[t].running();
-            if (!ended) break;
-            const std::vector<SolverJob> runs(jobs_.begin(),
-                                              jobs_.begin() + static_cast<std::ptrdiff_t>(tests));
-            jobs_.erase(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(tests));
-            s.ui.WarningVisible = false;
-            events_.warning_window(false);
-            s.WaitCounter = 0;
-            score_series_runs(runs);
-            if (halted_ || runs.front().candidate == 0) {
-                s.ui.LabelFEM = IndicatorColour::black;
-                events_.repaint();
-                stop_jobs();
-                return;
-            }
-        }
-    }
-    while (!series() && !jobs_.empty() && !jobs_.front().running() && jobs_.front().server == nullptr) {
-        const SolverJob job = jobs_.front();
-        const std::string& folder = job.folder;
-        const SolverOutputs outputs = solver_outputs(s.names, folder);
-        const WatchedFiles watched = watched_files(outputs, true);
-        s.FEMCounter = job.candidate;
-        load_candidate(job.candidate);
-        s.FEMok = 0;
-        advance_solver_progress(watched);
-        const std::string candidate =
-            "generation " + std::to_string(s.GACounter) + ", candidate " + std::to_string(job.candidate);
-        const int expected = static_cast<int>(watched.size());
-        std::string trouble = job.trouble.empty() ? std::string() : candidate + ": " + job.trouble;
-        if (trouble.empty() && (job.exit_code != 0 || s.FEMok < expected))
-            trouble = solver_failure(candidate, job.exit_code, solver_log_name(folder, s.names.FEMname),
-                                     s.FEMok < expected ? watched[static_cast<std::size_t>(s.FEMok)]
-                                                        : std::string());
+    while (std::optional<CandidateResult> result = evaluator_->take()) {
         s.ui.WarningVisible = false;
         events_.warning_window(false);
         s.WaitCounter = 0;
-        score_solver_run(trouble, outputs);
-        // Scored, even when the loop halts on it: its files belong in FEM/.
-        jobs_.erase(jobs_.begin());
-        scored_folders_.push_back(folder);
-        try {
-            hand_over_monitor_files(s.names, folder);
-        } catch (const KorvoError& error) {
-            stop_jobs();
-            if (!halted_) fail(error.what());
-            return;
-        }
-        if (halted_) {
+        const bool best_run = best_run_pending_;
+        score_result(*result, best_run);
+        if (halted_ || best_run) {
+            s.ui.LabelFEM = IndicatorColour::black;
+            events_.repaint();
             stop_jobs();
             return;
         }
     }
 
-    if (jobs_.empty() && s.FEMCounter >= s.FEMCounterMax) {
+    if (evaluator_->pending() == 0 && s.FEMCounter >= s.FEMCounterMax) {
         // The runs' files go to FEM/ while the engine makes the next
         // generation (ButtonStartClick): neither needs the other's files.
         s.ui.LabelFEM = IndicatorColour::black;
@@ -851,16 +698,9 @@ void Korvo::WaitJobsDone() {
         set_timer(TimerHandler::ButtonStartClick, 0, true);
         return;
     }
-    try {
-        launch_jobs();
-    } catch (const KorvoError& error) {
-        stop_jobs();
-        fail(error.what());
-        return;
-    }
     s.ui.LabelFEM = IndicatorColour::red;
     s.ui.ButtonStart = counter_caption(s);
-    set_timer(TimerHandler::WaitFEMDone, 0, true);
+    set_timer(TimerHandler::WaitFEMDone, best_run_pending_ ? 1 : 0, true);
 }
 
 void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& outputs) {
@@ -921,67 +761,36 @@ void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& ou
     }
 }
 
-void Korvo::score_series_runs(const std::vector<SolverJob>& runs) {
+void Korvo::score_result(const CandidateResult& result, bool best_run) {
     KorvoState& s = *state_;
-    const int candidate = runs.front().candidate;
-    const bool best_run = candidate == 0;
+    const int candidate = best_run ? 0 : result.slot;
     if (!best_run) {
         s.FEMCounter = candidate;
         load_candidate(candidate);
     }
-    std::vector<TestResiduals> residuals(runs.size());
-    std::vector<double> peaks(runs.size());
-    std::vector<TestScore> scores(runs.size());
-    std::vector<std::pair<std::string, std::string>> troubles; // text, solver input
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const SolverJob& job = runs[i];
-        KorvoState& t = test_state(job.test);
-        peaks[i] = peak_deviator(t);
-        const std::string who = (best_run ? std::string("the best candidate")
-                                          : "generation " + std::to_string(s.GACounter) + ", candidate " +
-                                                std::to_string(candidate)) +
-                                ", test " + t.names.FEMname;
-        std::string trouble = job.trouble.empty() ? std::string() : who + ": " + job.trouble;
-        const SolverOutputs outputs = solver_outputs(t.names, job.folder);
-        if (job.server != nullptr) {
-            trouble = served_failure(who, job.answer);
-        } else if (trouble.empty()) {
-            std::string missing;
-            for (const std::string& name : watched_files(outputs, !best_run))
-                if (!file_exists(name)) {
-                    missing = name;
-                    break;
-                }
-            if (job.exit_code != 0 || !missing.empty())
-                trouble =
-                    solver_failure(who, job.exit_code, solver_log_name(job.folder, t.names.FEMname), missing);
-        }
-        t.maxResults = 0;
-        if (trouble.empty()) {
-            try {
-                if (job.server != nullptr) {
-                    read_served_results(t, job.answer, s.names.CurrentDir + "FEM/" + t.names.FEMname);
-                } else {
-                    read_solver_results(t, outputs[1], outputs[2]);
-                    if (t.VolumetricAnalysis) read_simulated_volumetric(t, outputs[3]);
-                }
-                residuals[i] = test_residuals(t);
-            } catch (const KorvoError& error) {
-                trouble = who + ": " + error.what();
-                t.maxResults = 0;
-            }
-        }
-        if (!trouble.empty()) troubles.emplace_back(trouble, t.names.FullFEMname);
-        scores[i].failed = residuals[i].failed;
-        scores[i].objective = residuals[i].raw > 0.0 ? 1.0 / residuals[i].raw : 1.0;
-        if (best_run && trouble.empty() && !residuals[i].failed)
-            write_best_fit_table(t, residuals[i].pairing, t.names.BestFitName);
+    // A single test's file run leaves FEM/ as a run there does: what is
+    // scored is consumed, the rest is handed over.
+    const std::size_t tests = result.residuals.size();
+    const bool hand_over = !best_run && !series() && tests == 1 && !result.folders[0].empty();
+    std::vector<TestScore> scores(tests);
+    for (std::size_t i = 0; i < tests; ++i) {
+        const TestResiduals& residuals = result.residuals[i];
+        KorvoState& t = test_state(i);
+        scores[i].failed = residuals.failed;
+        scores[i].objective = residuals.raw > 0.0 ? 1.0 / residuals.raw : 1.0;
+        if (best_run && result.troubles[i].empty() && !residuals.failed)
+            write_best_fit_table(t, residuals.pairing, t.names.BestFitName);
+        if (hand_over)
+            for (const std::string& name : solver_outputs(t.names, result.folders[i]))
+                std::remove(name.c_str());
     }
-    s.Objective = series_objective(residuals, peaks);
+    s.Objective = result.objective;
     events_.draw_experimental();
     events_.draw_simulated();
     if (s.Objective > 0.0 && std::isfinite(s.Objective)) s.ui.LabelObj = objective_caption(s.Objective);
-    for (const auto& [text, input] : troubles) report_solver_failure(text, input);
+    for (std::size_t i = 0; i < tests; ++i)
+        if (!result.troubles[i].empty())
+            report_solver_failure(result.troubles[i], test_state(i).names.FullFEMname);
 
     Evaluation evaluation;
     evaluation.generation = s.GACounter;
@@ -991,16 +800,16 @@ void Korvo::score_series_runs(const std::vector<SolverJob>& runs) {
     evaluation.best_run = best_run;
     for (int i = 2; i <= material_values + 1; ++i)
         evaluation.parameters.push_back(s.FEMActiveData[static_cast<std::size_t>(i)]);
-    evaluation.tests = scores;
+    if (series()) evaluation.tests = scores;
     try {
         if (best_run) {
             // The best candidate's files go to FEM/, as its run there leaves
             // them, every test's beside its template.
-            for (const SolverJob& job : runs) {
-                const FileNames& names = test_state(job.test).names;
+            for (std::size_t i = 0; i < tests; ++i) {
+                const FileNames& names = test_state(i).names;
                 keep_original(names.FullFEMname);
-                hand_over_monitor_files(names, job.folder);
-                hand_over_job_outputs(names, {job.folder});
+                hand_over_monitor_files(names, result.folders[i]);
+                hand_over_job_outputs(names, {result.folders[i]});
             }
         } else {
             record_best(s.Objective);
@@ -1014,6 +823,14 @@ void Korvo::score_series_runs(const std::vector<SolverJob>& runs) {
     s.timer.tag = 0;
     events_.repaint();
     events_.candidate_scored(evaluation);
+    if (!hand_over) return;
+    // Scored, even when the loop halts on it: its files belong in FEM/.
+    scored_folders_.push_back(result.folders[0]);
+    try {
+        hand_over_monitor_files(s.names, result.folders[0]);
+    } catch (const KorvoError& error) {
+        if (!halted_) fail(error.what());
+    }
 }
 
 std::string Korvo::solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
@@ -1148,7 +965,8 @@ void Korvo::ButtonContinueClick() {
     s.ui.ButtonStart = counter_caption(s);
     events_.repaint();
     engine_failure_reported_ = false;
-    probe_servers();
+    configure_evaluator();
+    evaluator_->probe_servers();
     // No engine is started: the last run's status and phenotype files are
     // accepted as they are, and its candidates evaluated once more.
     set_timer(TimerHandler::WaitGADone, 0, true);
