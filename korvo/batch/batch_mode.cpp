@@ -9,6 +9,7 @@
 #include "korvo_error.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "ended_steps.h"
 #include "polish_run.h"
 #include "posix_platform.h"
 #include "series_batch.h"
@@ -338,6 +339,7 @@ std::vector<std::string> earlier_run_files(const std::string& ga_path, const std
     for (const char* suffix : engine_suffixes) files.push_back(base + suffix);
     files.push_back(engine_log_name(directory_of(ga_path), bare_name(base)));
     files.push_back(base + ".exit.txt");
+    files.push_back(ended_steps_file(ga_path));
     for (const std::string& exp : exps)
         for (const char* suffix : {".best.txt", ".identifiability.txt", ".best.identifiability.txt"})
             files.push_back(exp + suffix);
@@ -413,7 +415,7 @@ bool ready_for_fresh_run(const std::string& ga_path, const std::vector<std::stri
 
 // Tells how to go on after a stop request; returns the exit code 128 +
 // the signal, as a shell reports a program ended by it.
-int report_interruption(int signal_number, const std::string& ga_path, bool best_run) {
+int report_interruption(int signal_number, const std::string& ga_path, bool best_run, const char* step) {
     const char* name = signal_number == SIGINT    ? "SIGINT"
                        : signal_number == SIGTERM ? "SIGTERM"
                        : signal_number == SIGUSR1 ? "SIGUSR1"
@@ -424,6 +426,11 @@ int report_interruption(int signal_number, const std::string& ga_path, bool best
         std::fprintf(stderr,
                      "korvo: interrupted (%s); the run of the best candidate was ended: run --best again\n",
                      name);
+    } else if (step != nullptr) {
+        std::fprintf(stderr,
+                     "korvo: interrupted (%s) during the %s; its solver runs were ended and every step that "
+                     "had ended is kept: the same command with --continue goes on with the %s\n",
+                     name, step, step);
     } else if (!begun_identification(ga_path).empty()) {
         std::fprintf(stderr,
                      "korvo: interrupted (%s); the solver runs under way were ended and the engine's files "
@@ -470,6 +477,64 @@ std::string template_paths(const std::string& text) {
     }
     return mapped + text.substr(from);
 }
+
+namespace {
+
+// Records an ended step; false after a message naming the record's file.
+bool mark_ended(const std::string& ga_path, EndedStep step) {
+    try {
+        mark_step_ended(ga_path, step);
+        return true;
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: %s\n", error.what());
+        return false;
+    }
+}
+
+// The identifiability analysis after the search and its polish, recorded
+// as ended once its table is written.
+int identifiability_step(const SeriesBatchOptions& series) {
+    switch (run_identifiability_after(series)) {
+    case AnalysisEnd::stopped:
+        return report_interruption(stop_signal(), series.ga_path, false, "identifiability analysis");
+    case AnalysisEnd::made:
+        return mark_ended(series.ga_path, EndedStep::identifiability) ? 0 : 1;
+    case AnalysisEnd::not_made:
+        break;
+    }
+    return 0;
+}
+
+// --continue where the search and its polish have ended: the analysis if it
+// had not ended, else nothing, and no file changes.
+int continue_after_search(const SeriesBatchOptions& series, int generations) {
+    const std::string best_path = drop_last(series.ga_path, 3) + ".best.txt";
+    BestRecord record;
+    try {
+        record = read_best_file(best_path);
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: %s\n", error.what());
+        return 1;
+    }
+    const bool analysis_left = series.identifiability && !step_ended(series.ga_path, EndedStep::identifiability);
+    if (!analysis_left) {
+        std::printf("The identification has ended: the engine has scored all %d generations, and the polish "
+                    "and the analysis after them ended in the earlier run; nothing to continue, and no file "
+                    "was changed (--best runs its best candidate again; more generations in %s search on; "
+                    "--fresh starts afresh)\n",
+                    generations, series.ga_path.c_str());
+        print_best_values(record.objective, record.parameters.data());
+        return 0;
+    }
+    std::printf("The engine has scored all %d generations and the polish after them has ended; the "
+                "identifiability analysis goes on\n",
+                generations);
+    print_best_values(record.objective, record.parameters.data());
+    std::fflush(stdout);
+    return identifiability_step(series);
+}
+
+} // namespace
 
 int run_batch(int argc, char** argv) {
     BatchArguments args;
@@ -573,6 +638,24 @@ int run_batch(int argc, char** argv) {
             }
         }
     }
+    // The search and its polish ended in an earlier run: what is left is an
+    // unfinished identifiability analysis, or nothing.
+    if (args.resume && !args.best && step_ended(args.ga, EndedStep::search_and_polish)) {
+        int generation = 0;
+        try {
+            generation = read_environment_generation(s.names.GAnameDORN);
+        } catch (const KorvoError&) {
+        }
+        if (generation > s.GACounterMax) return continue_after_search(series, s.GACounterMax);
+        // More generations are asked for now: the search goes on, and what
+        // came after it is done anew from its new best.
+        try {
+            forget_ended_steps(args.ga);
+        } catch (const KorvoError& error) {
+            std::fprintf(stderr, "korvo: %s\n", error.what());
+            return 1;
+        }
+    }
     if (args.best)
         korvo.ButtonBestClick();
     else if (args.resume)
@@ -652,6 +735,7 @@ int run_batch(int argc, char** argv) {
         // The engine's best record, or the polished candidate appended after
         // it: what --best and The Best run next.
         const PolishOutcome polished = args.polish ? polish_after_search(series) : PolishOutcome{};
+        if (polished.stop_signal != 0) return report_interruption(polished.stop_signal, args.ga, false, "polish");
         if (polished.improved) {
             print_best_values(polished.objective, polished.values.data());
             report_values_at_bounds(args.ga, polished.values.data());
@@ -659,6 +743,7 @@ int run_batch(int argc, char** argv) {
             print_best_values(korvo.best_objective(), korvo.best_parameters().data());
             report_values_at_bounds(args.ga, korvo.best_parameters().data());
         }
+        if (!mark_ended(args.ga, EndedStep::search_and_polish)) return 1;
     } else {
         std::printf("No candidate was evaluated.\n");
     }
@@ -688,8 +773,11 @@ int run_batch(int argc, char** argv) {
     // How well the data determine each free parameter, around the best
     // candidate (the engine's best record).
     if (code == 0 && args.identifiability &&
-        (args.best ? events.last_.objective > failure_threshold : korvo.best_objective() > 0.0))
-        run_identifiability_after(series);
+        (args.best ? events.last_.objective > failure_threshold : korvo.best_objective() > 0.0)) {
+        if (!args.best) return identifiability_step(series);
+        if (run_identifiability_after(series) == AnalysisEnd::stopped)
+            return report_interruption(stop_signal(), args.ga, true);
+    }
     return code;
 }
 

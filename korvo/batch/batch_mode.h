@@ -74,6 +74,9 @@ bool shared_input_failure(const std::string& failure);
 std::string template_paths(const std::string& text);
 // Says why the run stopped and how to go on (--continue, or --best again);
 // returns 128 + signal_number.
-int report_interruption(int signal_number, const std::string& ga_path, bool best_run);
+// step: the step after the search that the stop came in ("polish",
+// "identifiability analysis"), or nullptr during the search or the best run.
+int report_interruption(int signal_number, const std::string& ga_path, bool best_run,
+                        const char* step = nullptr);
 
 } // namespace korvo

@@ -1,6 +1,7 @@
 #include "polish_run.h"
 
 #include "engine_files.h"
+#include "evaluator.h"
 #include "file_names.h"
 #include "identifiability.h"
 #include "identifiability_run.h"
@@ -76,11 +77,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         std::vector<double> weights;
         double best_seen = 0.0;
         // Simulates the sets not met before, side by side, and keeps them.
-        auto simulate = [&](const std::vector<ParameterSet>& sets) {
-            std::vector<ParameterSet> missing;
-            for (const ParameterSet& set : sets)
-                if (scored.find(key_of(set)) == scored.end()) missing.push_back(set);
-            if (missing.empty()) return;
+        auto run_sets = [&](const std::vector<ParameterSet>& missing) {
             runner.run(missing, [&](std::size_t k, const CandidateResult& o) {
                 if (weights.empty()) weights = residual_weights(o.residuals, peaks);
                 Scored s;
@@ -96,7 +93,23 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
             });
             outcome.solver_runs += static_cast<int>(missing.size() * tests.size());
         };
+        // A stop request ends the runs under way (Evaluator::run) and
+        // fails every point after it, so that the minimiser ends at once
+        // instead of the request escaping through the library.
+        auto simulate = [&](const std::vector<ParameterSet>& sets) {
+            if (outcome.stop_signal != 0) return;
+            std::vector<ParameterSet> missing;
+            for (const ParameterSet& set : sets)
+                if (scored.find(key_of(set)) == scored.end()) missing.push_back(set);
+            if (missing.empty()) return;
+            try {
+                run_sets(missing);
+            } catch (const StopRequest& stop) {
+                outcome.stop_signal = stop.signal_number;
+            }
+        };
         simulate({best});
+        if (outcome.stop_signal != 0) return outcome;
         const Scored& start = scored[key_of(best)];
         if (!start.ok) {
             std::printf("Polish: the best candidate's simulation failed; the search's best stands\n");
@@ -143,6 +156,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         };
         const PolishResult result = polish_least_squares(parameters, evaluate, settings, progress);
         outcome.objective = start.objective;
+        if (outcome.stop_signal != 0) return outcome;
         outcome.ran = result.ran;
         if (!result.ran) {
             std::printf("Polish: %s; the search's best stands\n", result.termination.c_str());

@@ -27,11 +27,15 @@ struct PolishOutcome {
     double objective_before = 0.0, objective = 0.0;
     ParameterSet values{};
     int solver_runs = 0;
+    // A stop request (its signal) ended the polish early: its runs were
+    // ended, nothing was appended, and the search's best stands.
+    int stop_signal = 0;
 };
 
 // Polishes `best` (the search's best candidate) with the tests and runner of
 // an identification; prints progress lines. Never throws: a failure is
-// reported and leaves the search's best.
+// reported and leaves the search's best, and a stop request ends the polish
+// with its signal in the outcome.
 // record_generation: the generation written with an appended record; -1
 // takes the engine's environment file's (a folder without one, as after
 // several starts, gives it).

@@ -120,7 +120,7 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
     return true;
 }
 
-bool run_identifiability_after(const SeriesBatchOptions& options) {
+AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options) {
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
     try {
@@ -138,15 +138,14 @@ bool run_identifiability_after(const SeriesBatchOptions& options) {
             const bool made = report_identifiability(tests, runner, best, nullptr,
                                                      {options.profile, identifiability_suffix(options)});
             runner.remove_job_folders();
-            return made;
+            return made ? AnalysisEnd::made : AnalysisEnd::not_made;
         } catch (const StopRequest&) {
             runner.remove_job_folders();
-            std::fprintf(stderr, "korvo: interrupted; the identifiability analysis was left unfinished\n");
-            return false;
+            return AnalysisEnd::stopped;
         }
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: identifiability: %s\n", error.what());
-        return false;
+        return AnalysisEnd::not_made;
     }
 }
 

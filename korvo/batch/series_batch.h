@@ -59,9 +59,11 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
                    PlotWriter plot_writer);
 
 // The identifiability analysis alone, around the last record of the engine's
-// best file (after a single test's identification or best run); returns
-// false when it could not be made.
-bool run_identifiability_after(const SeriesBatchOptions& options);
+// best file (after a single test's identification or best run): made, not
+// made (after a message), or ended by a stop request (its runs ended and
+// their folders removed; stop_signal() gives the signal).
+enum class AnalysisEnd { made, not_made, stopped };
+AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options);
 
 // The identification's result as printed at its end: "Best objective: X",
 // then the 18 values with their names.

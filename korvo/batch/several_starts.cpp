@@ -1,6 +1,8 @@
 #include "several_starts.h"
 
+#include "batch_mode.h"
 #include "bound_check.h"
+#include "ended_steps.h"
 #include "engine_files.h"
 #include "evaluator.h"
 #include "identifiability_run.h"
@@ -372,14 +374,35 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
             return code;
         }
         const Start& winner = starts[best];
-        append_best_record(first.names.BestName, generations, winner.best.objective, winner.best.parameters);
-        std::printf("Best of %d starts: start %d, appended to %s\n", options.starts, winner.number,
-                    first.names.BestName.c_str());
-        std::fflush(stdout);
+        const std::string& ga = options.ga_path;
+        // Steps that ended in an earlier run are not run again (a second
+        // best-of-starts record, a polish from its own polished point).
+        const bool searched = options.resume && step_ended(ga, EndedStep::search_and_polish);
+        const bool analysis_left = options.identifiability && !step_ended(ga, EndedStep::identifiability);
+        if (!(options.resume && step_ended(ga, EndedStep::best_of_starts))) {
+            append_best_record(first.names.BestName, generations, winner.best.objective,
+                               winner.best.parameters);
+            mark_step_ended(ga, EndedStep::best_of_starts);
+            std::printf("Best of %d starts: start %d, appended to %s\n", options.starts, winner.number,
+                        first.names.BestName.c_str());
+            std::fflush(stdout);
+        }
 
         ParameterSet values{};
         for (std::size_t v = 0; v < material_values; ++v) values[v] = winner.best.parameters[v];
         double objective = winner.best.objective;
+        if (searched) {
+            const BestRecord record = read_best_file(first.names.BestName);
+            for (std::size_t v = 0; v < material_values; ++v) values[v] = record.parameters[v];
+            objective = record.objective;
+            if (!analysis_left) {
+                std::printf("The identification has ended: its starts, polish and analysis ended in the "
+                            "earlier run, so there is nothing to continue, and no file was changed (--best "
+                            "runs its best candidate again; --fresh starts afresh)\n");
+                print_best_values(objective, values.data());
+                return 0;
+            }
+        }
         EvaluatorOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
@@ -387,23 +410,35 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         const std::unique_ptr<Evaluator> evaluator =
             batch_evaluator(states_of(tests), launcher, clock, run_options);
         Evaluator& runner = *evaluator;
+        // A stop request after the starts: the runs under way are ended and
+        // their folders removed; what had ended is kept for --continue.
+        auto stopped_in = [&](const char* step, int signal_number) {
+            runner.remove_job_folders();
+            return report_interruption(signal_number, ga, false, step);
+        };
         // Each start polished briefly; the best start's candidate is taken on
         // to the full polish a single search gets.
-        if (options.polish) {
+        if (options.polish && !searched) {
             const PolishOutcome polished =
                 polish_best_candidate(tests, runner, values, options.polish_runs, generations);
+            if (polished.stop_signal != 0) return stopped_in("polish", polished.stop_signal);
             if (polished.improved) {
                 values = polished.values;
                 objective = polished.objective;
             }
         }
+        if (!searched) mark_step_ended(ga, EndedStep::search_and_polish);
         std::printf("Done!\n");
         print_best_values(objective, values.data());
         report_values_at_bounds(options.ga_path, values.data());
         std::fflush(stdout);
         if (!options.plot_path.empty() && plot_writer != nullptr) {
             // The curves of the best candidate, as the last run left them.
-            runner.run({values}, [](std::size_t, const CandidateResult&) {});
+            try {
+                runner.run({values}, [](std::size_t, const CandidateResult&) {});
+            } catch (const StopRequest& stop) {
+                return stopped_in("run of the best candidate", stop.signal_number);
+            }
             for (const SeriesTest& t : tests) {
                 const std::string path =
                     tests.size() > 1 ? picture_of_test(options.plot_path, t.label) : options.plot_path;
@@ -415,12 +450,17 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 std::printf("Picture of test %s: %s\n", t.label.c_str(), path.c_str());
             }
         }
-        if (options.identifiability) {
+        if (analysis_left) {
             IdentifiabilityOptions analysis;
             analysis.profile = options.profile;
             for (const Start& s : starts)
                 if (s.has_best) analysis.starts.push_back({s.best.objective, s.best.parameters});
-            report_identifiability(tests, runner, values, nullptr, analysis);
+            try {
+                if (report_identifiability(tests, runner, values, nullptr, analysis))
+                    mark_step_ended(ga, EndedStep::identifiability);
+            } catch (const StopRequest& stop) {
+                return stopped_in("identifiability analysis", stop.signal_number);
+            }
         }
         runner.remove_job_folders();
         return 0;

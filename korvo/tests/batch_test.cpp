@@ -473,6 +473,85 @@ TEST_F(Batch, StopRequestKeepsTheRunResumable) {
     }
 }
 
+// A stop at any moment of an identification (a solver run of the search, of
+// the polish or of the identifiability analysis) ends with 143 and the
+// how-to-continue message, leaves no job folder, and --continue then leaves
+// every file an uninterrupted run leaves, byte for byte; --continue once
+// more changes nothing. The stand-in counts its runs and sends the stop in
+// run K, so the moment does not depend on the machine's speed or cores.
+TEST_F(Batch, StopAtAnyMomentThenContinueGivesTheUninterruptedFiles) {
+    namespace fs = std::filesystem;
+    const std::string options = " --seed 3 --jobs 1 --no-serve";
+    const char* outputs[] = {"GA/p.best.txt", "GA/p.statistics.txt", "GA/p.PHT", "GA/p.DAT",
+                             "GA/p.DORN",     "GA/p.ended",          "t.exp.txt.identifiability.txt"};
+    auto count_of = [](const fs::path& file) {
+        std::error_code error;
+        return static_cast<int>(fs::file_size(file, error));
+    };
+    // Where the runs of the search end and those of the analysis begin.
+    LoopFolder whole(2, 4), searched(2, 4);
+    ASSERT_EQ(korvo_run(files(whole) + options, scratch, "STAND_IN_RUN_COUNT=" + (whole.dir / "runs")).code, 0);
+    const ProgramRun polished = korvo_run(files(searched) + options + " --no-identifiability", scratch,
+                                          "STAND_IN_RUN_COUNT=" + (searched.dir / "runs"));
+    ASSERT_EQ(polished.code, 0) << polished.err;
+    ASSERT_NE(polished.out.find("Polish: iteration"), std::string::npos) << polished.out;
+    const int all_runs = count_of(whole.dir / "runs"), polish_end = count_of(searched.dir / "runs");
+    ASSERT_GT(all_runs, polish_end + 1);
+    for (const char* file : {"GA/p.ended", "t.exp.txt.identifiability.txt"})
+        ASSERT_TRUE(exists(whole.dir / file)) << file;
+
+    struct Case {
+        const char* moment;
+        int run;
+        const char* says;
+    } cases[] = {
+        {"search", 2, "goes on from the last candidate list"},
+        {"last run of the polish", polish_end, "during the polish"},
+        {"first run of the analysis", polish_end + 1, "during the identifiability analysis"},
+        {"last run of the analysis", all_runs, "during the identifiability analysis"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        LoopFolder folder(2, 4);
+        const ProgramRun stopped = korvo_run(files(folder) + options, scratch,
+                                             "STAND_IN_RUN_COUNT=" + (folder.dir / "runs") +
+                                                 " STAND_IN_STOP_PARENT_AT=" + std::to_string(c.run));
+        EXPECT_EQ(stopped.code, 143) << stopped.err << stopped.out;
+        EXPECT_NE(stopped.err.find(c.says), std::string::npos) << stopped.err;
+        EXPECT_NE(stopped.err.find("the same command with --continue goes on"), std::string::npos) << stopped.err;
+        EXPECT_EQ(stopped.err.find("terminate called"), std::string::npos) << stopped.err;
+        EXPECT_FALSE(exists(folder.dir / "FEM/.jobs"));
+        const ProgramRun resumed = korvo_run(files(folder) + options + " --continue", scratch);
+        ASSERT_EQ(resumed.code, 0) << resumed.err;
+        for (const char* file : outputs)
+            EXPECT_EQ(read_file(folder.dir / file), read_file(whole.dir / file)) << file;
+        const ProgramRun again = korvo_run(files(folder) + options + " --continue", scratch);
+        ASSERT_EQ(again.code, 0) << again.err;
+        EXPECT_NE(again.out.find("nothing to continue, and no file was changed"), std::string::npos) << again.out;
+        for (const char* file : outputs)
+            EXPECT_EQ(read_file(folder.dir / file), read_file(whole.dir / file)) << file;
+    }
+
+    // Several starts: the last solver run is one of the parent's own polish,
+    // after every start has ended. --continue polishes again and appends the
+    // best of the starts once, as the uninterrupted run does.
+    const std::string starts = options + " --starts 2 --no-identifiability";
+    LoopFolder whole_starts(2, 4), stopped_starts(2, 4);
+    ASSERT_EQ(
+        korvo_run(files(whole_starts) + starts, scratch, "STAND_IN_RUN_COUNT=" + (whole_starts.dir / "runs")).code,
+        0);
+    const ProgramRun stopped = korvo_run(files(stopped_starts) + starts, scratch,
+                                         "STAND_IN_RUN_COUNT=" + (stopped_starts.dir / "runs") +
+                                             " STAND_IN_STOP_PARENT_AT=" +
+                                             std::to_string(count_of(whole_starts.dir / "runs")));
+    EXPECT_EQ(stopped.code, 143) << stopped.err << stopped.out;
+    EXPECT_NE(stopped.err.find("during the polish"), std::string::npos) << stopped.err;
+    EXPECT_FALSE(exists(stopped_starts.dir / "FEM/.jobs"));
+    ASSERT_EQ(korvo_run(files(stopped_starts) + starts + " --continue", scratch).code, 0);
+    for (const char* file : {"GA/p.best.txt", "GA/p.ended"})
+        EXPECT_EQ(read_file(stopped_starts.dir / file), read_file(whole_starts.dir / file)) << file;
+}
+
 // The run of the best candidate writes its own identifiability file beside
 // the identification's, which stays as it was; a poor fit of a solver run
 // that went well is a result (exit 0, the table written), not a failure.

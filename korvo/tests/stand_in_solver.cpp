@@ -20,12 +20,18 @@
 //   STAND_IN_EXIT_CODE=N      write every output, then exit with N (the
 //                             solver's 3: a stage ended on a non-finite solution)
 //   STAND_IN_ITERATIONS=N     iterations reported in the control file (3)
+//   STAND_IN_RUN_COUNT=PATH   count the runs in that file (one byte a run),
+//   STAND_IN_STOP_PARENT_AT=N and send the coordinator (the parent) SIGTERM
+//                             in run N, as a user's stop at that moment
 #include "number_format.h"
 #include "text_scanner.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +69,14 @@ int main(int argc, char** argv) {
             std::fputs("stand_in_solver: unknown option --serve\n", stderr);
             return 2;
         }
+    if (const char* count_path = std::getenv("STAND_IN_RUN_COUNT")) {
+        const int fd = open(count_path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+        struct stat status {};
+        const bool counted = fd >= 0 && write(fd, "x", 1) == 1 && fstat(fd, &status) == 0;
+        if (fd >= 0) close(fd);
+        const char* stop_at = std::getenv("STAND_IN_STOP_PARENT_AT");
+        if (counted && stop_at != nullptr && status.st_size == std::atol(stop_at)) kill(getppid(), SIGTERM);
+    }
     if (const char* sleep_text = std::getenv("STAND_IN_SLEEP_SECONDS"))
         sleep(static_cast<unsigned>(std::atoi(sleep_text)));
     if (std::getenv("STAND_IN_NO_OUTPUT") != nullptr) {
