@@ -4,6 +4,7 @@
 #include "child_log.h"
 #include "engine_files.h"
 #include "file_names.h"
+#include "identification_steps.h"
 #include "job_folders.h"
 #include "korvo.h"
 #include "korvo_error.h"
@@ -478,64 +479,6 @@ std::string template_paths(const std::string& text) {
     return mapped + text.substr(from);
 }
 
-namespace {
-
-// Records an ended step; false after a message naming the record's file.
-bool mark_ended(const std::string& ga_path, EndedStep step) {
-    try {
-        mark_step_ended(ga_path, step);
-        return true;
-    } catch (const KorvoError& error) {
-        std::fprintf(stderr, "korvo: %s\n", error.what());
-        return false;
-    }
-}
-
-// The identifiability analysis after the search and its polish, recorded
-// as ended once its table is written.
-int identifiability_step(const SeriesBatchOptions& series) {
-    switch (run_identifiability_after(series)) {
-    case AnalysisEnd::stopped:
-        return report_interruption(stop_signal(), series.ga_path, false, "identifiability analysis");
-    case AnalysisEnd::made:
-        return mark_ended(series.ga_path, EndedStep::identifiability) ? 0 : 1;
-    case AnalysisEnd::not_made:
-        break;
-    }
-    return 0;
-}
-
-// --continue where the search and its polish have ended: the analysis if it
-// had not ended, else nothing, and no file changes.
-int continue_after_search(const SeriesBatchOptions& series, int generations) {
-    const std::string best_path = drop_last(series.ga_path, 3) + ".best.txt";
-    BestRecord record;
-    try {
-        record = read_best_file(best_path);
-    } catch (const KorvoError& error) {
-        std::fprintf(stderr, "korvo: %s\n", error.what());
-        return 1;
-    }
-    const bool analysis_left = series.identifiability && !step_ended(series.ga_path, EndedStep::identifiability);
-    if (!analysis_left) {
-        std::printf("The identification has ended: the engine has scored all %d generations, and the polish "
-                    "and the analysis after them ended in the earlier run; nothing to continue, and no file "
-                    "was changed (--best runs its best candidate again; more generations in %s search on; "
-                    "--fresh starts afresh)\n",
-                    generations, series.ga_path.c_str());
-        print_best_values(record.objective, record.parameters.data());
-        return 0;
-    }
-    std::printf("The engine has scored all %d generations and the polish after them has ended; the "
-                "identifiability analysis goes on\n",
-                generations);
-    print_best_values(record.objective, record.parameters.data());
-    std::fflush(stdout);
-    return identifiability_step(series);
-}
-
-} // namespace
-
 int run_batch(int argc, char** argv) {
     BatchArguments args;
     if (!parse_arguments(argc, argv, args)) {
@@ -732,18 +675,9 @@ int run_batch(int argc, char** argv) {
     } else if (korvo.nothing_scored()) {
         code = 4; // the message quoting the first failure is printed already
     } else if (korvo.best_objective() > 0.0) {
-        // The engine's best record, or the polished candidate appended after
-        // it: what --best and The Best run next.
-        const PolishOutcome polished = args.polish ? polish_after_search(series) : PolishOutcome{};
-        if (polished.stop_signal != 0) return report_interruption(polished.stop_signal, args.ga, false, "polish");
-        if (polished.improved) {
-            print_best_values(polished.objective, polished.values.data());
-            report_values_at_bounds(args.ga, polished.values.data());
-        } else {
-            print_best_values(korvo.best_objective(), korvo.best_parameters().data());
-            report_values_at_bounds(args.ga, korvo.best_parameters().data());
-        }
-        if (!mark_ended(args.ga, EndedStep::search_and_polish)) return 1;
+        if (const int ended = polish_step(series, korvo.best_objective(), korvo.best_parameters().data());
+            ended != 0)
+            return ended;
     } else {
         std::printf("No candidate was evaluated.\n");
     }
