@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 
 struct WindowArguments {
     std::string exp, fem, ga, screenshot;
+    std::string folder; // --open DIR: the folder's first measured test
     bool start = false;
     bool classic = false;
     bool quit_when_done = false;
@@ -41,8 +43,9 @@ bool whole_number(const char* text, long long low, long long high, long long& va
 }
 
 const char* const usage =
-    "usage: korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--add EXP FEM/NAME.INP ...] "
-    "[--start]]\n"
+    "usage: korvo [--classic] [--open DIR | --open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--add EXP "
+    "FEM/NAME.INP "
+    "...] [--start]]\n"
     "             [--seed N] [--jobs N] [--no-serve] [--quit-when-done] [--identifiability]\n"
     "             [--screenshot FILE.png SECONDS|done]\n"
     "       korvo --batch ...   (korvo --batch --help)\n";
@@ -50,7 +53,9 @@ const char* const usage =
 bool parse(int argc, char** argv, WindowArguments& a) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--open" && i + 3 < argc) {
+        if (word == "--open" && i + 1 < argc && std::filesystem::is_directory(argv[i + 1])) {
+            a.folder = argv[++i];
+        } else if (word == "--open" && i + 3 < argc) {
             a.exp = argv[++i];
             a.fem = argv[++i];
             a.ga = argv[++i];
@@ -157,11 +162,13 @@ int run_window(int argc, char** argv) {
     window.show();
     if (args.quit_when_done && !args.screenshot_when_done && !args.identifiability)
         window.set_quit_when_done(true);
-    if (!args.exp.empty()) {
+    if (!args.exp.empty() || !args.folder.empty()) {
         QTimer::singleShot(0, &window, [&window, &args] {
-            if (!window.open_test(QString::fromStdString(args.exp), QString::fromStdString(args.fem),
-                                  QString::fromStdString(args.ga)))
-                return;
+            const bool opened = args.folder.empty() ? window.open_test(QString::fromStdString(args.exp),
+                                                                       QString::fromStdString(args.fem),
+                                                                       QString::fromStdString(args.ga))
+                                                    : window.open_folder(QString::fromStdString(args.folder));
+            if (!opened) return;
             for (const auto& [exp, fem] : args.further)
                 if (!window.add_test(QString::fromStdString(exp), QString::fromStdString(fem))) return;
             if (args.start)

@@ -1,14 +1,18 @@
 #include "workbench_window.h"
 
 #include "chart_png.h"
+#include "ended_steps.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
+#include "identification_choices.h"
+#include "identification_steps.h"
 #include "import_table.h"
 #include "job_folders.h"
 #include "korvo_error.h"
 #include "new_test.h"
 #include "parameter_bars.h"
 #include "parameter_names.h"
+#include "several_starts.h"
 #include "workbench_dialogs.h"
 
 #include <QAction>
@@ -24,7 +28,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QScrollArea>
 #include <QSocketNotifier>
 #include <QSplitter>
@@ -125,7 +128,7 @@ WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
     if (options_.jobs <= 1) options_.jobs = usable_cores();
     setObjectName("Workbench");
     setWindowTitle("Korvo workbench");
-    korvo_program_ = QCoreApplication::applicationFilePath();
+    steps_ = std::make_unique<BackgroundSteps>(this);
     build();
     make_logic();
     connect(&timer_, &QTimer::timeout, this, [this] { on_tick(); });
@@ -136,11 +139,7 @@ WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
 }
 
 WorkbenchWindow::~WorkbenchWindow() {
-    if (identifiability_run_ != nullptr) {
-        identifiability_run_->disconnect();
-        identifiability_run_->kill();
-        identifiability_run_->waitForFinished(2000);
-    }
+    steps_.reset(); // a step under way is asked to stop and waited for
 }
 
 void WorkbenchWindow::make_logic() {
@@ -359,19 +358,19 @@ void WorkbenchWindow::on_child_exit() {
 }
 
 bool WorkbenchWindow::running() {
-    return logic_ && logic_->busy();
+    return (logic_ && logic_->busy()) || (steps_ && steps_->running());
 }
 
 void WorkbenchWindow::update_actions() {
     if (act_start_ == nullptr || !logic_) return;
-    const bool busy = handler_depth_ > 0 || logic_->busy();
+    const bool busy = handler_depth_ > 0 || logic_->busy() || steps_->running();
     const KorvoState& s = logic_->state();
     const bool loaded = s.ExpLoaded && s.FEMLoaded && s.GALoaded;
     act_start_->setEnabled(!busy && loaded);
     act_stop_->setEnabled(busy);
     act_continue_->setEnabled(!busy && loaded);
     act_best_->setEnabled(!busy && loaded);
-    act_identifiability_->setEnabled(!busy && loaded && identifiability_run_ == nullptr);
+    act_identifiability_->setEnabled(!busy && loaded);
     act_add_->setEnabled(!busy && loaded);
 }
 
@@ -439,6 +438,24 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
     exp_ = experimental;
     fem_ = solver_input;
     ga_ = ga_file;
+    // How --new-test chose to score the test, so that Start runs what the
+    // command it printed runs.
+    starts_ = 1;
+    try {
+        IdentificationChoices choices;
+        if (read_choices(choices_path(experimental.toStdString()), choices)) {
+            effective_->setChecked(choices.effective);
+            volumetric_->setChecked(choices.volumetric);
+            starts_ = choices.starts;
+            log(QString("Scored as %1 says: %2%3, %4 start(s)")
+                    .arg(qs(choices_path(experimental.toStdString())),
+                         choices.effective ? "effective stresses" : "total stresses",
+                         choices.volumetric ? " and the volumetric strain" : "")
+                    .arg(starts_));
+        }
+    } catch (const KorvoError& error) {
+        report(MessageKind::error, error.what());
+    }
     history_.clear();
     shown_.fill(0.0);
     shown_objective_ = 0.0;
@@ -559,10 +576,28 @@ bool WorkbenchWindow::add_test(const QString& experimental, const QString& solve
 }
 
 void WorkbenchWindow::start() {
+    if (running()) return;
     history_.clear();
     shown_.fill(0.0);
     shown_objective_ = 0.0;
     refresh_parameters();
+    if (starts_ > 1) {
+        // Several starts as the batch command runs them, each in its own
+        // copy of the folder; an earlier identification's files are kept
+        // in a dated archive folder first.
+        const SeriesBatchOptions options = batch_options();
+        log(QString("Start: %1 independent searches in %2starts/ (their output in starts/<k>/korvo.log)")
+                .arg(starts_)
+                .arg(qs(logic_->state().names.CurrentDir)));
+        steps_->run(
+            [options] {
+                if (!ready_for_fresh_run(options.ga_path, options.experimental_paths, true)) return 1;
+                return run_several_starts(options, nullptr);
+            },
+            [this](int code) { steps_ended(code, "starts"); });
+        update_actions();
+        return;
+    }
     log("Start");
     call_logic([this] { logic_->ButtonStartClick(); });
 }
@@ -570,6 +605,11 @@ void WorkbenchWindow::start() {
 void WorkbenchWindow::stop() {
     if (!running()) return;
     log("Stop");
+    if (steps_->running()) {
+        // The steps end their solver runs and keep their files for Continue.
+        steps_->stop();
+        return;
+    }
     // Solver runs end at once; a running engine is let finish, so that its
     // files are whole, and the loop stops as soon as it has. Continue then
     // evaluates the engine's last candidate list again.
@@ -587,42 +627,89 @@ void WorkbenchWindow::run_best() {
 }
 
 void WorkbenchWindow::run_identifiability() {
-    if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
-    identifiability_run_ = new QProcess(this);
-    identifiability_output_.clear();
-    // Every test of a series, in order: the analysis is of the joint fit.
-    QStringList args{"--batch", "--best"};
+    if (running() || exp_.isEmpty()) return;
+    // Around the best file's last record, as korvo --batch --best analyses it.
+    SeriesBatchOptions options = batch_options();
+    options.best = true;
+    log("Identifiability analysis around the best record of " + qs(logic_->state().names.BestName));
+    steps_->run([options] { return run_identifiability_after(options) == AnalysisEnd::made ? 0 : 1; },
+                [this, options](int code) {
+                    if (code == 0)
+                        load_identifiability_file(qs(identifiability_table_path(options)));
+                    else
+                        log("The identifiability analysis was not made (see the messages on the terminal).");
+                    update_actions();
+                    if (identifiability_observer_) identifiability_observer_();
+                });
+    update_actions();
+}
+
+SeriesBatchOptions WorkbenchWindow::batch_options() const {
+    SeriesBatchOptions options;
     for (std::size_t t = 0; t < logic_->test_count(); ++t) {
         const FileNames& names = logic_->test_state(t).names;
-        args << "--exp" << QString::fromStdString(names.FullProbName) << "--fem"
-             << QString::fromStdString(names.FullFEMname);
+        options.experimental_paths.push_back(names.FullProbName);
+        options.solver_paths.push_back(names.FullFEMname);
     }
-    args << "--ga" << ga_;
-    if (logic_->state().EffectiveAnalysis) args << "--effective";
-    if (logic_->state().VolumetricAnalysis) args << "--volumetric";
-    identifiability_run_->setProcessChannelMode(QProcess::MergedChannels);
-    connect(identifiability_run_, &QProcess::readyRead, this, [this] {
-        const QString text = QString::fromLocal8Bit(identifiability_run_->readAll());
-        identifiability_output_ += text;
-        for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) log(line.section('\r', -1));
-    });
-    connect(identifiability_run_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
-        log(QString("Identifiability run ended (exit %1).").arg(code));
-        identifiability_run_->deleteLater();
-        identifiability_run_ = nullptr;
-        // The table as the batch prints it; else the file it wrote.
-        const int from = identifiability_output_.indexOf("How well the data determine");
-        const int to = identifiability_output_.indexOf("Identifiability table:", from);
-        if (from >= 0 && to > from)
-            identifiability_->setPlainText(identifiability_output_.mid(from, to - from).trimmed());
-        else
-            load_identifiability_file(exp_ + ".best.identifiability.txt");
-        update_actions();
-        if (identifiability_observer_) identifiability_observer_();
-    });
-    log("Identifiability: " + korvo_program_ + " " + args.join(' '));
-    identifiability_run_->start(korvo_program_, args);
+    options.ga_path = logic_->state().names.FullGAname;
+    options.effective = logic_->state().EffectiveAnalysis;
+    options.volumetric = logic_->state().VolumetricAnalysis;
+    options.starts = starts_;
+    options.seed = options_.engine_seed;
+    options.jobs = options_.jobs;
+    options.serve = options_.serve;
+    if (options_.solver_timeout_seconds > 0.0) options.timeout_seconds = options_.solver_timeout_seconds;
+    return options;
+}
+
+void WorkbenchWindow::run_after_search() {
+    const SeriesBatchOptions options = batch_options();
+    const double objective = logic_->best_objective();
+    const std::array<double, material_values> values = logic_->best_parameters();
+    const int generations = logic_->state().GACounterMax;
+    log("The search has ended: the polish and the identifiability analysis follow, as the batch command runs "
+        "them");
+    steps_->run(
+        [options, objective, values, generations] {
+            // Continue on an identification whose polish has ended takes up
+            // what is left, as --continue does.
+            if (step_ended(options.ga_path, EndedStep::search_and_polish))
+                return continue_after_search(options, generations);
+            if (const int code = polish_step(options, objective, values.data()); code != 0) return code;
+            return options.identifiability ? identifiability_step(options) : 0;
+        },
+        [this](int code) { steps_ended(code, "polish and identifiability analysis"); });
     update_actions();
+}
+
+void WorkbenchWindow::steps_ended(int code, const QString& what) {
+    if (code != 0)
+        log(QString("The %1 ended with exit code %2 (see the messages on the terminal).")
+                .arg(what)
+                .arg(code));
+    // The identification's answer: the best file's last record.
+    try {
+        const BestRecord best = read_best_file(logic_->state().names.BestName);
+        if (best.values == material_values) {
+            for (int i = 0; i < material_values; ++i)
+                shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
+            shown_objective_ = best.objective;
+            QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
+            for (int i = 0; i < material_values; ++i)
+                text += QString("\n  %1 %2")
+                            .arg(QString(parameter_names[i]), -38)
+                            .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
+            log(text);
+        }
+    } catch (const KorvoError& error) {
+        report(MessageKind::warning, error.what());
+    }
+    const QString table = qs(identifiability_table_path(batch_options()));
+    if (QFileInfo::exists(table)) load_identifiability_file(table);
+    refresh_all();
+    update_actions();
+    if (done_observer_) done_observer_();
+    if (quit_when_done_) QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
 }
 
 void WorkbenchWindow::load_identifiability_file(const QString& path) {
@@ -754,6 +841,11 @@ void WorkbenchWindow::done() {
     refresh_timer_.stop();
     refresh_all();
     update_actions();
+    // A search that found parameters goes on with the steps after it.
+    if (!logic_->nothing_scored() && !logic_->halted() && logic_->best_objective() > 0.0) {
+        run_after_search();
+        return;
+    }
     if (done_observer_) done_observer_();
     if (quit_when_done_) QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
 }

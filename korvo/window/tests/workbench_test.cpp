@@ -272,6 +272,9 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(window.logic().state().VolumetricAnalysis);
     set_line(dir / "work/GA/sand.GA", "PopSize", 4);
     set_line(dir / "work/GA/sand.GA", "GenMax", 2);
+    // One search, shown as it goes, instead of the folder's six starts.
+    QVERIFY(korvo_test::read_file(dir / "work/sand.identify.txt").find("starts 6") != std::string::npos);
+    set_line(dir / "work/sand.identify.txt", "starts", 1);
     QVERIFY2(window.open_folder(QString::fromStdString(dir / "work")),
              qPrintable(window.log_pane()->toPlainText().right(900)));
     const korvo::KorvoState& s = window.logic().state();
@@ -293,7 +296,9 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(start->isEnabled() && !stop->isEnabled() && the_best->isEnabled());
     QVERIFY2(!window.logic().nothing_scored(), qPrintable(window.log_pane()->toPlainText()));
 
-    // The table shows the engine's best record, as the batch prints it.
+    // The table shows the identification's answer, the best file's last
+    // record (the polished candidate when the polish improved on the
+    // search), as the batch prints it.
     const korvo::BestRecord best = korvo::read_best_file(s.names.BestName);
     QTableWidget* table = window.parameter_table();
     for (int i = 0; i < korvo::material_values; ++i) {
@@ -303,7 +308,12 @@ void Workbench::workbenchImportNewTestRunBest() {
     }
     QCOMPARE(window.shown_objective(), best.objective);
     QCOMPARE(window.objective_history().size(), std::size_t(2));
-    QCOMPARE(window.objective_history().back().y(), best.objective);
+    QVERIFY(window.objective_history().back().y() <= best.objective);
+    // Start ran the steps of the printed command after the search: the
+    // identifiability analysis around that answer, its table shown.
+    QVERIFY(korvo_test::exists(dir / "work/sand.exp.txt.identifiability.txt"));
+    QVERIFY2(window.identifiability_pane()->toPlainText().contains("verdict"),
+             qPrintable(window.log_pane()->toPlainText().right(900)));
 
     // The charts hold the measured rows and the last simulated rows.
     QCOMPARE(window.test_count(), std::size_t(1));
@@ -327,11 +337,10 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(korvo_test::exists(dir / "envelope.png"));
     QVERIFY(korvo_test::exists(dir / "objective.png"));
 
-    // The identifiability analysis runs as a child batch run; its table
-    // names every free parameter of the GA file.
+    // The identifiability analysis runs in the window's process, around the
+    // best record; its table names every free parameter of the GA file.
     bool analysed = false;
     window.set_identifiability_observer([&analysed] { analysed = true; });
-    window.set_korvo_program(KORVO_BIN);
     window.run_identifiability();
     QTRY_VERIFY_WITH_TIMEOUT(analysed, 120000);
     const QString table_text = window.identifiability_pane()->toPlainText();
