@@ -75,7 +75,11 @@ int main(int argc, char** argv) {
         const bool counted = fd >= 0 && write(fd, "x", 1) == 1 && fstat(fd, &status) == 0;
         if (fd >= 0) close(fd);
         const char* stop_at = std::getenv("STAND_IN_STOP_PARENT_AT");
-        if (counted && stop_at != nullptr && status.st_size == std::atol(stop_at)) kill(getppid(), SIGTERM);
+        // The run stays under way until the coordinator, stopping, ends it.
+        if (counted && stop_at != nullptr && status.st_size == std::atol(stop_at)) {
+            kill(getppid(), SIGTERM);
+            sleep(30);
+        }
     }
     if (const char* sleep_text = std::getenv("STAND_IN_SLEEP_SECONDS"))
         sleep(static_cast<unsigned>(std::atoi(sleep_text)));
