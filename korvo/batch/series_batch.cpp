@@ -14,7 +14,7 @@
 #include "parameter_names.h"
 #include "polish_run.h"
 #include "posix_platform.h"
-#include "series_runs.h"
+#include "series_tests.h"
 #include "simulated_results.h"
 #include "volumetric_strain.h"
 

@@ -3,7 +3,7 @@
 // A candidate is one parameter set for every test of the folder. The caller
 // submits candidates and takes back, strictly in submission order, each
 // candidate's runs (per test: why it failed, or its residuals) and its
-// objective (score_candidate, test_error.h). Up to `jobs` runs go on at once,
+// objective (score_candidate, objective.h). Up to `jobs` runs go on at once,
 // each either a solver process in a job folder of its own, FEM/.jobs/<k>/
 // (job_folders.h), or a request to a solver server, one per job and test,
 // kept while the evaluator lives (solver_server.h). Failures are values: a
@@ -22,7 +22,7 @@
 #include "korvo_state.h"
 #include "platform.h"
 #include "solver_server.h"
-#include "test_error.h"
+#include "objective.h"
 
 #include <array>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include "evaluator.h"
 #include "loop_fixture.h"
 #include "posix_platform.h"
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "loop_fixture.h"
 #include "program_run.h"
 #include "series_batch.h"
-#include "test_error.h"
+#include "objective.h"
 #include "test_host.h"
 #include "volumetric_strain.h"
 

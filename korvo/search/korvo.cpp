@@ -11,7 +11,7 @@
 #include "simulated_results.h"
 #include "solver_command.h"
 #include "solver_template.h"
-#include "test_error.h"
+#include "objective.h"
 #include "volumetric_strain.h"
 
 #include <climits>

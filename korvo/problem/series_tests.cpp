@@ -1,4 +1,4 @@
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include "child_log.h"
 #include "engine_files.h"
@@ -8,7 +8,7 @@
 #include "korvo_error.h"
 #include "number_text.h"
 #include "solver_template.h"
-#include "test_error.h"
+#include "objective.h"
 #include "volumetric_strain.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "test_error.h"
+#include "objective.h"
 
 #include "volumetric_strain.h"
 

@@ -12,7 +12,7 @@
 
 #include "evaluator.h"
 #include "series_batch.h"
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include <string>
 

@@ -40,7 +40,7 @@
 #include "job_folders.h"
 #include "korvo_state.h"
 #include "platform.h"
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include <memory>
 #include <string>
@@ -96,7 +96,7 @@ class Korvo {
     // one opened with the three open buttons (they come first); a further
     // test lies in the same working folder, with its solver input in FEM/.
     // Every candidate then runs for every test, each run in a job folder of
-    // its own, and scores the objective of the series (test_error.h); The
+    // its own, and scores the objective of the series (objective.h); The
     // Best runs the best candidate for every test. Returns false, after a
     // message box naming the file and what is wrong, when the test cannot be
     // read or does not belong to the series.

@@ -11,7 +11,7 @@
 #include "parameter_names.h"
 #include "polish_run.h"
 #include "posix_platform.h"
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "evaluator.h"
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include <string>
 #include <utility>
