@@ -1,7 +1,6 @@
 #include "evaluator.h"
 
 #include "child_log.h"
-#include "engine_files.h"
 #include "job_folders.h"
 #include "korvo_error.h"
 #include "number_text.h"

@@ -1,14 +1,11 @@
 #include "series_tests.h"
 
-#include "child_log.h"
 #include "engine_files.h"
 #include "experimental_file.h"
 #include "file_names.h"
-#include "job_folders.h"
 #include "korvo_error.h"
-#include "number_text.h"
-#include "solver_template.h"
 #include "objective.h"
+#include "solver_template.h"
 #include "volumetric_strain.h"
 
 #include <filesystem>

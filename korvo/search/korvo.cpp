@@ -1,5 +1,7 @@
 #include "korvo.h"
 
+#include "korvo_loop_parts.h"
+
 #include "child_log.h"
 #include "engine_files.h"
 #include "experimental_file.h"
@@ -7,11 +9,11 @@
 #include "korvo_error.h"
 #include "mesh_size.h"
 #include "number_text.h"
+#include "objective.h"
 #include "posix_platform.h"
 #include "simulated_results.h"
 #include "solver_command.h"
 #include "solver_template.h"
-#include "objective.h"
 #include "volumetric_strain.h"
 
 #include <climits>
@@ -23,45 +25,7 @@
 
 namespace korvo {
 
-namespace {
-
-constexpr int warning_ticks = 50;
-constexpr int caption_length = 20;
-// The engine treats an objective up to this value as a failed evaluation.
-constexpr double failure_threshold = 0.01;
-// A mesh and a measured specimen whose sizes differ by more than this share
-// are not the same specimen.
-constexpr double specimen_size_tolerance = 0.005;
-// The solver's exit code for a stage that ended on a non-finite solution.
-
-bool file_exists(const std::string& path) {
-    return access(path.c_str(), F_OK) == 0;
-}
-
-std::string absolute_path(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-    std::string dir(cwd);
-    if (dir.back() != '/') dir += '/';
-    return dir + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
-}
-
-std::string canonical_dir(const std::string& dir) {
-    char resolved[PATH_MAX];
-    if (realpath(dir.c_str(), resolved) == nullptr) return dir;
-    return resolved;
-}
-
-bool same_dir(const std::string& a, const std::string& b) {
-    return canonical_dir(a) == canonical_dir(b);
-}
-
-std::string counter_caption(const KorvoState& s) {
-    return std::to_string(s.GACounter) + "/" + std::to_string(s.FEMCounter);
-}
-
-} // namespace
+using namespace loop_parts;
 
 Korvo::Korvo(ProcessLauncher& launcher, Clock& clock, KorvoEvents& events, KorvoOptions options)
     : launcher_(launcher), clock_(clock), events_(events), options_(std::move(options)),
@@ -72,21 +36,6 @@ Korvo::Korvo(ProcessLauncher& launcher, Clock& clock, KorvoEvents& events, Korvo
 
 Korvo::~Korvo() {
     evaluator_.reset();
-}
-
-void Korvo::configure_evaluator() {
-    EvaluatorOptions& options = evaluator_->options();
-    options.jobs = options_.jobs;
-    options.timeout_seconds = options_.solver_timeout_seconds;
-    options.program_dir = options_.program_dir;
-    options.serve = options_.serve;
-    std::vector<KorvoState*> tests;
-    for (std::size_t t = 0; t < test_count(); ++t) tests.push_back(&test_state(t));
-    evaluator_->set_tests(std::move(tests));
-}
-
-bool Korvo::serving() const {
-    return evaluator_->serving();
 }
 
 void Korvo::set_timer(TimerHandler handler, int tag, bool running) {
@@ -146,174 +95,10 @@ std::vector<int> Korvo::answer_descriptors() const {
     return evaluator_->descriptors();
 }
 
-void Korvo::end_servers() {
-    evaluator_->end_servers();
-}
-
 std::vector<int> Korvo::running_children() const {
     std::vector<int> children = evaluator_->children();
     if (child_id_ != 0) children.insert(children.begin(), child_id_);
     return children;
-}
-
-bool Korvo::ButtonOpenTClick(const std::string& chosen) {
-    KorvoState& s = *state_;
-    const std::string path = absolute_path(chosen);
-    derive_experimental_names(s.names, path);
-    if (s.FEMLoaded) derive_monitor_name(s.names, s.MonitorNode);
-    s.ui.LabelDir = s.names.CurrentDir;
-    try {
-        read_experimental_file(s, path);
-    } catch (const KorvoError& error) {
-        events_.message_box(MessageKind::error, error.what());
-        events_.repaint();
-        return false;
-    }
-    s.ExpLoaded = true;
-    s.ui.LabelT1 = "Number of items: " + std::to_string(s.maxData);
-    s.ui.LabelT2 = "Sample r/h: " + fixed_significant(s.r, 4, 2) + "/" + fixed_significant(s.h, 4, 2);
-    s.ui.GroupBox1 = " Triaxial: " + s.names.ProbName + " ";
-    s.ui.LabelTriaxFile = ShrinkName(s.names.FullProbName, caption_length);
-    s.ui.ButtonOpenTEnabled = false;
-    events_.repaint();
-    events_.draw_experimental();
-    return true;
-}
-
-bool Korvo::ButtonOpenFClick(const std::string& chosen) {
-    KorvoState& s = *state_;
-    const std::string path = absolute_path(chosen);
-    derive_solver_names(s.names, path);
-    TemplateRead read;
-    try {
-        read = read_solver_template(s, path);
-    } catch (const KorvoError& error) {
-        events_.message_box(MessageKind::error, error.what());
-        events_.repaint();
-        return false;
-    }
-    // The first monitored node's file is waited for. Further monitored nodes
-    // serve only when they lie on the specimen's outer surface, whose volume
-    // change they give; any other count is warned of.
-    derive_monitor_name(s.names, read.monitor_node);
-    find_specimen_outline(s);
-    if (read.monitor_count != 1 && !monitors_follow_outline(s))
-        events_.message_box(MessageKind::error, "Node monitor <> 1!");
-    s.FEMLoaded = true;
-    template_kept_ = false;
-    s.ui.LabelF1 = "Ver:" + s.FEMPassiveData[1] + "/ITR:" + std::to_string(s.ITRmax);
-    s.ui.LabelF2 = ShrinkName(s.names.FEMMonName, caption_length);
-    s.ui.GroupBox2 = " FEM: " + s.names.FEMname + " ";
-    s.ui.LabelFEMin = ShrinkName(s.names.FullFEMname, caption_length);
-    s.ui.LabelFEMout = ShrinkName(s.names.FEMOutName, caption_length);
-    s.ui.LabelFEMctr = ShrinkName(s.names.FEMCTRname, caption_length);
-    s.ui.ButtonOpenFEnabled = false;
-    events_.repaint();
-    return true;
-}
-
-bool Korvo::ButtonOpenGClick(const std::string& chosen) {
-    KorvoState& s = *state_;
-    const std::string path = absolute_path(chosen);
-    derive_engine_names(s.names, path);
-    try {
-        read_ga_settings(s, path);
-    } catch (const KorvoError& error) {
-        events_.message_box(MessageKind::error, error.what());
-        events_.repaint();
-        return false;
-    }
-    s.GALoaded = true;
-    s.ui.LabelG1 = "ITR:" + std::to_string(s.GACounterMax) + "/VAR:" + std::to_string(s.NVariabs);
-    s.ui.LabelG2 = ShrinkName(s.names.GAOutName, caption_length);
-    s.ui.GroupBox3 = " GA: " + s.names.GAname + " ";
-    s.ui.LabelGAin = ShrinkName(s.names.FullGAname, caption_length);
-    s.ui.LabelGAout = ShrinkName(s.names.GAOutName, caption_length);
-    s.ui.LabelGActr = ShrinkName(s.names.GACTRname, caption_length);
-    s.ui.ButtonOpenGEnabled = false;
-    events_.repaint();
-    return true;
-}
-
-bool Korvo::AddTest(const std::string& experimental_path, const std::string& solver_path) {
-    KorvoState& s = *state_;
-    if (busy()) {
-        events_.press_ignored("Add test");
-        return false;
-    }
-    if (!s.ExpLoaded || !s.FEMLoaded || !s.GALoaded) {
-        events_.message_box(
-            MessageKind::error,
-            "Open the first test's experimental file, FEM input and GA parameter file first.");
-        return false;
-    }
-    try {
-        if (!(peak_deviator(s) > 0.0))
-            fail_file(
-                s.names.FullProbName,
-                "no positive deviator (column 15): a test of a series is weighted by its peak deviator");
-        SeriesTest test = load_series_test(absolute_path(experimental_path), absolute_path(solver_path),
-                                           s.names.FullGAname, s.EffectiveAnalysis, s.VolumetricAnalysis);
-        std::vector<const KorvoState*> earlier{state_.get()};
-        for (const SeriesTest& other : further_) earlier.push_back(other.state.get());
-        join_series(test, earlier);
-        further_.push_back(std::move(test));
-    } catch (const KorvoError& error) {
-        events_.message_box(MessageKind::error, error.what());
-        events_.repaint();
-        return false;
-    }
-    events_.draw_experimental();
-    events_.repaint();
-    return true;
-}
-
-void Korvo::RemoveFurtherTests() {
-    if (busy()) {
-        events_.press_ignored("Remove tests");
-        return;
-    }
-    further_.clear();
-    events_.draw_experimental();
-    events_.repaint();
-}
-
-void Korvo::sync_series_settings() {
-    // The analysis chosen for the first test holds for every test.
-    for (SeriesTest& test : further_) {
-        test.state->EffectiveAnalysis = state_->EffectiveAnalysis;
-        test.state->VolumetricAnalysis = state_->VolumetricAnalysis;
-    }
-}
-
-bool Korvo::ready_for_loop(bool need_ga) {
-    const KorvoState& s = *state_;
-    std::string missing;
-    if (!s.ExpLoaded)
-        missing = "the experimental file";
-    else if (!s.FEMLoaded)
-        missing = "the FEM input file";
-    else if (need_ga && !s.GALoaded)
-        missing = "the GA parameter file";
-    if (!missing.empty()) {
-        events_.message_box(MessageKind::error, "Open " + missing + " first.");
-        return false;
-    }
-    // The children are started on <dir>/FEM/<name> and <dir>/GA/<name>, so
-    // the opened files must be those.
-    const std::string fem_dir = s.names.CurrentDir + "FEM/";
-    if (!same_dir(directory_of(s.names.FullFEMname), fem_dir)) {
-        events_.message_box(MessageKind::error, s.names.FullFEMname + ": the FEM input must lie in " +
-                                                    fem_dir + ", where the solver runs");
-        return false;
-    }
-    const std::string ga_dir = s.names.CurrentDir + "GA/";
-    if (need_ga && !same_dir(directory_of(s.names.FullGAname), ga_dir)) {
-        events_.message_box(MessageKind::error, s.names.FullGAname + ": the GA file must lie in " + ga_dir +
-                                                    ", where the engine runs");
-        return false;
-    }
-    return true;
 }
 
 std::string Korvo::program_path(const std::string& sub_dir, const std::string& name) const {
@@ -340,114 +125,6 @@ void Korvo::start_engine(bool first) {
     child_id_ = launcher_.start(request, error);
     child_started_ = clock_.now_seconds();
     if (child_id_ == 0) throw KorvoError(error);
-}
-
-void Korvo::start_solver(bool lean_run) {
-    const KorvoState& s = *state_;
-    // Outputs of an earlier, interrupted run must not pass for this run's.
-    for (const std::string& name : solver_outputs(s.names)) std::remove(name.c_str());
-    // The solver appends to the monitor files of the other monitored nodes
-    // (the specimen's outline): each run starts them afresh, so that they
-    // hold the last run's lines, not those of every candidate so far.
-    for (std::size_t m = 1; m < s.MonitorNodes.size(); ++m)
-        std::remove(
-            (s.names.CurrentDir + "FEM/" + s.names.FEMname + "." + std::to_string(s.MonitorNodes[m]) + ".TXT")
-                .c_str());
-    // A candidate's run writes only what the objective and the charts read.
-    const LaunchRequest request =
-        solver_run_request(program_path("FEM/", "kestrin"), s.names.CurrentDir + "FEM/", s.names.FEMname,
-                           lean_run ? SolverRunKind::lean : SolverRunKind::full);
-    std::string error;
-    child_id_ = launcher_.start(request, error);
-    child_started_ = clock_.now_seconds();
-    if (child_id_ == 0) throw KorvoError(error);
-}
-
-void Korvo::write_trial_input() {
-    KorvoState& s = *state_;
-    // The template's own material values would be lost under the first
-    // trial input: keep the user's file beside it.
-    if (!template_kept_) {
-        keep_original(s.names.FullFEMname);
-        template_kept_ = true;
-    }
-    SaveINP(s, s.names.FullFEMname);
-}
-
-void Korvo::load_candidate(int candidate) {
-    KorvoState& s = *state_;
-    for (int v = 1; v <= material_values; ++v)
-        s.FEMActiveData[static_cast<std::size_t>(v + 1)] =
-            s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
-}
-
-void Korvo::launch_jobs() {
-    KorvoState& s = *state_;
-    if (evaluator_->pending() == 0) {
-        // Whatever an interrupted identification left in the job folders
-        // belongs to no candidate of this list.
-        if (scored_folders_.empty()) clear_job_folders(s.names);
-        // The runs' files are handed over to FEM/ for a single test, the
-        // trial input over the template: keep the user's file beside it.
-        if (!template_kept_ && !series() && !serving()) {
-            keep_original(s.names.FullFEMname);
-            template_kept_ = true;
-        }
-        for (int candidate = s.FEMCounter + 1; candidate <= s.FEMCounterMax; ++candidate) {
-            ParameterSet values{};
-            for (int v = 1; v <= material_values; ++v)
-                values[static_cast<std::size_t>(v - 1)] =
-                    s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
-            evaluator_->submit(values, candidate,
-                               "generation " + std::to_string(s.GACounter) + ", candidate " +
-                                   std::to_string(candidate));
-        }
-    }
-    evaluator_->poll();
-}
-
-void Korvo::launch_best_jobs() {
-    KorvoState& s = *state_;
-    configure_evaluator();
-    evaluator_->stop();
-    clear_job_folders(s.names);
-    ParameterSet values{};
-    for (std::size_t v = 0; v < material_values; ++v) values[v] = s.FEMActiveData[v + 2];
-    // Every output: the best candidate's runs.
-    evaluator_->submit(values, 1, "the best candidate", true);
-    best_run_pending_ = true;
-    evaluator_->poll();
-}
-
-void Korvo::hand_over_jobs() {
-    const std::vector<std::string> folders = std::move(scored_folders_);
-    scored_folders_.clear();
-    hand_over_job_outputs(state_->names, folders);
-    clear_job_folders(state_->names); // the folders serve the next generation
-}
-
-void Korvo::finish_job_files() {
-    if (scored_folders_.empty()) return;
-    try {
-        hand_over_jobs();
-    } catch (const KorvoError& error) {
-        // The objectives are scored and the engine may be running already:
-        // the loop goes on, and the user learns that FEM/ lacks these files.
-        remove_job_folders(state_->names);
-        events_.message_box(MessageKind::warning, error.what());
-    }
-}
-
-void Korvo::stop_jobs() {
-    evaluator_->stop();
-    best_run_pending_ = false;
-    // The scored candidates' files still go to FEM/; the others' runs are
-    // made again when the loop resumes.
-    try {
-        hand_over_jobs();
-    } catch (const KorvoError&) {
-    }
-    remove_job_folders(state_->names);
 }
 
 void Korvo::ButtonStartClick() {
@@ -596,248 +273,6 @@ void Korvo::WaitGADone() {
     }
 }
 
-void Korvo::advance_solver_progress(const WatchedFiles& watched) {
-    KorvoState& s = *state_;
-    const int count = static_cast<int>(watched.size());
-    while (s.FEMok < count && file_exists(watched[static_cast<std::size_t>(s.FEMok)])) ++s.FEMok;
-}
-
-void Korvo::WaitFEMDone() {
-    KorvoState& s = *state_;
-    if (evaluator_->pending() > 0) {
-        WaitJobsDone();
-        return;
-    }
-    const SolverOutputs outputs = solver_outputs(s.names);
-    const WatchedFiles watched = watched_files(outputs, s.timer.tag != 1); // tag 1: the best candidate's run
-    const int expected = static_cast<int>(watched.size());
-    ++s.WaitCounter;
-    if (s.WaitCounter == warning_ticks) {
-        s.ui.WarningVisible = true;
-        events_.warning_window(true);
-        events_.repaint();
-    }
-    bool exit_seen = false;
-    int exit_code = 0;
-    std::string trouble;
-    if (child_id_ != 0) {
-        if (launcher_.status(child_id_) == ChildStatus::running) {
-            const double limit = options_.solver_timeout_seconds;
-            if (limit <= 0.0 || clock_.now_seconds() - child_started_ <= limit) return;
-            launcher_.kill(child_id_);
-            trouble = "the solver ran longer than " + shortest(limit) +
-                      " s; it was ended and the candidate scored 0";
-        } else {
-            exit_seen = true;
-            exit_code = launcher_.exit_code(child_id_);
-        }
-        child_id_ = 0;
-    }
-    advance_solver_progress(watched);
-    const std::string candidate = s.timer.tag == 1 ? std::string("the best candidate")
-                                                   : "generation " + std::to_string(s.GACounter) +
-                                                         ", candidate " + std::to_string(s.FEMCounter);
-    if (!trouble.empty()) {
-        trouble = candidate + ": " + trouble;
-    } else if (exit_seen && (exit_code != 0 || s.FEMok < expected)) {
-        trouble = solver_failure(
-            candidate, exit_code, solver_log_name(s.names.CurrentDir + "FEM/", s.names.FEMname),
-            s.FEMok < expected ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
-    }
-    if (trouble.empty() && !exit_seen && s.FEMok < expected) return;
-
-    s.ui.WarningVisible = false;
-    events_.warning_window(false);
-    s.timer.running = false;
-    // Without an observed exit, the outputs exist from the start of the
-    // loading stage on: give a short run time to finish writing them.
-    if (!exit_seen && trouble.empty()) clock_.sleep_ms(s.Sleepval);
-    s.ui.LabelFEM = IndicatorColour::black;
-    events_.repaint();
-    score_solver_run(trouble, outputs);
-}
-
-void Korvo::WaitJobsDone() {
-    KorvoState& s = *state_;
-    ++s.WaitCounter;
-    if (s.WaitCounter == warning_ticks) {
-        s.ui.WarningVisible = true;
-        events_.warning_window(true);
-        events_.repaint();
-    }
-    try {
-        evaluator_->poll();
-    } catch (const KorvoError& error) {
-        stop_jobs();
-        fail(error.what());
-        return;
-    }
-
-    // Taken strictly in candidate order, so the objective lines, the charts
-    // and the files in FEM/ follow the phenotype list as one run at a time.
-    s.timer.running = false;
-    while (std::optional<CandidateResult> result = evaluator_->take()) {
-        s.ui.WarningVisible = false;
-        events_.warning_window(false);
-        s.WaitCounter = 0;
-        const bool best_run = best_run_pending_;
-        score_result(*result, best_run);
-        if (halted_ || best_run) {
-            s.ui.LabelFEM = IndicatorColour::black;
-            events_.repaint();
-            stop_jobs();
-            return;
-        }
-    }
-
-    if (evaluator_->pending() == 0 && s.FEMCounter >= s.FEMCounterMax) {
-        // The runs' files go to FEM/ while the engine makes the next
-        // generation (ButtonStartClick): neither needs the other's files.
-        s.ui.LabelFEM = IndicatorColour::black;
-        events_.repaint();
-        set_timer(TimerHandler::ButtonStartClick, 0, true);
-        return;
-    }
-    s.ui.LabelFEM = IndicatorColour::red;
-    s.ui.ButtonStart = counter_caption(s);
-    set_timer(TimerHandler::WaitFEMDone, best_run_pending_ ? 1 : 0, true);
-}
-
-void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& outputs) {
-    KorvoState& s = *state_;
-    const bool best_run = s.timer.tag == 1;
-    bool appended = false;
-    try {
-        ObjectiveResult result;
-        if (trouble.empty()) {
-            std::remove(outputs[0].c_str());
-            read_solver_results(s, outputs[1], outputs[2]);
-            if (s.VolumetricAnalysis) read_simulated_volumetric(s, outputs[3]);
-            for (std::size_t i = 1; i < outputs.size(); ++i) std::remove(outputs[i].c_str());
-            events_.draw_experimental();
-            events_.draw_simulated();
-            result = compute_objective(s);
-            if (result.scored && !result.non_finite) s.ui.LabelObj = objective_caption(result.objective);
-        } else {
-            for (const std::string& name : outputs) std::remove(name.c_str());
-            report_solver_failure(trouble);
-        }
-        s.Objective = result.objective;
-
-        Evaluation evaluation;
-        evaluation.generation = s.GACounter;
-        evaluation.candidate = best_run ? 0 : s.FEMCounter;
-        evaluation.candidates = s.FEMCounterMax;
-        evaluation.objective = s.Objective;
-        evaluation.best_run = best_run;
-        for (int i = 2; i <= material_values + 1; ++i)
-            evaluation.parameters.push_back(s.FEMActiveData[static_cast<std::size_t>(i)]);
-        record_best(s.Objective);
-
-        if (!best_run) {
-            ++evaluated_;
-            appended = true;
-            append_objective(s.names.GADatName, s.Objective);
-        } else {
-            s.timer.tag = 0;
-            if (trouble.empty()) write_best_fit_table(s, result, s.names.BestFitName);
-        }
-        events_.repaint();
-        events_.candidate_scored(evaluation);
-        if (!best_run) set_timer(TimerHandler::ButtonStartClick, 0, true);
-    } catch (const KorvoError& error) {
-        // The k-th objective line belongs to the k-th candidate: a run whose
-        // results cannot be read still gets its line (0, a failed
-        // evaluation), so the list stays in step when the loop is resumed.
-        std::string text = error.what();
-        if (!best_run && !appended) {
-            try {
-                append_objective(s.names.GADatName, 0.0);
-                text += "\nThe candidate was scored 0; Start resumes with the next one.";
-            } catch (const KorvoError&) {
-            }
-        }
-        fail(text);
-    }
-}
-
-void Korvo::score_result(const CandidateResult& result, bool best_run) {
-    KorvoState& s = *state_;
-    const int candidate = best_run ? 0 : result.slot;
-    if (!best_run) {
-        s.FEMCounter = candidate;
-        load_candidate(candidate);
-    }
-    // A single test's file run leaves FEM/ as a run there does: what is
-    // scored is consumed, the rest is handed over.
-    const std::size_t tests = result.residuals.size();
-    const bool hand_over = !best_run && !series() && tests == 1 && !result.folders[0].empty();
-    std::vector<TestScore> scores(tests);
-    for (std::size_t i = 0; i < tests; ++i) {
-        const TestResiduals& residuals = result.residuals[i];
-        KorvoState& t = test_state(i);
-        scores[i].failed = residuals.failed;
-        scores[i].objective = residuals.raw > 0.0 ? 1.0 / residuals.raw : 1.0;
-        if (best_run && result.troubles[i].empty() && !residuals.failed)
-            write_best_fit_table(t, residuals.pairing, t.names.BestFitName);
-        if (hand_over)
-            for (const std::string& name : solver_outputs(t.names, result.folders[i]))
-                std::remove(name.c_str());
-    }
-    s.Objective = result.objective;
-    events_.draw_experimental();
-    events_.draw_simulated();
-    if (s.Objective > 0.0 && std::isfinite(s.Objective)) s.ui.LabelObj = objective_caption(s.Objective);
-    for (std::size_t i = 0; i < tests; ++i)
-        if (!result.troubles[i].empty())
-            report_solver_failure(result.troubles[i], test_state(i).names.FullFEMname);
-
-    Evaluation evaluation;
-    evaluation.generation = s.GACounter;
-    evaluation.candidate = candidate;
-    evaluation.candidates = s.FEMCounterMax;
-    evaluation.objective = s.Objective;
-    evaluation.best_run = best_run;
-    for (int i = 2; i <= material_values + 1; ++i)
-        evaluation.parameters.push_back(s.FEMActiveData[static_cast<std::size_t>(i)]);
-    if (series()) evaluation.tests = scores;
-    try {
-        if (best_run) {
-            // The best candidate's files go to FEM/, as its run there leaves
-            // them, every test's beside its template.
-            for (std::size_t i = 0; i < tests; ++i) {
-                const FileNames& names = test_state(i).names;
-                keep_original(names.FullFEMname);
-                hand_over_monitor_files(names, result.folders[i]);
-                hand_over_job_outputs(names, {result.folders[i]});
-            }
-        } else {
-            record_best(s.Objective);
-            ++evaluated_;
-            append_objective(s.names.GADatName, s.Objective);
-        }
-    } catch (const KorvoError& error) {
-        fail(error.what());
-        return;
-    }
-    s.timer.tag = 0;
-    events_.repaint();
-    events_.candidate_scored(evaluation);
-    if (!hand_over) return;
-    // Scored, even when the loop halts on it: its files belong in FEM/.
-    scored_folders_.push_back(result.folders[0]);
-    try {
-        hand_over_monitor_files(s.names, result.folders[0]);
-    } catch (const KorvoError& error) {
-        if (!halted_) fail(error.what());
-    }
-}
-
-std::string Korvo::solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
-                                  const std::string& missing) const {
-    return describe_solver_failure(candidate, exit_code, log_path, missing);
-}
-
 void Korvo::begin_identification() {
     best_objective_ = 0.0;
     best_parameters_.fill(0.0);
@@ -849,22 +284,6 @@ void Korvo::begin_identification() {
     failure_shown_generation_ = -1;
     sync_series_settings();
     scoring_run_ = false;
-}
-
-void Korvo::report_solver_failure(const std::string& text, const std::string& input) {
-    KorvoState& s = *state_;
-    if (first_failure_.empty()) {
-        first_failure_ = text;
-        first_failure_input_ = input.empty() ? s.names.FullFEMname : input;
-    }
-    const bool best_run = s.timer.tag == 1;
-    // An unattended identification must not stall on one box per candidate.
-    if (best_run || failure_shown_generation_ != s.GACounter) {
-        if (!best_run) failure_shown_generation_ = s.GACounter;
-        events_.message_box(MessageKind::warning, text);
-    } else {
-        events_.status_message(text);
-    }
 }
 
 void Korvo::finish_identification(const std::string& done_text) {
@@ -900,17 +319,6 @@ void Korvo::finish_identification(const std::string& done_text) {
         return;
     }
     events_.message_box(MessageKind::information, done_text);
-}
-
-bool Korvo::specimen_matches_mesh() {
-    const KorvoState& s = *state_;
-    const std::string mesh_path = directory_of(s.names.FullFEMname) + s.names.FEMname + ".MSH.INP";
-    MeshSize mesh;
-    // A mesh that cannot be read is refused by the solver in its own words.
-    if (!read_mesh_size(mesh_path, mesh)) return true;
-    const std::string text =
-        specimen_size_mismatch(mesh, s.h, s.r, specimen_size_tolerance, mesh_path, s.names.FullProbName);
-    return text.empty() || events_.confirm_go_on(text);
 }
 
 void Korvo::record_best(double objective) {
@@ -1041,15 +449,6 @@ void Korvo::ButtonBestClick() {
     } catch (const KorvoError& error) {
         fail(error.what());
     }
-}
-
-void Korvo::TrackBarOnChange(int trackbar1_position, int trackbar2_position) {
-    KorvoState& s = *state_;
-    auto clamp = [](int p) { return p < 1 ? 1 : (p > 10 ? 10 : p); };
-    s.Intval = clamp(trackbar1_position) * 50;
-    s.Sleepval = clamp(trackbar2_position) * 200;
-    s.ui.Panel1 = "Intervals:" + std::to_string(s.Intval) + "/" + std::to_string(s.Sleepval) + "[ms]";
-    events_.repaint();
 }
 
 } // namespace korvo
