@@ -145,6 +145,10 @@ struct KorvoState {
     // monitored node's displacements); off in the window.
     bool VolumetricAnalysis = false;
 
+    // The kind of test (test_kind.h): how its curves are scored; 0 the
+    // triaxial test.
+    int TestKind = 0;
+
     FileNames names;
     TimerState timer;
     WindowTexts ui;

@@ -8,6 +8,7 @@
 #include "simulated_results.h"
 #include "solver_command.h"
 #include "solver_template.h"
+#include "test_kind.h"
 #include "volumetric_strain.h"
 
 #include <cstdio>
@@ -240,7 +241,7 @@ std::optional<CandidateResult> Evaluator::take() {
         read(run, *candidate);
         result.troubles.push_back(run.trouble);
         result.folders.push_back(run.folder);
-        result.residuals.push_back(run.trouble.empty() ? test_residuals(*tests_[run.test]) : TestResiduals{});
+        result.residuals.push_back(run.trouble.empty() ? score_test(*tests_[run.test]) : TestResiduals{});
         tests.push_back(tests_[run.test]);
     }
     result.objective = score_candidate(tests, result.residuals);

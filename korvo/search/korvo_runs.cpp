@@ -13,6 +13,7 @@
 #include "simulated_results.h"
 #include "solver_command.h"
 #include "solver_template.h"
+#include "test_kind.h"
 #include "volumetric_strain.h"
 
 #include <cmath>
@@ -261,7 +262,8 @@ void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& ou
     const bool best_run = s.timer.tag == 1;
     bool appended = false;
     try {
-        ObjectiveResult result;
+        TestResiduals residuals;
+        double objective = 0.0;
         if (trouble.empty()) {
             std::remove(outputs[0].c_str());
             read_solver_results(s, outputs[1], outputs[2]);
@@ -269,13 +271,15 @@ void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& ou
             for (std::size_t i = 1; i < outputs.size(); ++i) std::remove(outputs[i].c_str());
             events_.draw_experimental();
             events_.draw_simulated();
-            result = compute_objective(s);
-            if (result.scored && !result.non_finite) s.ui.LabelObj = objective_caption(result.objective);
+            // Scored as every evaluated candidate is.
+            residuals = score_test(s);
+            objective = score_candidate({&s}, {residuals});
+            if (!residuals.failed) s.ui.LabelObj = objective_caption(objective);
         } else {
             for (const std::string& name : outputs) std::remove(name.c_str());
             report_solver_failure(trouble);
         }
-        s.Objective = result.objective;
+        s.Objective = objective;
 
         Evaluation evaluation;
         evaluation.generation = s.GACounter;
@@ -293,7 +297,7 @@ void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& ou
             append_objective(s.names.GADatName, s.Objective);
         } else {
             s.timer.tag = 0;
-            if (trouble.empty()) write_best_fit_table(s, result, s.names.BestFitName);
+            if (trouble.empty()) write_best_fit_table(s, residuals.pairing, s.names.BestFitName);
         }
         events_.repaint();
         events_.candidate_scored(evaluation);

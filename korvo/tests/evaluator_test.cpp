@@ -7,6 +7,8 @@
 #include "loop_fixture.h"
 #include "posix_platform.h"
 #include "series_tests.h"
+#include "simulated_results.h"
+#include "test_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,54 @@ TEST(Evaluator, ASolverThatDoesNotServeRunsAsProcessesAfterANote) {
     const std::optional<CandidateResult> result = evaluator.wait_next();
     ASSERT_TRUE(result.has_value());
     EXPECT_NEAR(result->objective, closed_form_objective(120, 1), 2e-3 * closed_form_objective(120, 1));
+}
+
+// A stand-in kind of test, as a new kind's file in the problem part writes
+// it: only the deviator is compared, pair by pair.
+korvo::TestResiduals deviator_only(const korvo::KorvoState& s) {
+    korvo::TestResiduals test;
+    test.pairing = korvo::compute_objective(s);
+    test.quantities = 1;
+    test.simulated_rows = s.maxResults;
+    if (!test.pairing.scored || test.pairing.non_finite) return test;
+    double sum = 0.0;
+    for (int m = 0; m < test.pairing.pair_count; ++m) {
+        const korvo::ResultPair& pair = test.pairing.pairs[static_cast<std::size_t>(m)];
+        const double d = s.Results[static_cast<std::size_t>(pair.simulated)][8] -
+                         s.Data[static_cast<std::size_t>(pair.experimental)][15];
+        test.residuals.push_back(d);
+        sum += d * d;
+    }
+    test.raw = std::sqrt(sum) / s.maxResults;
+    test.failed = !std::isfinite(test.raw);
+    return test;
+}
+
+TEST(Evaluator, ANewKindOfTestIsScoredByItsOwnResidualsWithNothingChangedInTheEvaluator) {
+    const int kind = korvo::add_test_kind({"deviator only", &deviator_only});
+    ASSERT_GT(kind, korvo::triaxial_test_kind);
+    EXPECT_STREQ(korvo::test_kind(kind).name, "deviator only");
+    for (const bool stand_in : {false, true}) {
+        SCOPED_TRACE(stand_in ? "stand-in kind" : "triaxial");
+        Bench bench;
+        if (stand_in) bench.tests.front().state->TestKind = kind;
+        auto evaluator = bench.make(2);
+        evaluator->submit(candidate(120, 1), 1, "candidate 1");
+        const std::optional<CandidateResult> result = evaluator->wait_next();
+        ASSERT_TRUE(result.has_value());
+        ASSERT_EQ(result->residuals.size(), 1u);
+        // Closed forms: the deviator alone, raw = sqrt(sum dq^2) / 10; the
+        // triaxial test adds the stress ratio, raw = sqrt(sum dq^2 (1 + 1e-4)) / 20.
+        double sum = 0.0;
+        for (int k = 1; k <= 10; ++k) {
+            const double e1 = 0.5 * k, dq = 120.0 * e1 / (1.0 + e1) - 100.0 * e1 / (1.0 + e1);
+            sum += dq * dq;
+        }
+        const double expected = stand_in ? 10.0 / std::sqrt(sum) : closed_form_objective(120, 1);
+        EXPECT_NEAR(result->objective, expected, 2e-3 * expected);
+        EXPECT_EQ(result->residuals[0].quantities, stand_in ? 1 : 2);
+        EXPECT_EQ(result->residuals[0].residuals.size(), stand_in ? 10u : 20u);
+    }
 }
 
 } // namespace
