@@ -92,4 +92,11 @@ bool read_choices(const std::string& path, IdentificationChoices& choices) {
     return true;
 }
 
+IdentificationChoices default_choices(const std::vector<std::pair<double, double>>& ranges) {
+    constexpr std::size_t pore_fluid_stiffness = 3;
+    IdentificationChoices choices;
+    choices.effective = ranges.size() > pore_fluid_stiffness && ranges[pore_fluid_stiffness].second > 0.0;
+    return choices;
+}
+
 } // namespace korvo

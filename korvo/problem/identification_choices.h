@@ -12,6 +12,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvo {
 
@@ -30,5 +32,10 @@ void write_choices(const std::string& path, const IdentificationChoices& choices
 // false when there is no such file. Raises KorvoError naming the file and
 // line when it cannot be read or holds an unknown key or a bad value.
 bool read_choices(const std::string& path, IdentificationChoices& choices);
+
+// Without such a file: a test whose search range of the pore-fluid
+// stiffness Kw (the fourth variable) reaches above 0 is undrained, and is
+// scored on effective stresses; one search, no volumetric strain.
+IdentificationChoices default_choices(const std::vector<std::pair<double, double>>& ranges);
 
 } // namespace korvo

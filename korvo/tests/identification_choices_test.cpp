@@ -93,4 +93,18 @@ TEST(IdentificationChoices, ReadsCrlfAndCommentsAndRefusesWhatItCannotTakeNaming
     EXPECT_EQ(korvo::choices_path("/a/b/TMD12.exp.txt"), "/a/b/TMD12.identify.txt");
 }
 
+TEST(IdentificationChoices, WithoutTheFileAPoreFluidStiffnessToSearchMeansEffectiveStresses) {
+    std::vector<std::pair<double, double>> ranges(18, {1.0, 2.0});
+    ranges[3] = {0.0, 0.0}; // Kw held at 0: drained
+    EXPECT_FALSE(korvo::default_choices(ranges).effective);
+    ranges[3] = {20000.0, 200000.0};
+    const IdentificationChoices undrained = korvo::default_choices(ranges);
+    EXPECT_TRUE(undrained.effective);
+    EXPECT_FALSE(undrained.volumetric);
+    EXPECT_EQ(undrained.starts, 1);
+    ranges[3] = {5000.0, 5000.0}; // a fixed, positive Kw: undrained too
+    EXPECT_TRUE(korvo::default_choices(ranges).effective);
+    EXPECT_FALSE(korvo::default_choices({{1.0, 2.0}}).effective); // too few variables to say
+}
+
 } // namespace

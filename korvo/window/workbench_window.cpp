@@ -435,28 +435,29 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
     exp_ = experimental;
     fem_ = solver_input;
     ga_ = ga_file;
-    // How --new-test chose to score the test, so that Start runs what the
-    // command it printed runs.
-    starts_ = 1;
-    try {
-        IdentificationChoices choices;
-        if (read_choices(choices_path(experimental.toStdString()), choices)) {
-            effective_->setChecked(choices.effective);
-            volumetric_->setChecked(choices.volumetric);
-            starts_ = choices.starts;
-            log(QString("Scored as %1 says: %2%3, %4 start(s)")
-                    .arg(qs(choices_path(experimental.toStdString())),
-                         choices.effective ? "effective stresses" : "total stresses",
-                         choices.volumetric ? " and the volumetric strain" : "")
-                    .arg(starts_));
-        }
-    } catch (const KorvoError& error) {
-        report(MessageKind::error, error.what());
-    }
     history_.clear();
     shown_.fill(0.0);
     shown_objective_ = 0.0;
     load_ranges();
+    // How --new-test chose to score the test, so that Start runs what the
+    // command it printed runs; without its file, an undrained test (a
+    // pore-fluid stiffness to search) is scored on effective stresses.
+    try {
+        const std::string path = choices_path(experimental.toStdString());
+        IdentificationChoices choices = default_choices(ranges_);
+        const bool remembered = read_choices(path, choices);
+        effective_->setChecked(choices.effective);
+        if (remembered) volumetric_->setChecked(choices.volumetric);
+        starts_ = choices.starts;
+        log(QString("Scored %1: %2%3, %4 start(s)")
+                .arg(remembered ? "as " + qs(path) + " says" : QString("by the GA file's ranges"),
+                     choices.effective ? "effective stresses" : "total stresses",
+                     choices.volumetric ? " and the volumetric strain" : "")
+                .arg(starts_));
+    } catch (const KorvoError& error) {
+        starts_ = 1;
+        report(MessageKind::error, error.what());
+    }
     files_->setText(
         QString("<b>Measured</b> %1<br><b>Solver input</b> %2<br><b>GA</b> %3")
             .arg(experimental.toHtmlEscaped(), solver_input.toHtmlEscaped(), ga_file.toHtmlEscaped()));
