@@ -26,9 +26,10 @@ repository's example is never changed). There korvo runs the identification
 (korvo --batch ... --seed 1, so every run finds the same result), and when it
 is done runs the engine's best candidate once more (korvo --batch ... --best):
 this script prints its parameters beside the true ones the synthetic curves
-were made from and how closely it reproduces the measured deviator (and, for
-the undrained test, pore pressure), and names the best-fit table and the chart
-picture fit.png. korvo's output is kept in the work folder (korvo.log,
+were made from, how closely it reproduces the measured deviator (and, for
+the undrained test, pore pressure) and how well the data determine each
+parameter, and names the best-fit table, the chart picture fit.png and the
+report report.html. korvo's output is kept in the work folder (korvo.log,
 korvo-best.log).
 EOF
 }
@@ -89,7 +90,8 @@ echo
 
 # korvo reports every candidate; show one line per generation, pass on
 # everything else up to its parameter list (the engine's best candidate is
-# run again below, and its parameters are printed beside the true ones).
+# run again below, and its parameters are printed beside the true ones; its
+# identifiability table is shown at the end).
 started=$(date +%s)
 set +e
 "$bin/korvo" --batch --exp "$work/triax_synthetic.exp.txt" --fem "$work/FEM/triax.INP" \
@@ -117,9 +119,11 @@ if [ "$status" -ne 0 ]; then
 fi
 
 # The engine's best candidate, run once more: its parameters, the best-fit
-# table (measured and simulated values at every paired strain) and the chart.
+# table (measured and simulated values at every paired strain), the chart and
+# the report with the identifiability analysis around that candidate.
 if ! "$bin/korvo" --batch --exp "$work/triax_synthetic.exp.txt" --fem "$work/FEM/triax.INP" \
-  --ga "$work/GA/triax.GA" "${analysis[@]}" --best --plot "$work/fit.png" >"$work/korvo-best.log" 2>&1; then
+  --ga "$work/GA/triax.GA" "${analysis[@]}" --best --plot "$work/fit.png" --report "$work/report.html" \
+  >"$work/korvo-best.log" 2>&1; then
   echo "korvo could not run the best candidate; its output is in $work/korvo-best.log" >&2
   exit 1
 fi
@@ -162,6 +166,11 @@ if deviator=$(best_fit_rms "$table" 2 3) &&
   fi
 fi
 echo
-echo "Best-fit table: $table"
+echo "How well the data determine each free parameter (korvo's identifiability analysis):"
+awk '/^How well the data/ { found = 1; next } found && /^Identifiability table:/ { exit } found { print }' \
+  "$work/korvo.log"
+echo
+echo "Best-fit table: $table (and as CSV: ${table%.txt}.csv)"
 echo "Chart of the measured curves and those of the best candidate: $work/fit.png"
+echo "Report (tests, figures, identified values with their uncertainty): $work/report.html"
 echo "All files of the run: $work"

@@ -30,4 +30,8 @@ done
 if [ "$(id -u)" -ne 0 ]; then
   echo "test.sh: skipping the Slurm job-array test (slurm.job_array): it must run as root to start slurmd"
 fi
+if ! command -v chromium >/dev/null; then
+  echo "test.sh: skipping the report's browser test (korvo_report_browser_test): chromium is not installed" \
+    "(Debian: apt-get install --no-install-recommends chromium)"
+fi
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"

@@ -16,7 +16,8 @@
 #include <cstring>
 
 #ifdef KORVO_HAS_WINDOW
-#include "chart_png.h"
+#include "chart_pictures.h"
+#include "report_file.h"
 #include "run_window.h"
 #endif
 
@@ -31,9 +32,10 @@ void print_usage(std::FILE* out) {
                "             [--screenshot FILE.png SECONDS|done]    the workbench (--classic: the form)\n"
                "       korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
                "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
-               "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
+               "             [--timeout SECONDS] [--jobs N] [--plot FILE.png|.svg|.pdf] [--volumetric]\n"
                "             [--profile NAME] [--no-identifiability] [--no-polish]\n"
-               "             [--polish-runs N] [--starts K] [--no-serve]   without a window\n"
+               "             [--polish-runs N] [--starts K] [--no-serve]\n"
+               "             [--report FILE.html|.pdf]                     without a window\n"
                "             (--exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt --fem FEM/B.INP ...:\n"
                "             a series of tests of one material, identified jointly)\n"
                "       korvo --make-exp FEM/NAME.triax.txt HEIGHT_MM RADIUS_MM OUT.exp.txt\n"
@@ -61,8 +63,9 @@ void print_usage(std::FILE* out) {
 
 int main(int argc, char** argv) {
 #ifdef KORVO_HAS_WINDOW
-    korvo::set_plot_writer(&write_plot_png); // the window's chart drawing, for --plot
-    korvo::set_envelope_writer(&korvo::window::write_envelope_png);
+    korvo::set_plot_writer(&korvo::window::write_chart_picture); // the window's chart drawing, for --plot
+    korvo::set_envelope_writer(&korvo::window::write_envelope_picture);
+    korvo::set_report_writer(&korvo::window::write_report);
 #endif
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--batch") == 0) return korvo::run_batch(argc, argv);

@@ -55,7 +55,7 @@ if [ "$status" -ne 0 ]; then
 fi
 
 if ! "$bin/korvo" --batch "${pairs[@]}" --ga "$work/GA/series.GA" --best --plot "$work/fit.png" \
-  >"$work/korvo-best.log" 2>&1; then
+  --report "$work/report.html" >"$work/korvo-best.log" 2>&1; then
   echo "korvo could not run the best candidate; its output is in $work/korvo-best.log" >&2
   exit 1
 fi
@@ -92,7 +92,7 @@ for test in "${tests[@]}"; do
 done
 echo
 echo "How well the three tests together determine each parameter:"
-awk '/^How well the data/ { found = 1 } found && !/^Identifiability table:/ { print }' "$work/korvo-best.log"
+awk '/^How well the data/ { found = 1 } found && /^Identifiability table:/ { exit } found { print }' "$work/korvo-best.log"
 
 # The test at 100 kPa alone, around the same candidate: one test is one point
 # of the failure envelope, so cohesion and friction trade off.
@@ -108,9 +108,10 @@ if ! "$bin/korvo" --batch --exp "$single/s100_synthetic.exp.txt" --fem "$single/
 fi
 echo
 echo "The test at 100 kPa alone, around the same candidate:"
-awk '/^How well the data/ { found = 1; next } found && !/^Identifiability table:/ { print }' "$work/korvo-single.log"
+awk '/^How well the data/ { found = 1; next } found && /^Identifiability table:/ { exit } found { print }' "$work/korvo-single.log"
 echo
 echo "Best-fit tables: $work/<test>_synthetic.exp.txt.best.txt; pictures: $work/fit.<test>.png"
 echo "Identifiability tables: $work/s50_synthetic.exp.txt.identifiability.txt (joint),"
 echo "  $single/s100_synthetic.exp.txt.identifiability.txt (the test at 100 kPa alone)"
+echo "Report (tests, figures, envelope, identified values with their uncertainty): $work/report.html"
 echo "All files of the run: $work"

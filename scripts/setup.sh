@@ -11,6 +11,7 @@ packages=(
   googletest
   libbenchmark-dev  # Google Benchmark
   qt6-base-dev      # Qt 6 Widgets for korvo's window
+  qt6-svg-dev       # Qt Svg: the SVG pictures and the report's inline figures
   libgl1-mesa-dev   # OpenGL headers that Qt 6's CMake files ask for
   libceres-dev      # Ceres Solver: korvo's bounded least-squares polish and covariance
   libeigen3-dev     # Eigen: the linear algebra around it

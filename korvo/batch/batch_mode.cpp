@@ -11,8 +11,10 @@
 #include "number_text.h"
 #include "parameter_names.h"
 #include "ended_steps.h"
+#include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
+#include "result_tables.h"
 #include "series_batch.h"
 #include "several_starts.h"
 #include "volumetric_strain.h"
@@ -36,12 +38,14 @@ namespace {
 
 PlotWriter plot_writer = nullptr;
 EnvelopeWriter envelope_writer = nullptr;
+ReportWriter report_writer = nullptr;
 
 // The engine counts an objective up to this value as a failed evaluation.
 constexpr double failure_threshold = 0.01;
 
 struct BatchArguments {
     std::string exp, fem, ga, plot;
+    std::string report; // --report FILE.html|.pdf
     // Every --exp and --fem in order: several pairs make a series of tests.
     std::vector<std::string> exps, fems;
     std::string profile; // --profile NAME
@@ -72,9 +76,9 @@ int usage() {
     std::fputs(
         "usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
         "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
-        "             [--timeout SECONDS] [--jobs N] [--plot FILE.png] [--volumetric]\n"
+        "             [--timeout SECONDS] [--jobs N] [--plot FILE.png|.svg|.pdf] [--volumetric]\n"
         "             [--profile NAME] [--no-identifiability] [--no-polish] [--polish-runs N]\n"
-        "             [--starts K] [--no-serve]\n"
+        "             [--starts K] [--no-serve] [--report FILE.html|.pdf]\n"
         "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
         "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
         "  --continue    go on with the identification this GA file has begun\n"
@@ -84,6 +88,9 @@ int usage() {
         "                positive] of column 4 of the measured file\n"
         "  --profile NAME  a profile of one parameter in the identifiability analysis\n"
         "  --no-identifiability  no identifiability analysis after the run\n"
+        "  --report FILE  the report of the best candidate (tests, figures, identified values\n"
+        "                with their uncertainty, fit), HTML or PDF by the suffix; after an\n"
+        "                identification the best candidate is run once more for it, as --best\n"
         "  --polish-runs N  the least-squares polish after the search makes at most N solver\n"
         "                runs per free parameter plus one (and per test); default 64\n"
         "Ctrl-C (or SIGTERM, SIGUSR1) ends the solver runs under way and keeps the engine's\n"
@@ -150,6 +157,8 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
                              a.profile.c_str());
                 return false;
             }
+        } else if (word == "--report" && has_value) {
+            a.report = value();
         } else if ((word == "--ga" || word == "--plot") && has_value) {
             std::string& target = word == "--ga" ? a.ga : a.plot;
             target = value();
@@ -200,6 +209,21 @@ bool parse_arguments(int argc, char** argv, BatchArguments& a) {
     if (a.resume + a.best + a.fresh > 1) {
         std::fputs("korvo: --continue, --best and --fresh exclude each other\n", stderr);
         return false;
+    }
+    if (!a.plot.empty() && !picture_path_problem(a.plot, "--plot").empty()) {
+        std::fprintf(stderr, "korvo: %s\n", picture_path_problem(a.plot, "--plot").c_str());
+        return false;
+    }
+    if (!a.report.empty()) {
+        if (!report_path_problem(a.report).empty()) {
+            std::fprintf(stderr, "korvo: %s\n", report_path_problem(a.report).c_str());
+            return false;
+        }
+        if (report_writer == nullptr) {
+            std::fputs("korvo: --report needs the window's chart drawing, which this program was built without\n",
+                       stderr);
+            return false;
+        }
     }
     if (!a.plot.empty() && plot_writer == nullptr) {
         std::fputs("korvo: --plot needs the window's chart drawing, which this program was built without\n",
@@ -454,6 +478,10 @@ void set_envelope_writer(EnvelopeWriter writer) {
     envelope_writer = writer;
 }
 
+void set_report_writer(ReportWriter writer) {
+    report_writer = writer;
+}
+
 bool shared_input_failure(const std::string& failure) {
     for (const char* what :
          {"Error in MSH reading", "Error in BMP reading", "Error in LOAD reading", "Error in DISP reading"})
@@ -478,6 +506,56 @@ std::string template_paths(const std::string& text) {
     }
     return mapped + text.substr(from);
 }
+
+namespace {
+
+// The command as typed, for the report's header: words with a blank or a
+// quote are quoted.
+std::string command_line(int argc, char** argv) {
+    std::string text = "korvo";
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        text += ' ';
+        if (word.find_first_of(" \t'\"") == std::string::npos && !word.empty())
+            text += word;
+        else
+            text += "'" + word + "'";
+    }
+    return text;
+}
+
+// The same command as a run of the best candidate: without what starts or
+// continues a search (--fresh, --continue, --starts K), with --best.
+int run_best_for_report(int argc, char** argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--fresh" || word == "--continue") continue;
+        if (word == "--starts" && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        words.push_back(word);
+    }
+    words.push_back("--best");
+    std::vector<char*> best_argv;
+    for (std::string& word : words) best_argv.push_back(word.data());
+    best_argv.push_back(nullptr);
+    std::printf("\nThe best candidate, run once more for the report:\n");
+    std::fflush(stdout);
+    return run_batch(static_cast<int>(words.size()), best_argv.data());
+}
+
+std::string local_time_text() {
+    char stamp[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M %Z", &local);
+    return stamp;
+}
+
+} // namespace
 
 int run_batch(int argc, char** argv) {
     BatchArguments args;
@@ -511,7 +589,8 @@ int run_batch(int argc, char** argv) {
     // starts leave there as one search does: the starts play no part.
     if (series.starts > 1 && !args.best) {
         if (!args.resume && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
-        return run_several_starts(series, plot_writer);
+        const int code = run_several_starts(series, plot_writer);
+        return code == 0 && !args.report.empty() ? run_best_for_report(argc, argv) : code;
     }
 
     SteadyClock clock;
@@ -705,12 +784,71 @@ int run_batch(int argc, char** argv) {
         std::printf("Strength envelope: %s\n", path.c_str());
     }
     // How well the data determine each free parameter, around the best
-    // candidate (the engine's best record).
+    // candidate (the engine's best record). After --best the starts of a
+    // several-start identification join the verdicts with their spread.
+    IdentifiabilityReport findings;
+    bool analysed = false;
     if (code == 0 && args.identifiability &&
         (args.best ? events.last_.objective > failure_threshold : korvo.best_objective() > 0.0)) {
-        if (!args.best) return identifiability_step(series);
-        if (run_identifiability_after(series) == AnalysisEnd::stopped)
-            return report_interruption(stop_signal(), args.ga, true);
+        if (!args.best) {
+            const int analysis = identifiability_step(series);
+            if (analysis != 0 || args.report.empty()) return analysis;
+        } else {
+            const AnalysisEnd end = run_identifiability_after(series, &findings, finished_starts(args.ga));
+            if (end == AnalysisEnd::stopped) return report_interruption(stop_signal(), args.ga, true);
+            analysed = end == AnalysisEnd::made;
+        }
+    }
+    // An identification asked for a report: the run of its best candidate
+    // makes it, as --best would.
+    if (!args.best && code == 0 && !args.report.empty()) return run_best_for_report(argc, argv);
+    if (args.best && code == 0) {
+        ReportContent content;
+        content.tests = tests;
+        for (const TestScore& test : events.last_.tests) content.test_objectives.push_back(test.objective);
+        content.values = events.last_.parameters;
+        content.objective = events.last_.objective;
+        content.identifiability_made = analysed;
+        content.identifiability = findings;
+        content.ga_path = s.names.FullGAname;
+        content.command = command_line(argc, argv);
+        content.created = local_time_text();
+        try {
+            content.ranges = read_search_ranges(args.ga);
+        } catch (const KorvoError& error) {
+            std::fprintf(stderr, "korvo: %s\n", error.what());
+        }
+        if (content.values.size() == material_values) {
+            const std::string remarks = bound_remarks(args.ga, content.values.data());
+            for (std::size_t from = 0; from < remarks.size();) {
+                std::size_t end = remarks.find('\n', from);
+                if (end == std::string::npos) end = remarks.size();
+                std::string line = remarks.substr(from, end - from);
+                while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+                if (!line.empty() && line.back() != ':') content.remarks.push_back(line);
+                from = end + 1;
+            }
+            if (!(content.objective > failure_threshold))
+                content.remarks.push_back("The fit is poor: the objective is not above the failure threshold " +
+                                          shortest(failure_threshold) + ".");
+            const std::string values_path = s.names.FullProbName + ".values.csv";
+            try {
+                write_table_file(values_path, identified_values_csv(content.values.data(), content.ranges,
+                                                                    analysed ? &findings : nullptr));
+                std::printf("Identified values (CSV): %s\n", values_path.c_str());
+            } catch (const KorvoError& error) {
+                std::fprintf(stderr, "korvo: %s\n", error.what());
+                return 1;
+            }
+        }
+        if (!args.report.empty()) {
+            std::string error;
+            if (!report_writer(content, args.report, error)) {
+                std::fprintf(stderr, "korvo: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("Report: %s\n", args.report.c_str());
+        }
     }
     return code;
 }

@@ -34,6 +34,7 @@
 #pragma once
 
 #include "korvo_state.h"
+#include "report_content.h"
 
 #include <string>
 #include <vector>
@@ -41,10 +42,10 @@
 namespace korvo {
 
 // Draws the four charts of the measured and the last simulated curves into a
-// PNG file; returns false with error filled in. The window owns the chart
-// drawing: when korvo is built with it, main() installs
-//   bool write_plot_png(const korvo::KorvoState& state, const std::string& png_path, std::string& error);
-// declared in window/run_window.h. Without a writer, --plot is refused.
+// picture file of the kind its suffix tells (.png, .svg, .pdf); returns false
+// with error filled in. The window owns the chart drawing: when korvo is
+// built with it, main() installs korvo::window::write_chart_picture
+// (window/chart_pictures.h). Without a writer, --plot is refused.
 using PlotWriter = bool (*)(const KorvoState& state, const std::string& png_path, std::string& error);
 void set_plot_writer(PlotWriter writer);
 // The strength envelope of a series (the tests' peak and end states against
@@ -53,6 +54,11 @@ void set_plot_writer(PlotWriter writer);
 using EnvelopeWriter = bool (*)(const std::vector<const KorvoState*>& tests, const double* parameters,
                                 const std::string& png_path, std::string& error);
 void set_envelope_writer(EnvelopeWriter writer);
+
+// The report of a best-candidate run (--best --report FILE.html|.pdf,
+// report/report_file.h); the window installs it beside the plot writer.
+using ReportWriter = bool (*)(const ReportContent& content, const std::string& path, std::string& error);
+void set_report_writer(ReportWriter writer);
 
 // argv[0] is the program; the arguments follow "--batch" (which may be
 // among them and is ignored).

@@ -1,5 +1,7 @@
 #include "series_batch.h"
 
+#include "picture_format.h"
+
 #include "batch_mode.h"
 #include "bound_check.h"
 #include "engine_files.h"
@@ -12,6 +14,7 @@
 #include "mesh_size.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
 #include "series_tests.h"
@@ -97,11 +100,12 @@ ParameterSet best_record(KorvoState& state) {
 } // namespace
 
 std::string picture_of_test(const std::string& plot_path, const std::string& label) {
-    const std::string png = ".png";
-    if (plot_path.size() > png.size() &&
-        plot_path.compare(plot_path.size() - png.size(), png.size(), png) == 0)
-        return plot_path.substr(0, plot_path.size() - png.size()) + "." + label + png;
-    return plot_path + "." + label + png;
+    // The test's name goes before the suffix, which tells the picture's kind.
+    if (picture_format(plot_path) != PictureFormat::unknown) {
+        const std::size_t dot = plot_path.rfind('.');
+        return plot_path.substr(0, dot) + "." + label + plot_path.substr(dot);
+    }
+    return plot_path + "." + label + ".png";
 }
 
 bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::string& plot_path,
@@ -120,7 +124,8 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
     return true;
 }
 
-AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options) {
+AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, IdentifiabilityReport* result,
+                                      const std::vector<StartResult>& starts) {
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
     try {
@@ -135,8 +140,10 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options) {
         Evaluator& runner = *evaluator;
         const ParameterSet best = best_record(*tests.front().state);
         try {
-            const bool made = report_identifiability(tests, runner, best, nullptr,
-                                                     {options.profile, identifiability_suffix(options)});
+            IdentifiabilityOptions analysis(options.profile, identifiability_suffix(options));
+            analysis.starts = starts;
+            analysis.result = result;
+            const bool made = report_identifiability(tests, runner, best, nullptr, analysis);
             runner.remove_job_folders();
             return made ? AnalysisEnd::made : AnalysisEnd::not_made;
         } catch (const StopRequest&) {

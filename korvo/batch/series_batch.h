@@ -11,6 +11,7 @@
 #pragma once
 
 #include "batch_mode.h"
+#include "identifiability_run.h"
 
 #include <string>
 #include <vector>
@@ -61,16 +62,21 @@ bool draw_pictures(const std::vector<const KorvoState*>& tests, const std::strin
 // The identifiability analysis alone, around the last record of the engine's
 // best file (after a single test's identification or best run): made, not
 // made (after a message), or ended by a stop request (its runs ended and
-// their folders removed; stop_signal() gives the signal).
+// their folders removed; stop_signal() gives the signal). With `result`, the
+// findings are handed back too; `starts` are the starts of a several-start
+// identification whose spread joins the verdicts.
 enum class AnalysisEnd { made, not_made, stopped };
-AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options);
+AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options,
+                                      IdentifiabilityReport* result = nullptr,
+                                      const std::vector<StartResult>& starts = {});
 
 // The identification's result as printed at its end: "Best objective: X",
 // then the 18 values with their names.
 void print_best_values(double objective, const double* values);
 
 // The picture of test `label` when a series draws one per test:
-// "fit.png" -> "fit.A.png".
+// "fit.png" -> "fit.A.png", "fit.svg" -> "fit.A.svg" (a name without a
+// picture's suffix gets ".png").
 std::string picture_of_test(const std::string& plot_path, const std::string& label);
 
 } // namespace korvo

@@ -3,6 +3,7 @@
 #include "korvo_error.h"
 #include "line_reader.h"
 #include "number_text.h"
+#include "result_tables.h"
 #include "text_scanner.h"
 #include "volumetric_strain.h"
 
@@ -181,6 +182,7 @@ void write_best_fit_table(const KorvoState& s, const ObjectiveResult& result, co
     if (!file) fail_file(path, std::string("cannot create the best-fit table: ") + std::strerror(errno));
     const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
     if (!file.close() || !written) fail_file(path, "cannot write the best-fit table");
+    write_table_file(best_fit_csv_path(path), best_fit_csv(s, result));
 }
 
 std::string objective_caption(double objective) {

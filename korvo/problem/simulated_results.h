@@ -66,7 +66,8 @@ bool reaches_strain(double measured, double simulated);
 ObjectiveResult compute_objective(const KorvoState& state);
 
 // The table that sets the best candidate's simulation beside the
-// measurement, one line per pair.
+// measurement, one line per pair. The writer puts its CSV twin beside it
+// (result_tables.h).
 std::string best_fit_table(const KorvoState& state, const ObjectiveResult& result);
 void write_best_fit_table(const KorvoState& state, const ObjectiveResult& result, const std::string& path);
 

@@ -354,6 +354,7 @@ bool report_identifiability(std::vector<SeriesTest>& tests, Evaluator& runner,
             }
         }
 
+        if (options.result != nullptr) *options.result = report;
         std::printf("%s", identifiability_table(report).c_str());
         const std::string path = first.names.FullProbName + options.file_suffix;
         write_text(path, identifiability_file_text(report));

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "evaluator.h"
+#include "identifiability.h"
 #include "series_tests.h"
 
 #include <string>
@@ -41,6 +42,8 @@ struct IdentifiabilityOptions {
     std::string file_suffix = ".identifiability.txt";
     // The starts of a several-start identification (empty: one search).
     std::vector<StartResult> starts;
+    // Receives the findings as printed, when given (the report shows them).
+    IdentifiabilityReport* result = nullptr;
 };
 
 // Runs the analysis around `best` (18 values) and prints and writes its

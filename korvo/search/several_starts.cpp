@@ -259,6 +259,33 @@ std::string best_file_of(const Start& start) {
 
 } // namespace
 
+std::vector<StartResult> finished_starts(const std::string& ga_path) {
+    std::vector<StartResult> starts;
+    const fs::path ga(ga_path);
+    const fs::path folder = ga.parent_path().parent_path() / "starts";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return starts;
+    std::vector<fs::path> numbered;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_directory(ec)) numbered.push_back(entry.path());
+    std::sort(numbered.begin(), numbered.end());
+    for (const fs::path& start : numbered) {
+        const fs::path best = start / ga.parent_path().filename() / (ga.stem().string() + ".best.txt");
+        if (!fs::exists(best, ec)) continue;
+        try {
+            const BestRecord record = read_best_file(best.string());
+            if (record.values != material_values || !(record.objective > 0.0)) continue;
+            StartResult result;
+            result.objective = record.objective;
+            for (std::size_t v = 0; v < material_values; ++v) result.values[v] = record.parameters[v];
+            starts.push_back(result);
+        } catch (const KorvoError&) {
+            // A start that left no readable best file took no part.
+        }
+    }
+    return starts;
+}
+
 int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer) {
     try {
         // The tests are read here once, so a wrong file is reported before

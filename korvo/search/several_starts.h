@@ -17,9 +17,11 @@
 // spread of the starts that ended within a tolerance of the best objective.
 #pragma once
 
+#include "identifiability_run.h"
 #include "series_batch.h"
 
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -42,6 +44,11 @@ int generations_per_start(int generations, int starts, int population, int free_
 // With a plot path the best candidate's curves are drawn (one picture per
 // test of a series, as there).
 int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer);
+
+// The starts that a several-start identification left in the working folder
+// of ga_path (DIR/starts/<k>/GA/NAME.best.txt), in their order; those
+// without a scored best record are left out. None when it ran one search.
+std::vector<StartResult> finished_starts(const std::string& ga_path);
 
 // The GA file's text with its number of engine runs (line 4N + 13, N the
 // variables) replaced.

@@ -1,6 +1,6 @@
 #include "run_window.h"
 
-#include "chart_png.h"
+#include "chart_pictures.h"
 #include "korvo_window.h"
 #include "workbench_window.h"
 
@@ -139,10 +139,6 @@ int run_classic(QApplication& application, const WindowArguments& args) {
 } // namespace
 
 } // namespace korvo::window
-
-bool write_plot_png(const korvo::KorvoState& state, const std::string& png_path, std::string& error) {
-    return korvo::window::write_chart_png(state, png_path, error);
-}
 
 int run_window(int argc, char** argv) {
     using namespace korvo::window;

@@ -22,9 +22,3 @@
 #include <string>
 
 int run_window(int argc, char** argv);
-
-// The four charts of the measured and the last simulated curves as a PNG
-// file, drawn like the window's charts at a readable size with axes and a
-// legend: the batch mode's --plot writer (korvo::PlotWriter). False with
-// error filled in when the file cannot be written.
-bool write_plot_png(const korvo::KorvoState& state, const std::string& png_path, std::string& error);

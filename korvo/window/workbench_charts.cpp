@@ -1,6 +1,7 @@
 #include "workbench_charts.h"
 
 #include "charts.h"
+#include "fit_measures.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -40,6 +41,14 @@ QString tick_label(double value, double step) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step * 1e-9 ? 0.0 : value);
     return QString::fromLatin1(text);
+}
+
+// A series with at least one finite point: only such a series is drawn, and
+// only it gets a legend entry.
+bool drawn(const PlotSeries& s) {
+    for (const QPointF& p : s.points)
+        if (std::isfinite(p.x()) && std::isfinite(p.y())) return true;
+    return false;
 }
 
 PlotSeries series(const QString& name, const QColor& colour) {
@@ -109,7 +118,7 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         const double left = rect.left() + line * 1.6 + label_width + 8.0;
         double x = left;
         for (const PlotSeries& s : plot.series) {
-            if (s.name.isEmpty()) continue;
+            if (s.name.isEmpty() || !drawn(s)) continue;
             const double width = 34.0 + metrics.horizontalAdvance(s.name) + 16.0;
             if (legend_rows == 0) legend_rows = 1;
             if (x > left && x + width > rect.right() - 4.0) {
@@ -120,7 +129,8 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
             x += width;
         }
     }
-    const double top = rect.top() + line * 1.6 + legend_rows * line;
+    const int caption_rows = static_cast<int>(plot.captions.size());
+    const double top = rect.top() + line * 1.6 + (legend_rows + caption_rows) * line;
     const QRectF area(rect.left() + line * 1.6 + label_width + 8.0, top + line * 0.4,
                       rect.width() - (line * 1.6 + label_width + 8.0) - line,
                       rect.bottom() - line * 2.8 - (top + line * 0.4));
@@ -197,11 +207,15 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         if (s.dashed) pen.setStyle(Qt::DashLine);
         if (s.markers) {
             painter.setPen(QPen(s.colour, 1.5));
-            painter.setBrush(s.colour);
+            painter.setBrush(s.open_markers ? QBrush(Qt::white) : QBrush(s.colour));
+            const std::size_t every =
+                s.labels.empty() ? (s.points.size() + PlotSeries::most_markers - 1) / PlotSeries::most_markers
+                                 : 1;
             for (std::size_t i = 0; i < s.points.size(); ++i) {
                 const QPointF& p = s.points[i];
                 if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
-                painter.drawEllipse(QPointF(px(p.x()), py(p.y())), 4.5, 4.5);
+                if (every > 1 && i % every != 0 && i + 1 != s.points.size()) continue;
+                painter.drawEllipse(QPointF(px(p.x()), py(p.y())), s.marker_radius, s.marker_radius);
                 if (i < s.labels.size())
                     painter.drawText(QPointF(px(p.x()) + 8.0, py(p.y()) + metrics.ascent() + 2.0),
                                      s.labels[i]);
@@ -233,8 +247,8 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         const double y = rect.top() + line * 1.6 + line * entry.row + line / 2.0;
         if (s->markers) {
             painter.setPen(QPen(s->colour, 1.5));
-            painter.setBrush(s->colour);
-            painter.drawEllipse(QPointF(entry.x + 14.0, y), 4.0, 4.0);
+            painter.setBrush(s->open_markers ? QBrush(Qt::white) : QBrush(s->colour));
+            painter.drawEllipse(QPointF(entry.x + 14.0, y), s->marker_radius, s->marker_radius);
             painter.setBrush(Qt::NoBrush);
         } else {
             QPen pen(s->colour, 2.0);
@@ -244,6 +258,12 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         }
         painter.setPen(Qt::black);
         painter.drawText(QPointF(entry.x + 34.0, y + metrics.ascent() / 2.0 - 1.0), s->name);
+    }
+    painter.setPen(QColor(60, 60, 60));
+    for (int row = 0; row < caption_rows; ++row) {
+        const double y = rect.top() + line * 1.6 + line * (legend_rows + row);
+        painter.drawText(QRectF(area.left(), y, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                         plot.captions[static_cast<std::size_t>(row)]);
     }
     painter.restore();
 }
@@ -292,12 +312,32 @@ QString test_title(const KorvoState& s) {
         .arg(name, pressure, drained_test(s) ? "drained" : "undrained");
 }
 
+namespace {
+
+// The measured values of a chart: small rings, so that the simulated line
+// through them stays visible.
+PlotSeries measured_series(const QString& name, const QColor& colour) {
+    PlotSeries measured = series(name, colour);
+    measured.markers = true;
+    measured.open_markers = true;
+    measured.marker_radius = 2.6;
+    return measured;
+}
+
+void add_caption(PlotContent& plot, const QString& what, const KorvoState& s, FitQuantity quantity) {
+    const std::string caption = fit_caption(s, quantity);
+    if (!caption.empty()) plot.captions.push_back(what + QString::fromStdString(caption));
+}
+
+} // namespace
+
 PlotContent test_plot(const KorvoState& s, TestChart chart) {
     PlotContent plot;
     const QString strain = "axial strain \u03b5\u2081 [%]";
-    PlotSeries measured = series("measured", measured_total_colour());
+    const bool drained = drained_test(s);
+    PlotSeries measured = measured_series("measured", measured_total_colour());
     PlotSeries simulated = series("simulated", simulated_total_colour());
-    PlotSeries measured_eff = series("measured, effective", measured_effective_colour());
+    PlotSeries measured_eff = measured_series("measured, effective", measured_effective_colour());
     PlotSeries simulated_eff = series("simulated, effective", simulated_effective_colour());
     plot.note = s.maxData > 0 ? "no values" : "no measured test opened";
     switch (chart) {
@@ -309,10 +349,11 @@ PlotContent test_plot(const KorvoState& s, TestChart chart) {
         for (int r = 1; r <= s.maxResults; ++r)
             simulated.points.emplace_back(result(s, r, 7), result(s, r, 8));
         plot.series = {measured, simulated};
+        add_caption(plot, "q: ", s, FitQuantity::deviator);
         break;
     case TestChart::second:
         plot.x_label = strain;
-        if (drained_test(s)) {
+        if (drained) {
             plot.title = "Volumetric strain (compression positive)";
             plot.y_label = "\u03b5v [%]";
             // A measured file without volumetric strain holds zeros in
@@ -324,18 +365,21 @@ PlotContent test_plot(const KorvoState& s, TestChart chart) {
                     measured.points.emplace_back(data(s, r, 5), data(s, r, 4));
             else if (s.maxData > 0)
                 plot.note = "the measured file holds no volumetric strain (its column 4 is 0)";
-            if (s.VolumetricAnalysis)
+            if (s.VolumetricAnalysis) {
                 for (int r = 1; r <= s.maxResults; ++r)
                     simulated.points.emplace_back(result(s, r, 7),
                                                   s.SimulatedVolumetric[static_cast<std::size_t>(r)]);
-            else
-                simulated.name = "simulated (scored with the volumetric option only)";
+                add_caption(plot, "\u03b5v: ", s, FitQuantity::volumetric_strain);
+            } else if (measured_ev && s.maxResults > 0) {
+                plot.captions.push_back("simulated \u03b5v: computed with the volumetric option only");
+            }
         } else {
             plot.title = "Pore pressure";
             plot.y_label = "u [kPa]";
             for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 3));
             for (int r = 1; r <= s.maxResults; ++r)
                 simulated.points.emplace_back(result(s, r, 7), result(s, r, 6));
+            add_caption(plot, "u: ", s, FitQuantity::pore_pressure);
         }
         plot.series = {measured, simulated};
         break;
@@ -343,9 +387,7 @@ PlotContent test_plot(const KorvoState& s, TestChart chart) {
         plot.title = "Stress path";
         plot.x_label = "p\u2032 = (\u03c3\u2081\u2032 + 2\u03c3\u2083\u2032) / 3 [kPa]";
         plot.y_label = "q = \u03c3\u2081 \u2212 \u03c3\u2083 [kPa]";
-        if (drained_test(s)) {
-            measured.name = "measured";
-            simulated.name = "simulated";
+        if (drained) {
             measured.colour = measured_effective_colour();
             simulated.colour = simulated_effective_colour();
             for (int r = 1; r <= s.maxData; ++r)
@@ -356,7 +398,7 @@ PlotContent test_plot(const KorvoState& s, TestChart chart) {
         } else {
             measured.name = "measured, total";
             simulated.name = "simulated, total";
-            measured.dashed = simulated.dashed = true;
+            simulated.dashed = true;
             for (int r = 1; r <= s.maxData; ++r) {
                 measured.points.emplace_back(data(s, r, 10) - data(s, r, 11) / 3.0, data(s, r, 15));
                 measured_eff.points.emplace_back(measured_cambridge_p(s, r), data(s, r, 15));
@@ -367,22 +409,29 @@ PlotContent test_plot(const KorvoState& s, TestChart chart) {
             }
             plot.series = {measured, measured_eff, simulated, simulated_eff};
         }
+        add_caption(plot, "q: ", s, FitQuantity::deviator);
         break;
     case TestChart::stress_ratio:
         plot.title = "Stress ratio";
         plot.x_label = strain;
+        for (int r = 1; r <= s.maxData; ++r) measured.points.emplace_back(data(s, r, 5), data(s, r, 13));
+        for (int r = 1; r <= s.maxResults; ++r)
+            simulated.points.emplace_back(result(s, r, 7), result(s, r, 9));
+        if (drained) {
+            // Without pore pressure the effective ratio is the total one.
+            plot.y_label = "\u03c3\u2081/\u03c3\u2083 [-]";
+            plot.series = {measured, simulated};
+            add_caption(plot, "\u03c3\u2081/\u03c3\u2083: ", s, FitQuantity::stress_ratio);
+            break;
+        }
         plot.y_label = "\u03c3\u2081/\u03c3\u2083 and \u03c3\u2081\u2032/\u03c3\u2083\u2032 [-]";
         measured.name = "measured, total";
         simulated.name = "simulated, total";
-        for (int r = 1; r <= s.maxData; ++r) {
-            measured.points.emplace_back(data(s, r, 5), data(s, r, 13));
-            measured_eff.points.emplace_back(data(s, r, 5), data(s, r, 14));
-        }
-        for (int r = 1; r <= s.maxResults; ++r) {
-            simulated.points.emplace_back(result(s, r, 7), result(s, r, 9));
+        for (int r = 1; r <= s.maxData; ++r) measured_eff.points.emplace_back(data(s, r, 5), data(s, r, 14));
+        for (int r = 1; r <= s.maxResults; ++r)
             simulated_eff.points.emplace_back(result(s, r, 7), result(s, r, 10));
-        }
         plot.series = {measured, measured_eff, simulated, simulated_eff};
+        add_caption(plot, "\u03c3\u2081\u2032/\u03c3\u2083\u2032: ", s, FitQuantity::effective_stress_ratio);
         break;
     }
     return plot;

@@ -28,7 +28,12 @@ struct PlotSeries {
     QString name;
     QColor colour;
     std::vector<QPointF> points;
-    bool markers = false;        // points drawn as dots, no line between them
+    bool markers = false; // points drawn as dots, no line between them
+    // A long measured record is shown by at most this many evenly spaced
+    // dots, which still trace its curve; labelled dots are all drawn.
+    static constexpr int most_markers = 80;
+    double marker_radius = 4.5;  // pixels
+    bool open_markers = false;   // rings instead of filled dots
     std::vector<QString> labels; // beside the dots, one per point (optional)
     bool dashed = false;
 };
@@ -39,6 +44,10 @@ struct PlotContent {
     QString y_label;
     std::vector<PlotSeries> series;
     QString note; // shown in the chart when it has nothing to draw
+    // Lines under the legend: how well the curves agree (the RMS of the
+    // difference) and what is left out. The legend names only curves that
+    // are drawn.
+    std::vector<QString> captions;
 };
 
 // Draws the chart into rect: title, framed plot area, ticks, axis titles,
@@ -68,7 +77,9 @@ QString test_name(const KorvoState& state);
 // "NAME, s3 = 100 kPa, drained": the test's name and cell pressure.
 QString test_title(const KorvoState& state);
 
-// The four charts of one test, measured against the last simulated curves.
+// The four charts of one test: the measured values as dots, the last
+// simulated curves as lines, each chart with the RMS difference of what it
+// shows over the pairs the objective scores (report/fit_measures.h).
 enum class TestChart { deviator = 0, second = 1, stress_path = 2, stress_ratio = 3 };
 constexpr int test_chart_count = 4;
 PlotContent test_plot(const KorvoState& state, TestChart chart);

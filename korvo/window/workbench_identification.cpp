@@ -91,7 +91,7 @@ void WorkbenchWindow::run_best() {
 }
 
 void WorkbenchWindow::run_identifiability() {
-    if (running() || exp_.isEmpty()) return;
+    if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
     // Around the best file's last record, as korvo --batch --best analyses it.
     SeriesBatchOptions options = batch_options();
     options.best = true;

@@ -1,6 +1,6 @@
 #include "workbench_window.h"
 
-#include "chart_png.h"
+#include "chart_pictures.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
 #include "identification_choices.h"
@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollArea>
 #include <QSocketNotifier>
 #include <QSplitter>
@@ -126,6 +127,7 @@ WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
     setObjectName("Workbench");
     setWindowTitle("Korvo workbench");
     steps_ = std::make_unique<BackgroundSteps>(this);
+    korvo_program_ = QCoreApplication::applicationFilePath();
     build();
     make_logic();
     connect(&timer_, &QTimer::timeout, this, [this] { on_tick(); });
@@ -137,6 +139,11 @@ WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
 
 WorkbenchWindow::~WorkbenchWindow() {
     steps_.reset(); // a step under way is asked to stop and waited for
+    if (identifiability_run_ != nullptr) {
+        identifiability_run_->disconnect();
+        identifiability_run_->kill();
+        identifiability_run_->waitForFinished(2000);
+    }
 }
 
 void WorkbenchWindow::make_logic() {
@@ -184,6 +191,10 @@ void WorkbenchWindow::build() {
     act_best_ = add("TheBest", "The Best", [this] { run_best(); });
     act_identifiability_ = add("Identifiability", "Identifiability", [this] { run_identifiability(); });
     tools->addSeparator();
+    act_report_ = add("Report", "Report...", [this] {
+        const QString path = choose(Ask::report_file);
+        if (!path.isEmpty()) write_report(path);
+    });
     add("SaveCharts", "Save charts...", [this] {
         const QString folder = choose(Ask::save_folder);
         if (!folder.isEmpty()) save_charts(folder);
@@ -367,7 +378,8 @@ void WorkbenchWindow::update_actions() {
     act_stop_->setEnabled(busy);
     act_continue_->setEnabled(!busy && loaded);
     act_best_->setEnabled(!busy && loaded);
-    act_identifiability_->setEnabled(!busy && loaded);
+    act_identifiability_->setEnabled(!busy && loaded && identifiability_run_ == nullptr);
+    act_report_->setEnabled(!busy && loaded && identifiability_run_ == nullptr);
     act_add_->setEnabled(!busy && loaded);
 }
 
@@ -409,6 +421,9 @@ QString WorkbenchWindow::choose(Ask what) {
         return QFileDialog::getExistingDirectory(this, "Working folder", dir);
     case Ask::save_folder:
         return QFileDialog::getExistingDirectory(this, "Folder for the chart pictures", dir);
+    case Ask::report_file:
+        return QFileDialog::getSaveFileName(this, "Report of the best candidate",
+                                            QDir(dir).filePath("report.html"), "Report (*.html *.pdf)");
     }
     return QString();
 }
@@ -573,6 +588,56 @@ bool WorkbenchWindow::add_test(const QString& experimental, const QString& solve
     return true;
 }
 
+void WorkbenchWindow::write_report(const QString& path) {
+    run_best_in_batch(path);
+}
+
+void WorkbenchWindow::run_best_in_batch(const QString& report_path) {
+    if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
+    identifiability_run_ = new QProcess(this);
+    identifiability_output_.clear();
+    // Every test of a series, in order: the analysis is of the joint fit.
+    QStringList args{"--batch", "--best"};
+    for (std::size_t t = 0; t < logic_->test_count(); ++t) {
+        const FileNames& names = logic_->test_state(t).names;
+        args << "--exp" << QString::fromStdString(names.FullProbName) << "--fem"
+             << QString::fromStdString(names.FullFEMname);
+    }
+    args << "--ga" << ga_;
+    if (logic_->state().EffectiveAnalysis) args << "--effective";
+    if (logic_->state().VolumetricAnalysis) args << "--volumetric";
+    if (!report_path.isEmpty()) args << "--report" << report_path;
+    identifiability_run_->setProcessChannelMode(QProcess::MergedChannels);
+    connect(identifiability_run_, &QProcess::readyRead, this, [this] {
+        const QString text = QString::fromLocal8Bit(identifiability_run_->readAll());
+        identifiability_output_ += text;
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) log(line.section('\r', -1));
+    });
+    connect(
+        identifiability_run_, &QProcess::finished, this, [this, report_path](int code, QProcess::ExitStatus) {
+            log(QString("Identifiability run ended (exit %1).").arg(code));
+            if (!report_path.isEmpty())
+                report(code == 0 ? MessageKind::information : MessageKind::error,
+                       code == 0
+                           ? "Report written: " + report_path.toStdString()
+                           : "The report was not written (exit " + std::to_string(code) + "); see the log");
+            identifiability_run_->deleteLater();
+            identifiability_run_ = nullptr;
+            // The table as the batch prints it; else the file it wrote.
+            const int from = identifiability_output_.indexOf("How well the data determine");
+            const int to = identifiability_output_.indexOf("Identifiability table:", from);
+            if (from >= 0 && to > from)
+                identifiability_->setPlainText(identifiability_output_.mid(from, to - from).trimmed());
+            else
+                load_identifiability_file(exp_ + ".best.identifiability.txt");
+            update_actions();
+            if (identifiability_observer_) identifiability_observer_();
+        });
+    log("Identifiability: " + korvo_program_ + " " + args.join(' '));
+    identifiability_run_->start(korvo_program_, args);
+    update_actions();
+}
+
 void WorkbenchWindow::load_identifiability_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -587,7 +652,7 @@ bool WorkbenchWindow::save_charts(const QString& folder) {
     std::string error;
     for (const KorvoState* state : tests_of(*logic_)) {
         const std::string path = QDir(folder).filePath(test_name(*state) + ".png").toStdString();
-        if (!write_chart_png(*state, path, error)) {
+        if (!write_chart_picture(*state, path, error)) {
             report(MessageKind::error, error);
             ok = false;
         } else {
@@ -602,7 +667,7 @@ bool WorkbenchWindow::save_charts(const QString& folder) {
     }
     const double* parameters = shown_objective_ > 0.0 ? shown_.data() : nullptr;
     const std::string envelope = QDir(folder).filePath("envelope.png").toStdString();
-    if (!write_envelope_png(tests_of(*logic_), parameters, envelope, error)) {
+    if (!write_envelope_picture(tests_of(*logic_), parameters, envelope, error)) {
         report(MessageKind::error, error);
         ok = false;
     }

@@ -45,6 +45,7 @@
 
 class QAction;
 class QLabel;
+class QProcess;
 class QPlainTextEdit;
 class QSocketNotifier;
 class QTabWidget;
@@ -87,7 +88,7 @@ class WorkbenchWindow : public QMainWindow {
     ~WorkbenchWindow() override;
 
     // Dialog replacements for tools and tests.
-    enum class Ask { measured_test, solver_input, ga_file, table, folder, save_folder };
+    enum class Ask { measured_test, solver_input, ga_file, table, folder, save_folder, report_file };
     using FileChooser = std::function<QString(Ask what)>;
     void set_file_chooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     using QuestionAnswerer = std::function<bool(const QString& question)>;
@@ -100,6 +101,8 @@ class WorkbenchWindow : public QMainWindow {
     void set_identifiability_observer(std::function<void()> observer) {
         identifiability_observer_ = std::move(observer);
     }
+    // The korvo program for the report's run (default: this program).
+    void set_korvo_program(const QString& path) { korvo_program_ = path; }
     // The independent searches of Start (the folder's choices, else 1).
     int starts() const { return starts_; }
 
@@ -119,6 +122,10 @@ class WorkbenchWindow : public QMainWindow {
     void continue_run();
     void run_best();
     void run_identifiability();
+    // The report of the best candidate (HTML or PDF by the suffix), written
+    // by the batch command that the identifiability run uses, with
+    // --report path: the window's report is the batch mode's.
+    void write_report(const QString& path);
     // Writes every chart into folder: <test>.png (the --plot sheet of each
     // test), objective.png and envelope.png. false when one could not be
     // written (said in the log).
@@ -177,6 +184,9 @@ class WorkbenchWindow : public QMainWindow {
     // The steps after the window's own search, then steps_ended.
     void run_after_search();
     void steps_ended(int code, const QString& what);
+    // korvo --batch --best on the open tests in a child process, with the
+    // report asked for when report_path is not empty.
+    void run_best_in_batch(const QString& report_path);
     void update_actions();
 
     std::unique_ptr<KorvoEvents> events_;
@@ -197,6 +207,9 @@ class WorkbenchWindow : public QMainWindow {
     QuestionAnswerer answerer_;
     int starts_ = 1;
     std::unique_ptr<BackgroundSteps> steps_;
+    QString korvo_program_;
+    QProcess* identifiability_run_ = nullptr; // the report's run
+    QString identifiability_output_;          // what that run printed
 
     std::vector<std::pair<double, double>> ranges_;
     std::array<double, material_values> shown_{};
@@ -217,7 +230,7 @@ class WorkbenchWindow : public QMainWindow {
     QCheckBox* effective_ = nullptr;
     QCheckBox* volumetric_ = nullptr;
     QAction *act_start_ = nullptr, *act_stop_ = nullptr, *act_continue_ = nullptr, *act_best_ = nullptr;
-    QAction *act_identifiability_ = nullptr, *act_add_ = nullptr;
+    QAction *act_identifiability_ = nullptr, *act_add_ = nullptr, *act_report_ = nullptr;
 };
 
 } // namespace korvo::window

@@ -1,6 +1,6 @@
 // The four charts: scales, the pixel of a value, pens and drawing order, and
 // the PNG sheet of the batch mode.
-#include "chart_png.h"
+#include "chart_pictures.h"
 #include "charts.h"
 #include "test_files.h"
 
@@ -194,7 +194,7 @@ void WindowCharts::sheetForThePlotOptionHoldsEveryCurve() {
     korvo_test::TempDir dir;
     std::string error;
     const std::string path = dir / "charts.png";
-    QVERIFY2(write_chart_png(*s, path, error), error.c_str());
+    QVERIFY2(write_chart_picture(*s, path, error), error.c_str());
     QImage sheet;
     QVERIFY(sheet.load(QString::fromStdString(path), "png"));
     QVERIFY(sheet.width() >= 800 && sheet.height() >= 600);
@@ -210,15 +210,29 @@ void WindowCharts::sheetForThePlotOptionHoldsEveryCurve() {
             }
         return n;
     };
-    for (const QColor& colour :
-         {measured_effective_colour(), simulated_total_colour(), simulated_effective_colour()})
+    // Simulated curves are lines; the two measured rows are rings.
+    for (const QColor& colour : {simulated_total_colour(), simulated_effective_colour()})
         QVERIFY2(near(colour) > 200, qPrintable(colour.name()));
+    QVERIFY(near(measured_effective_colour()) > 10);
+
+    // The same sheet as vector drawings, the kind told by the suffix; any
+    // other suffix is refused and no file is made.
+    QVERIFY2(write_chart_picture(*s, dir / "charts.svg", error), error.c_str());
+    const std::string svg = korvo_test::read_file(dir / "charts.svg");
+    QVERIFY(svg.find("<svg") != std::string::npos);
+    QVERIFY(svg.find("Deviator") != std::string::npos);
+    QVERIFY(svg.find("\x89PNG") == std::string::npos);
+    QVERIFY2(write_chart_picture(*s, dir / "charts.pdf", error), error.c_str());
+    QCOMPARE(korvo_test::read_file(dir / "charts.pdf").substr(0, 5), std::string("%PDF-"));
+    QVERIFY(!write_chart_picture(*s, dir / "charts.jpg", error));
+    QVERIFY(error.find("charts.jpg") != std::string::npos);
+    QVERIFY(!korvo_test::exists(dir / "charts.jpg"));
 }
 
 void WindowCharts::unwritableSheetIsReportedWithTheReason() {
     auto s = two_row_test();
     std::string error;
-    QVERIFY(!write_chart_png(*s, "/nonexistent-folder/charts.png", error));
+    QVERIFY(!write_chart_picture(*s, "/nonexistent-folder/charts.png", error));
     QVERIFY(!error.empty());
 }
 

@@ -1,7 +1,7 @@
 // The workbench: its charts against closed forms of the stress invariants and
 // of the Mohr-Coulomb envelope, and a short identification driven through
 // it from a laboratory table: import, working folder, run, The Best.
-#include "chart_png.h"
+#include "chart_pictures.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
 #include "import_table.h"
@@ -215,11 +215,11 @@ void Workbench::envelopeHoldsPeakAndEndOfEachTest() {
 
     korvo_test::TempDir dir;
     std::string error;
-    QVERIFY2(write_envelope_png({a.get(), b.get()}, parameters.data(), dir / "envelope.png", error),
+    QVERIFY2(write_envelope_picture({a.get(), b.get()}, parameters.data(), dir / "envelope.png", error),
              error.c_str());
     QImage image;
     QVERIFY(image.load(QString::fromStdString(dir / "envelope.png")));
-    QVERIFY(!write_envelope_png({a.get()}, nullptr, "/nonexistent-folder/e.png", error));
+    QVERIFY(!write_envelope_picture({a.get()}, nullptr, "/nonexistent-folder/e.png", error));
     QVERIFY(error.find("/nonexistent-folder/e.png") != std::string::npos);
 }
 
