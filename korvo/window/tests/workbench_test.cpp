@@ -2,6 +2,7 @@
 // of the Mohr-Coulomb envelope, and a short identification driven through
 // it from a laboratory table: import, working folder, run, The Best.
 #include "chart_pictures.h"
+#include "ended_steps.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
 #include "import_table.h"
@@ -107,6 +108,7 @@ class Workbench : public QObject {
     void boundsAreMarked();
     void workbenchImportNewTestRunBest();
     void workbenchStopThenContinueEndsTheIdentification();
+    void workbenchStopInThePolishIsTakenUpByContinue();
 };
 
 void Workbench::mohrCoulombLineMatchesPrincipalStressesAtFailure_data() {
@@ -400,6 +402,54 @@ void Workbench::workbenchStopThenContinueEndsTheIdentification() {
     const korvo::BestRecord best = korvo::read_best_file(window.logic().state().names.BestName);
     QCOMPARE(window.shown_objective(), best.objective);
     QCOMPARE(window.objective_history().back().x(), 3.0);
+}
+
+// Start goes on after the search with the steps of the batch command; a stop
+// in the polish ends its solver runs and records nothing as ended, and
+// Continue takes the polish up and ends with the identifiability table, as
+// --continue does after a stopped batch run.
+void Workbench::workbenchStopInThePolishIsTakenUpByContinue() {
+    namespace fs = std::filesystem;
+    korvo_test::TempDir dir;
+    fs::copy(EXAMPLE_DIR, dir.path(), fs::copy_options::recursive);
+    fs::copy_file(DORN_BIN, dir / "GA/dorn", fs::copy_options::overwrite_existing);
+    // Each solver run starts after a pause, so that the polish is surely
+    // under way when Stop is pressed.
+    korvo_test::write_file(dir / "FEM/kestrin",
+                           std::string("#!/bin/sh\nsleep 0.1\nexec ") + KESTRIN_BIN + " \"$@\"\n");
+    fs::permissions(dir / "FEM/kestrin", fs::perms::owner_all);
+    set_line(dir / "GA/triax.GA", "PopSize", 4);
+    set_line(dir / "GA/triax.GA", "GenMax", 1);
+
+    korvo::KorvoOptions options;
+    options.engine_seed = 3;
+    options.jobs = 2;
+    options.serve = false;
+    WorkbenchWindow window(options);
+    window.show();
+    QVERIFY(window.open_folder(QString::fromStdString(dir.path())));
+    const std::string ga = window.logic().state().names.FullGAname;
+    bool done = false;
+    window.set_done_observer([&done] { done = true; });
+    window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.log_pane()->toPlainText().contains("The search has ended"), 60000);
+    QVERIFY(window.running());
+    window.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+    QVERIFY(done); // the identification's end, stopped
+    QVERIFY2(window.log_pane()->toPlainText().contains("ended with exit code 143"),
+             qPrintable(window.log_pane()->toPlainText().right(600)));
+    QVERIFY(!korvo::step_ended(ga, korvo::EndedStep::search_and_polish));
+    QVERIFY(!fs::exists(dir / "FEM/.jobs"));
+
+    done = false;
+    window.continue_run();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 180000);
+    QVERIFY(korvo::step_ended(ga, korvo::EndedStep::search_and_polish));
+    QVERIFY(korvo::step_ended(ga, korvo::EndedStep::identifiability));
+    QVERIFY(window.identifiability_pane()->toPlainText().contains("verdict"));
+    const korvo::BestRecord best = korvo::read_best_file(window.logic().state().names.BestName);
+    QCOMPARE(window.shown_objective(), best.objective);
 }
 
 QTEST_MAIN(Workbench)
