@@ -65,7 +65,6 @@ void set_report_writer(ReportWriter writer);
 // among them and is ignored).
 int run_batch(int argc, char** argv);
 
-
 // True for a solver failure that no candidate can change: the mesh, the
 // bitmap or the load or displacement file could not be read.
 bool shared_input_failure(const std::string& failure);

@@ -20,9 +20,9 @@
 #pragma once
 
 #include "korvo_state.h"
+#include "objective.h"
 #include "platform.h"
 #include "solver_server.h"
-#include "objective.h"
 
 #include <array>
 #include <cstddef>
