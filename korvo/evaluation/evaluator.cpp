@@ -124,7 +124,7 @@ void Evaluator::launch(Run& run, const Candidate& candidate) {
     for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
     run.launched = true;
     run.started = clock_.now_seconds();
-    if (!candidate.full && serving()) {
+    if (!candidate.full && serving() && !options_.in_place) {
         if (SolverServer* server = server_for(run.test)) {
             server->send(candidate.values);
             run.server = server;
@@ -132,11 +132,23 @@ void Evaluator::launch(Run& run, const Candidate& candidate) {
             return;
         }
     }
-    const int number =
-        (candidate.slot - 1) * static_cast<int>(tests_.size()) + static_cast<int>(run.test) + 1;
-    run.folder = job_folder(tests_.front()->names, number);
-    prepare_job_folder(s.names, run.folder);
-    SaveINP(s, run.folder + s.names.FEMname + ".INP");
+    if (options_.in_place) {
+        run.folder = s.names.CurrentDir + "FEM/";
+        // Outputs of an earlier, interrupted run must not pass for this
+        // run's; the monitor files of the other monitored nodes (the
+        // specimen's outline), to which the solver appends, start afresh.
+        for (const std::string& name : solver_outputs(s.names)) std::remove(name.c_str());
+        for (std::size_t m = 1; m < s.MonitorNodes.size(); ++m)
+            std::remove(
+                (run.folder + s.names.FEMname + "." + std::to_string(s.MonitorNodes[m]) + ".TXT").c_str());
+        SaveINP(s, s.names.FullFEMname);
+    } else {
+        const int number =
+            (candidate.slot - 1) * static_cast<int>(tests_.size()) + static_cast<int>(run.test) + 1;
+        run.folder = job_folder(tests_.front()->names, number);
+        prepare_job_folder(s.names, run.folder);
+        SaveINP(s, run.folder + s.names.FEMname + ".INP");
+    }
     const LaunchRequest request = solver_run_request(
         program(), run.folder, s.names.FEMname, candidate.full ? SolverRunKind::full : SolverRunKind::lean);
     std::string error;
@@ -172,13 +184,15 @@ void Evaluator::poll() {
         int under_way = 0;
         for (auto& candidate : queue_)
             for (Run& run : candidate->runs) {
-                if (!run.launched || run.ended) continue;
-                reap(run);
-                under_way += run.ended ? 0 : 1;
+                if (!run.launched) continue;
+                if (!run.ended) reap(run);
+                // A run in FEM/ itself holds the folder until it is taken:
+                // the next one would remove its files.
+                under_way += run.ended && !options_.in_place ? 0 : 1;
             }
         // The solvers that have ended take their next runs before anything
         // is read, so that they work while this process reads.
-        const int limit = options_.jobs < 1 ? 1 : options_.jobs;
+        const int limit = options_.jobs < 1 || options_.in_place ? 1 : options_.jobs;
         for (auto& candidate : queue_)
             for (Run& run : candidate->runs) {
                 if (under_way >= limit) return;
@@ -293,6 +307,13 @@ bool Evaluator::busy() const {
         for (const Run& run : candidate->runs)
             if (run.launched && !run.ended) return true;
     return false;
+}
+
+int Evaluator::slot_under_way() const {
+    for (const auto& candidate : queue_)
+        for (const Run& run : candidate->runs)
+            if (run.launched && !run.ended) return candidate->slot;
+    return 0;
 }
 
 std::vector<int> Evaluator::children() const {

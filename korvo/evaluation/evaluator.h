@@ -5,7 +5,8 @@
 // candidate's runs (per test: why it failed, or its residuals) and its
 // objective (score_candidate, objective.h). Up to `jobs` runs go on at once,
 // each either a solver process in a job folder of its own, FEM/.jobs/<k>/
-// (job_folders.h), or a request to a solver server, one per job and test,
+// (job_folders.h), a solver process in FEM/ itself (one at a time, the
+// classic protocol), or a request to a solver server, one per job and test,
 // kept while the evaluator lives (solver_server.h). Failures are values: a
 // run that exits non-zero, leaves a watched file missing, overruns the time
 // limit or answers in error comes back with its reason, quoting the solver's
@@ -43,6 +44,11 @@ struct EvaluatorOptions {
     // Lean runs go to solver servers; a solver that does not serve makes
     // every run a process of its own, after a note.
     bool serve = false;
+    // One run at a time in FEM/ itself (a single test): the trial input is
+    // written over FEM/NAME.INP (its template kept beside it by the
+    // caller) and the solver's files are where a run there leaves them,
+    // the classic file protocol. Never served.
+    bool in_place = false;
 };
 
 // A candidate's runs, one per test in test order, and its objective.
@@ -51,7 +57,8 @@ struct CandidateResult {
     int slot = 0;       // as submitted
     // Why each run failed, naming the candidate and test; "" when it ran.
     std::vector<std::string> troubles;
-    // The job folder of each run that wrote files ("" for a served run).
+    // The folder of each run that wrote files: its job folder, or FEM/ for
+    // a run in place ("" for a served run).
     std::vector<std::string> folders;
     std::vector<TestResiduals> residuals;
     double objective = 0.0; // score_candidate: 0 when any run failed
@@ -104,6 +111,8 @@ class Evaluator {
     // Candidates submitted and not yet taken.
     std::size_t pending() const;
     bool busy() const; // a run is under way
+    // The slot of the candidate whose run is under way, 0: none.
+    int slot_under_way() const;
     std::vector<int> children() const;
     std::vector<int> descriptors() const;
 

@@ -153,10 +153,9 @@ void Korvo::ButtonStartClick() {
     s.ui.TrackBar1Enabled = false;
     s.FEMok = 0;
     s.WaitCounter = 0;
-    enum class Step { none, candidate, jobs, engine } step = Step::none;
+    enum class Step { none, jobs, engine } step = Step::none;
     try {
-        if (s.GACounter > 0 && (options_.jobs > 1 || series() || serving()) &&
-            s.FEMCounter < s.FEMCounterMax) {
+        if (s.GACounter > 0 && s.FEMCounter < s.FEMCounterMax) {
             step = Step::jobs;
             launch_jobs();
             s.ui.LabelFEM = IndicatorColour::red;
@@ -165,24 +164,7 @@ void Korvo::ButtonStartClick() {
             set_timer(TimerHandler::WaitFEMDone, 0, true);
             return;
         }
-        if (s.GACounter > 0) {
-            ++s.FEMCounter;
-            if (s.FEMCounter > s.FEMCounterMax) {
-                s.FEMCounter = 0;
-            } else {
-                step = Step::candidate;
-                for (int v = 1; v <= material_values; ++v)
-                    s.FEMActiveData[static_cast<std::size_t>(v + 1)] =
-                        s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(s.FEMCounter)];
-                write_trial_input();
-                s.ui.LabelFEM = IndicatorColour::red;
-                s.ui.ButtonStart = counter_caption(s);
-                events_.repaint();
-                start_solver(true);
-                set_timer(TimerHandler::WaitFEMDone, 0, true);
-                return;
-            }
-        }
+        if (s.GACounter > 0) s.FEMCounter = 0; // every candidate of the list is scored
         if (s.FEMCounter == 0) {
             const bool first = s.GACounter == 0;
             ++s.GACounter;
@@ -209,8 +191,6 @@ void Korvo::ButtonStartClick() {
         // Nothing was started: the next Start tries the same step again.
         if (step == Step::jobs) {
             stop_jobs(); // Start evaluates the unscored candidates again
-        } else if (step == Step::candidate) {
-            --s.FEMCounter;
         } else if (step == Step::engine) {
             scoring_run_ = false;
             --s.GACounter;
@@ -428,23 +408,16 @@ void Korvo::ButtonBestClick() {
         s.FEMok = 0;
         s.WaitCounter = 0;
         sync_series_settings();
-        if (series()) {
-            // Every test's run in a job folder of its own, all at once.
-            s.ui.LabelFEM = IndicatorColour::red;
-            events_.repaint();
-            try {
-                launch_best_jobs();
-            } catch (const KorvoError&) {
-                stop_jobs();
-                throw;
-            }
-            set_timer(TimerHandler::WaitFEMDone, 1, true);
-            return;
-        }
-        write_trial_input();
+        // Every test's run writes every file: in a job folder of its own for
+        // a series, in FEM/ itself for a single test.
         s.ui.LabelFEM = IndicatorColour::red;
         events_.repaint();
-        start_solver(false); // the best candidate's run writes every file
+        try {
+            launch_best_jobs();
+        } catch (const KorvoError&) {
+            stop_jobs();
+            throw;
+        }
         set_timer(TimerHandler::WaitFEMDone, 1, true);
     } catch (const KorvoError& error) {
         fail(error.what());

@@ -165,14 +165,12 @@ class Korvo {
   private:
     bool ready_for_loop(bool need_ga);
     void start_engine(bool first);
-    void start_solver(bool lean_run);
-    void write_trial_input();
-    void advance_solver_progress(const WatchedFiles& watched);
-    void score_solver_run(const std::string& trouble, const SolverOutputs& outputs);
     // Scores one candidate's runs for every test (best_run: the best
     // candidate's, which write every output and go to FEM/).
     void score_result(const CandidateResult& result, bool best_run);
     void configure_evaluator();
+    // Advances the evaluator's runs (see Evaluator::poll).
+    void poll_runs();
     void launch_best_jobs();
     bool series() const { return !further_.empty(); }
     void sync_series_settings();
@@ -189,8 +187,6 @@ class Korvo {
     void record_best(double objective);
     bool specimen_matches_mesh();
     void report_solver_failure(const std::string& text, const std::string& input = std::string());
-    std::string solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
-                               const std::string& missing) const;
     void begin_identification();
     void stop_now();
     // Ends the loop: the best from the engine's best file, then done_text,

@@ -42,38 +42,6 @@ void Korvo::end_servers() {
     evaluator_->end_servers();
 }
 
-void Korvo::start_solver(bool lean_run) {
-    const KorvoState& s = *state_;
-    // Outputs of an earlier, interrupted run must not pass for this run's.
-    for (const std::string& name : solver_outputs(s.names)) std::remove(name.c_str());
-    // The solver appends to the monitor files of the other monitored nodes
-    // (the specimen's outline): each run starts them afresh, so that they
-    // hold the last run's lines, not those of every candidate so far.
-    for (std::size_t m = 1; m < s.MonitorNodes.size(); ++m)
-        std::remove(
-            (s.names.CurrentDir + "FEM/" + s.names.FEMname + "." + std::to_string(s.MonitorNodes[m]) + ".TXT")
-                .c_str());
-    // A candidate's run writes only what the objective and the charts read.
-    const LaunchRequest request =
-        solver_run_request(program_path("FEM/", "kestrin"), s.names.CurrentDir + "FEM/", s.names.FEMname,
-                           lean_run ? SolverRunKind::lean : SolverRunKind::full);
-    std::string error;
-    child_id_ = launcher_.start(request, error);
-    child_started_ = clock_.now_seconds();
-    if (child_id_ == 0) throw KorvoError(error);
-}
-
-void Korvo::write_trial_input() {
-    KorvoState& s = *state_;
-    // The template's own material values would be lost under the first
-    // trial input: keep the user's file beside it.
-    if (!template_kept_) {
-        keep_original(s.names.FullFEMname);
-        template_kept_ = true;
-    }
-    SaveINP(s, s.names.FullFEMname);
-}
-
 void Korvo::load_candidate(int candidate) {
     KorvoState& s = *state_;
     for (int v = 1; v <= material_values; ++v)
@@ -81,8 +49,18 @@ void Korvo::load_candidate(int candidate) {
             s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
 }
 
+void Korvo::poll_runs() {
+    evaluator_->poll();
+    // One candidate at a time in FEM/: the counter names the one under way,
+    // as the classic form has always shown it.
+    if (evaluator_->options().in_place && !best_run_pending_)
+        if (const int slot = evaluator_->slot_under_way(); slot > 0) state_->FEMCounter = slot;
+}
+
 void Korvo::launch_jobs() {
     KorvoState& s = *state_;
+    // One candidate at a time: in FEM/ itself, as the classic form shows them.
+    evaluator_->options().in_place = options_.jobs <= 1 && !series() && !serving();
     if (evaluator_->pending() == 0) {
         // Whatever an interrupted identification left in the job folders
         // belongs to no candidate of this list.
@@ -103,13 +81,18 @@ void Korvo::launch_jobs() {
                                    std::to_string(candidate));
         }
     }
-    evaluator_->poll();
+    poll_runs();
 }
 
 void Korvo::launch_best_jobs() {
     KorvoState& s = *state_;
     configure_evaluator();
     evaluator_->stop();
+    evaluator_->options().in_place = !series();
+    if (!series() && !template_kept_) {
+        keep_original(s.names.FullFEMname);
+        template_kept_ = true;
+    }
     clear_job_folders(s.names);
     ParameterSet values{};
     for (std::size_t v = 0; v < material_values; ++v) values[v] = s.FEMActiveData[v + 2];
@@ -150,65 +133,8 @@ void Korvo::stop_jobs() {
     remove_job_folders(state_->names);
 }
 
-void Korvo::advance_solver_progress(const WatchedFiles& watched) {
-    KorvoState& s = *state_;
-    const int count = static_cast<int>(watched.size());
-    while (s.FEMok < count && file_exists(watched[static_cast<std::size_t>(s.FEMok)])) ++s.FEMok;
-}
-
 void Korvo::WaitFEMDone() {
-    KorvoState& s = *state_;
-    if (evaluator_->pending() > 0) {
-        WaitJobsDone();
-        return;
-    }
-    const SolverOutputs outputs = solver_outputs(s.names);
-    const WatchedFiles watched = watched_files(outputs, s.timer.tag != 1); // tag 1: the best candidate's run
-    const int expected = static_cast<int>(watched.size());
-    ++s.WaitCounter;
-    if (s.WaitCounter == warning_ticks) {
-        s.ui.WarningVisible = true;
-        events_.warning_window(true);
-        events_.repaint();
-    }
-    bool exit_seen = false;
-    int exit_code = 0;
-    std::string trouble;
-    if (child_id_ != 0) {
-        if (launcher_.status(child_id_) == ChildStatus::running) {
-            const double limit = options_.solver_timeout_seconds;
-            if (limit <= 0.0 || clock_.now_seconds() - child_started_ <= limit) return;
-            launcher_.kill(child_id_);
-            trouble = "the solver ran longer than " + shortest(limit) +
-                      " s; it was ended and the candidate scored 0";
-        } else {
-            exit_seen = true;
-            exit_code = launcher_.exit_code(child_id_);
-        }
-        child_id_ = 0;
-    }
-    advance_solver_progress(watched);
-    const std::string candidate = s.timer.tag == 1 ? std::string("the best candidate")
-                                                   : "generation " + std::to_string(s.GACounter) +
-                                                         ", candidate " + std::to_string(s.FEMCounter);
-    if (!trouble.empty()) {
-        trouble = candidate + ": " + trouble;
-    } else if (exit_seen && (exit_code != 0 || s.FEMok < expected)) {
-        trouble = solver_failure(
-            candidate, exit_code, solver_log_name(s.names.CurrentDir + "FEM/", s.names.FEMname),
-            s.FEMok < expected ? watched[static_cast<std::size_t>(s.FEMok)] : std::string());
-    }
-    if (trouble.empty() && !exit_seen && s.FEMok < expected) return;
-
-    s.ui.WarningVisible = false;
-    events_.warning_window(false);
-    s.timer.running = false;
-    // Without an observed exit, the outputs exist from the start of the
-    // loading stage on: give a short run time to finish writing them.
-    if (!exit_seen && trouble.empty()) clock_.sleep_ms(s.Sleepval);
-    s.ui.LabelFEM = IndicatorColour::black;
-    events_.repaint();
-    score_solver_run(trouble, outputs);
+    WaitJobsDone();
 }
 
 void Korvo::WaitJobsDone() {
@@ -220,7 +146,7 @@ void Korvo::WaitJobsDone() {
         events_.repaint();
     }
     try {
-        evaluator_->poll();
+        poll_runs();
     } catch (const KorvoError& error) {
         stop_jobs();
         fail(error.what());
@@ -244,6 +170,16 @@ void Korvo::WaitJobsDone() {
         }
     }
 
+    // A run in FEM/ itself starts the next one once its files are read.
+    if (evaluator_->options().in_place && evaluator_->pending() > 0) {
+        try {
+            poll_runs();
+        } catch (const KorvoError& error) {
+            stop_jobs();
+            fail(error.what());
+            return;
+        }
+    }
     if (evaluator_->pending() == 0 && s.FEMCounter >= s.FEMCounterMax) {
         // The runs' files go to FEM/ while the engine makes the next
         // generation (ButtonStartClick): neither needs the other's files.
@@ -257,67 +193,6 @@ void Korvo::WaitJobsDone() {
     set_timer(TimerHandler::WaitFEMDone, best_run_pending_ ? 1 : 0, true);
 }
 
-void Korvo::score_solver_run(const std::string& trouble, const SolverOutputs& outputs) {
-    KorvoState& s = *state_;
-    const bool best_run = s.timer.tag == 1;
-    bool appended = false;
-    try {
-        TestResiduals residuals;
-        double objective = 0.0;
-        if (trouble.empty()) {
-            std::remove(outputs[0].c_str());
-            read_solver_results(s, outputs[1], outputs[2]);
-            if (s.VolumetricAnalysis) read_simulated_volumetric(s, outputs[3]);
-            for (std::size_t i = 1; i < outputs.size(); ++i) std::remove(outputs[i].c_str());
-            events_.draw_experimental();
-            events_.draw_simulated();
-            // Scored as every evaluated candidate is.
-            residuals = score_test(s);
-            objective = score_candidate({&s}, {residuals});
-            if (!residuals.failed) s.ui.LabelObj = objective_caption(objective);
-        } else {
-            for (const std::string& name : outputs) std::remove(name.c_str());
-            report_solver_failure(trouble);
-        }
-        s.Objective = objective;
-
-        Evaluation evaluation;
-        evaluation.generation = s.GACounter;
-        evaluation.candidate = best_run ? 0 : s.FEMCounter;
-        evaluation.candidates = s.FEMCounterMax;
-        evaluation.objective = s.Objective;
-        evaluation.best_run = best_run;
-        for (int i = 2; i <= material_values + 1; ++i)
-            evaluation.parameters.push_back(s.FEMActiveData[static_cast<std::size_t>(i)]);
-        record_best(s.Objective);
-
-        if (!best_run) {
-            ++evaluated_;
-            appended = true;
-            append_objective(s.names.GADatName, s.Objective);
-        } else {
-            s.timer.tag = 0;
-            if (trouble.empty()) write_best_fit_table(s, residuals.pairing, s.names.BestFitName);
-        }
-        events_.repaint();
-        events_.candidate_scored(evaluation);
-        if (!best_run) set_timer(TimerHandler::ButtonStartClick, 0, true);
-    } catch (const KorvoError& error) {
-        // The k-th objective line belongs to the k-th candidate: a run whose
-        // results cannot be read still gets its line (0, a failed
-        // evaluation), so the list stays in step when the loop is resumed.
-        std::string text = error.what();
-        if (!best_run && !appended) {
-            try {
-                append_objective(s.names.GADatName, 0.0);
-                text += "\nThe candidate was scored 0; Start resumes with the next one.";
-            } catch (const KorvoError&) {
-            }
-        }
-        fail(text);
-    }
-}
-
 void Korvo::score_result(const CandidateResult& result, bool best_run) {
     KorvoState& s = *state_;
     const int candidate = best_run ? 0 : result.slot;
@@ -326,9 +201,12 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
         load_candidate(candidate);
     }
     // A single test's file run leaves FEM/ as a run there does: what is
-    // scored is consumed, the rest is handed over.
+    // scored is consumed, the rest is handed over from its job folder (a run
+    // in FEM/ itself has left it there).
     const std::size_t tests = result.residuals.size();
-    const bool hand_over = !best_run && !series() && tests == 1 && !result.folders[0].empty();
+    const bool in_place = evaluator_->options().in_place && !series();
+    const bool consumed = (!best_run || in_place) && !series() && tests == 1 && !result.folders[0].empty();
+    const bool hand_over = consumed && !best_run && !in_place;
     std::vector<TestScore> scores(tests);
     for (std::size_t i = 0; i < tests; ++i) {
         const TestResiduals& residuals = result.residuals[i];
@@ -337,9 +215,13 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
         scores[i].objective = residuals.raw > 0.0 ? 1.0 / residuals.raw : 1.0;
         if (best_run && result.troubles[i].empty() && !residuals.failed)
             write_best_fit_table(t, residuals.pairing, t.names.BestFitName);
-        if (hand_over)
-            for (const std::string& name : solver_outputs(t.names, result.folders[i]))
-                std::remove(name.c_str());
+        if (!consumed) continue;
+        const SolverOutputs outputs = solver_outputs(t.names, result.folders[i]);
+        // The watched files the run left, as the window's progress counts them.
+        s.FEMok = 0;
+        for (const std::string& name : watched_files(outputs, !best_run))
+            s.FEMok += loop_parts::file_exists(name) ? 1 : 0;
+        for (const std::string& name : outputs) std::remove(name.c_str());
     }
     s.Objective = result.objective;
     events_.draw_experimental();
@@ -359,7 +241,7 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
         evaluation.parameters.push_back(s.FEMActiveData[static_cast<std::size_t>(i)]);
     if (series()) evaluation.tests = scores;
     try {
-        if (best_run) {
+        if (best_run && !in_place) {
             // The best candidate's files go to FEM/, as its run there leaves
             // them, every test's beside its template.
             for (std::size_t i = 0; i < tests; ++i) {
@@ -368,7 +250,7 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
                 hand_over_monitor_files(names, result.folders[i]);
                 hand_over_job_outputs(names, {result.folders[i]});
             }
-        } else {
+        } else if (!best_run) {
             record_best(s.Objective);
             ++evaluated_;
             append_objective(s.names.GADatName, s.Objective);
@@ -388,11 +270,6 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
     } catch (const KorvoError& error) {
         if (!halted_) fail(error.what());
     }
-}
-
-std::string Korvo::solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
-                                  const std::string& missing) const {
-    return describe_solver_failure(candidate, exit_code, log_path, missing);
 }
 
 void Korvo::report_solver_failure(const std::string& text, const std::string& input) {

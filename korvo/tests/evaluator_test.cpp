@@ -166,6 +166,29 @@ TEST(Evaluator, PollStartsNoMoreRunsThanJobsAndTakeWaitsForNothing) {
     EXPECT_FALSE(evaluator->busy());
 }
 
+TEST(Evaluator, RunsInPlaceGoOneAtATimeInFemAndAreScoredAsInJobFolders) {
+    const ScopedEnvironment environment("STAND_IN_SLEEP_SECONDS", "1");
+    Bench bench;
+    auto evaluator = bench.make(3);
+    evaluator->options().in_place = true;
+    evaluator->submit(candidate(120, 1), 1, "candidate 1");
+    evaluator->submit(candidate(80, 1.5), 2, "candidate 2");
+    evaluator->poll();
+    // One run at a time, whatever the jobs: the runs share FEM/.
+    EXPECT_EQ(evaluator->children().size(), 1u);
+    EXPECT_EQ(evaluator->slot_under_way(), 1);
+    for (const auto& [a, b] : {std::pair<double, double>{120, 1}, {80, 1.5}}) {
+        const std::optional<CandidateResult> result = evaluator->wait_next();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->troubles[0], "");
+        EXPECT_EQ(result->folders[0], bench.folder.dir / "FEM/");
+        EXPECT_NEAR(result->objective, closed_form_objective(a, b), 2e-3 * closed_form_objective(a, b));
+    }
+    // The trial input of the last run is FEM/tx.INP itself; no job folder.
+    EXPECT_NE(korvo_test::read_file(bench.folder.fem()).find("80.000"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(bench.folder.dir / "FEM/.jobs"));
+}
+
 TEST(Evaluator, ASolverThatDoesNotServeRunsAsProcessesAfterANote) {
     Bench bench;
     EvaluatorOptions options;
