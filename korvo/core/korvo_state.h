@@ -38,7 +38,7 @@ enum class TimerHandler {
     Init,             // start-up tick, 100 ms after the window appears
     WaitGADone,       // engine running: poll its status and phenotype files
     ButtonStartClick, // next step due: next candidate or next engine run
-    WaitFEMDone,      // solver running: poll its five output files
+    WaitFEMDone,      // solver runs under way: poll the evaluator (evaluator.h)
 };
 
 // The timer as data. The window's QTimer follows it after every call into

@@ -123,7 +123,6 @@ void Korvo::start_engine(bool first) {
     std::remove(s.names.GACTRname.c_str());
     std::string error;
     child_id_ = launcher_.start(request, error);
-    child_started_ = clock_.now_seconds();
     if (child_id_ == 0) throw KorvoError(error);
 }
 

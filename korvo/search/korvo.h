@@ -201,7 +201,6 @@ class Korvo {
     std::unique_ptr<KorvoState> state_;
     std::vector<SeriesTest> further_; // the tests of a series after the first
     int child_id_ = 0;
-    double child_started_ = 0.0;
     bool template_kept_ = false;
     bool engine_failure_reported_ = false;
     bool halted_ = false;
