@@ -1,7 +1,9 @@
 #include "solve/viscoplastic.h"
 
+#include "elements/element_integration.h"
 #include "io/progress_console.h"
 #include "io/result_writers.h"
+#include "material/stiffness_law.h"
 #include "model/model_store.h"
 #include "solve/constraints.h"
 #include "solve/element_loops.h"
@@ -19,8 +21,78 @@ namespace kestrin {
 // the working directory.
 static const char* const instability_report = "Errors.txt";
 
+// A material whose stiffness follows the stress: the stiffness matrix is
+// formed again at the start of a step, from the step's starting stresses,
+// once a point's E has moved by more than this share from the matrix's. The
+// relaxation loads carry the difference, which shrinks by about that share
+// per pseudo-time step.
+constexpr double stiffness_reform_share = 0.1;
+
+static bool stiffness_follows_stress() {
+    for (int e = 0; e < model.element_count; ++e)
+        if (has_stiffness_law(model.elements[e].mat)) return true;
+    return false;
+}
+
 static bool solution_is_finite() {
     return std::isfinite(vector_norm(model.du, model.dof_count));
+}
+
+// Largest multiple of the material's pseudo-time step that a measured step may take.
+constexpr double max_measured_step_factor = 100.0;
+// Largest ratio of two points' measured steps for which the specimen still
+// counts as responding uniformly (self weight alone spreads them slightly).
+constexpr double max_step_disagreement = 1.01;
+
+// The pseudo-time step from the points' measured response. The material's
+// step Dt returns a point whose strain is held; in the specimen the
+// boundary and the neighbours let the strain follow the relaxation, so F
+// falls by the same factor q < 1 at every step instead of to zero (q about
+// 0.77 on the one-element specimen: some thirty pseudo-time steps per load
+// step). Each point that relaxes (beyond its surface, or inside it after an
+// overshoot of the step's own flow) measured at its last pseudo-time step the
+// stiffness F falls with (secant_relaxation_step); the smallest of the steps
+// they give takes the stiffest of them to its surface. One step for every
+// point keeps a uniform specimen uniform. The material's Dt stays where a
+// relaxing point has no measure (its first flow in the increment) or the
+// measured step would exceed max_measured_step_factor Dt; 0 (nothing relaxes)
+// where no point lies beyond its surface and there is no measure either.
+//
+// The measure is one step for the specimen only while its points respond
+// alike. Where the points' measured steps differ by more than
+// max_step_disagreement, or a relaxing point's |F| grew over its last
+// pseudo-time step (a specimen whose softening halves part ways, say), the
+// rest of the increment relaxes by the material's Dt, each pseudo-time step
+// in its own flow direction, as without measured steps.
+static double measured_relaxation_step() {
+    bool material_step = false; // a point beyond its surface has set Dt
+    bool measured = true;
+    double step = 0.0, largest = 0.0;
+    for (int e = 0; e < model.element_count; ++e) {
+        const element_record& el = model.elements[e];
+        const int points = gauss_points_of_kind(el.type);
+        for (int g = 0; g < points; ++g) {
+            const double F = el.gp_yield_value[g];
+            if (F >= 0.0) material_step = true;
+            if (el.gp_relaxed_multiplier[g] != 0.0 && std::fabs(F) > std::fabs(el.gp_relaxed_yield[g]))
+                model.vp_midpoint_flow = false;
+            const bool relaxes =
+                F > 0.0 || (F < 0.0 && step_multiplier(e, g) > 0.0 && model.vp_midpoint_flow);
+            if (!relaxes) continue;
+            const double s = secant_relaxation_step(e, g);
+            if (!(s > 0.0)) {
+                measured = false;
+                continue;
+            }
+            if (step == 0.0 || s < step) step = s;
+            if (s > largest) largest = s;
+        }
+    }
+    if (measured && step > 0.0 && largest > max_step_disagreement * step) model.vp_midpoint_flow = false;
+    const double material = material_step ? model.Dt : 0.0;
+    if (!model.vp_midpoint_flow || !measured || !(step > 0.0)) return material;
+    if (material_step && step > max_measured_step_factor * model.Dt) return material;
+    return step;
 }
 
 // One pseudo-time step at the Gauss points: every stress update (which
@@ -29,6 +101,7 @@ static bool solution_is_finite() {
 static void pseudo_time_step() {
     model.Dt = 1.0;
     update_stresses(1);
+    model.Dt = measured_relaxation_step();
     update_viscoplastic();
     assemble_internal_forces(1);
 }
@@ -72,6 +145,8 @@ int run_viscoplastic() {
         return code;
 
     const double stage_step = s.dLoad;
+    const bool reform_stiffness = stiffness_follows_stress();
+    bool stage_start = true; // the matrix was just formed
     bool numerical_error = false;
     int step_changes = 0;
     double& error = model.error_measure;
@@ -80,6 +155,14 @@ int run_viscoplastic() {
         model.load_factor += s.dLoad;
         progress_line("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
+        // A stiffness that follows the stress relaxes in its own way
+        // (visco_update_law_point): the material's step throughout.
+        model.vp_midpoint_flow = !reform_stiffness;
+        if (reform_stiffness && begin_law_step(stiffness_reform_share) && !stage_start) {
+            if (const int code = prepare_elastic_inverse("", "Error!\nKmINVERSE exitcode : \n"); code != 0)
+                return code;
+        }
+        stage_start = false;
         model.iteration_no = 1;
         // Every pseudo-time step solves the whole increment of the step,
         // prescribed displacements included.
@@ -101,7 +184,7 @@ int run_viscoplastic() {
         point_counts counts = count_points();
         print_first_line(counts);
 
-        if (counts.violated >= 1) {
+        if (counts.violated >= 1 || counts.unbalanced >= 1) {
             bool iterate = true;
             double previous_error = 0.0;
             while (iterate) {
@@ -126,6 +209,9 @@ int run_viscoplastic() {
                 print_iteration_line(counts, error);
                 // Too many points beyond the tolerance: go on whatever the change says.
                 if (counts.violated > s.ViolCrit * counts.plastic) iterate = true;
+                if (counts.overshot > 0) iterate = true;
+                // Stresses that still move away from the matrix's: not yet in balance.
+                if (counts.unbalanced > 0) iterate = true;
                 if (s.AutoStep >= 1 && model.iteration_no > 0.85 * s.ITmax && step_changes < s.AutoStep) {
                     // Smaller steps from the next one on; this step keeps its load.
                     s.dLoad /= 2.0;
