@@ -2,9 +2,10 @@
 
 #include "file_names.h"
 #include "korvo_error.h"
+#include "number_text.h"
 
 #include <cctype>
-#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,12 +49,11 @@ int report_number(const FileNames& names, const std::string& file) {
         file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
         return 0;
     const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
-    int number = 0;
-    const auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (problem != std::errc() || end != digits.data() + digits.size() || number <= 0 ||
-        report_name(names, number) != file)
+    long long number = 0;
+    if (!parse_whole(digits, number) || number <= 0 || number > INT_MAX ||
+        report_name(names, static_cast<int>(number)) != file)
         return 0;
-    return number;
+    return static_cast<int>(number);
 }
 
 // Names of the regular files in a folder. Raises KorvoError naming it.

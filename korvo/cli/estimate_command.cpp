@@ -15,14 +15,6 @@ namespace korvo {
 
 namespace {
 
-int estimate_usage() {
-    std::fputs("usage: korvo --estimate MEASURED.exp.txt [--undrained | --drained] [--clay]\n"
-               "  prints the first estimates of the test and the search ranges built from them,\n"
-               "  and writes them beside the measured file as NAME.estimates.txt\n",
-               stderr);
-    return 2;
-}
-
 std::string estimates_path(const std::string& measured) {
     const std::string suffix = ".exp.txt";
     if (measured.size() > suffix.size()) {
@@ -43,33 +35,10 @@ std::string base_name(const std::string& path) {
 
 } // namespace
 
-int run_estimate(int argc, char** argv) {
-    std::string measured;
-    int drainage = -1; // -1 from the file, 0 drained, 1 undrained
-    bool clay = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--help" || word == "-h") {
-            estimate_usage();
-            return 0;
-        }
-        if (word == "--undrained") {
-            drainage = 1;
-        } else if (word == "--drained") {
-            drainage = 0;
-        } else if (word == "--clay") {
-            clay = true;
-        } else if (word.rfind("--", 0) == 0 || !measured.empty()) {
-            std::fprintf(stderr, "korvo: --estimate: unexpected argument \"%s\"\n", word.c_str());
-            return estimate_usage();
-        } else {
-            measured = word;
-        }
-    }
-    if (measured.empty()) {
-        std::fputs("korvo: --estimate needs MEASURED.exp.txt\n", stderr);
-        return estimate_usage();
-    }
+int run_estimate(const EstimateRequest& request) {
+    const std::string& measured = request.measured_path;
+    const int drainage = request.drainage;
+    const bool clay = request.clay;
     try {
         auto state = std::make_unique<KorvoState>();
         read_experimental_file(*state, measured);

@@ -8,9 +8,13 @@
 // given.
 #pragma once
 
+#include "tool_options.h"
+
 namespace korvo {
 
-// argv after "--estimate".
+// argv after "--estimate"; the options: tool_options.h.
 int run_estimate(int argc, char** argv);
+// The estimates the options ask for; returns the exit code.
+int run_estimate(const EstimateRequest& request);
 
 } // namespace korvo

@@ -1,9 +1,8 @@
 // Batch mode: the identification loop without a window.
 //
-//   korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA
-//         [--effective] [--continue | --best | --fresh] [--seed N]
-//         [--timeout SECONDS] [--jobs N] [--plot FILE.png]
+//   korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA [OPTION]...
 //
+// (every option: batch_options.cpp, or korvo --batch --help).
 // A fresh run never writes over an identification that has begun in the
 // folder (the engine's files exist): it is refused, naming --continue, and
 // --fresh first moves the earlier files to GA/NAME.archive-YYYYMMDD-HHMMSS/.
@@ -42,6 +41,8 @@
 
 namespace korvo {
 
+struct BatchArguments; // batch_arguments.h
+
 // Draws the four charts of the measured and the last simulated curves into a
 // picture file of the kind its suffix tells (.png, .svg, .pdf); returns false
 // with error filled in. The window owns the chart drawing: when korvo is
@@ -62,8 +63,10 @@ using ReportWriter = bool (*)(const ReportContent& content, const std::string& p
 void set_report_writer(ReportWriter writer);
 
 // argv[0] is the program; the arguments follow "--batch" (which may be
-// among them and is ignored).
+// among them and is ignored). The options: batch_options.h.
 int run_batch(int argc, char** argv);
+// The identification the options ask for; returns the exit code.
+int run_batch(const BatchArguments& args);
 
 // True for a solver failure that no candidate can change: the mesh, the
 // bitmap or the load or displacement file could not be read.

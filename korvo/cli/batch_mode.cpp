@@ -1,9 +1,11 @@
 #include "batch_mode.h"
 
+#include "batch_arguments.h"
 #include "batch_events.h"
-
+#include "batch_options.h"
 #include "bound_check.h"
 #include "child_log.h"
+#include "ended_steps.h"
 #include "engine_files.h"
 #include "file_names.h"
 #include "identification_steps.h"
@@ -11,8 +13,6 @@
 #include "korvo.h"
 #include "korvo_error.h"
 #include "number_text.h"
-#include "parameter_names.h"
-#include "ended_steps.h"
 #include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
@@ -22,8 +22,6 @@
 #include "volumetric_strain.h"
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -45,25 +43,6 @@ ReportWriter report_writer = nullptr;
 // The engine counts an objective up to this value as a failed evaluation.
 constexpr double failure_threshold = 0.01;
 
-struct BatchArguments {
-    std::string exp, fem, ga, plot;
-    std::string report; // --report FILE.html|.pdf
-    // Every --exp and --fem in order: several pairs make a series of tests.
-    std::vector<std::string> exps, fems;
-    std::string profile; // --profile NAME
-    bool identifiability = true;
-    bool effective = false, resume = false, best = false, help = false;
-    bool fresh = false; // start afresh, the earlier run's files archived first
-    bool volumetric = false;
-    bool polish = true; // --no-polish: false
-    bool serve = true;  // --no-serve: false
-    int starts = 1;     // --starts K
-    int polish_runs = polish_points_per_parameter; // --polish-runs N
-    long long seed = -1;
-    double timeout = 600.0;
-    int jobs = 0; // 0: one per available core
-};
-
 // Cores this process may run on (its affinity mask, which a container or
 // taskset narrows), at least 1.
 int available_cores() {
@@ -72,167 +51,6 @@ int available_cores() {
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
     const unsigned hardware = std::thread::hardware_concurrency();
     return hardware > 0 ? static_cast<int>(hardware) : 1;
-}
-
-int usage() {
-    std::fputs(
-        "usage: korvo --batch --exp FILE.exp.txt --fem FEM/NAME.INP --ga GA/NAME.GA\n"
-        "             [--effective] [--continue | --best | --fresh] [--seed N]\n"
-        "             [--timeout SECONDS] [--jobs N] [--plot FILE.png|.svg|.pdf] [--volumetric]\n"
-        "             [--profile NAME] [--no-identifiability] [--no-polish] [--polish-runs N]\n"
-        "             [--starts K] [--no-serve] [--report FILE.html|.pdf]\n"
-        "       several tests of one material: --exp A.exp.txt --fem FEM/A.INP --exp B.exp.txt\n"
-        "             --fem FEM/B.INP ... (the i-th --fem belongs to the i-th --exp)\n"
-        "  --continue    go on with the identification this GA file has begun\n"
-        "  --fresh       start afresh where one has begun: its files go to a dated folder\n"
-        "                GA/NAME.archive-YYYYMMDD-HHMMSS/ first\n"
-        "  --volumetric  drained test: also score the volumetric strain [%, compression\n"
-        "                positive] of column 4 of the measured file\n"
-        "  --profile NAME  a profile of one parameter in the identifiability analysis\n"
-        "  --no-identifiability  no identifiability analysis after the run\n"
-        "  --report FILE  the report of the best candidate (tests, figures, identified values\n"
-        "                with their uncertainty, fit), HTML or PDF by the suffix; after an\n"
-        "                identification the best candidate is run once more for it, as --best\n"
-        "  --polish-runs N  the least-squares polish after the search makes at most N solver\n"
-        "                runs per free parameter plus one (and per test); default 64\n"
-        "Ctrl-C (or SIGTERM, SIGUSR1) ends the solver runs under way and keeps the engine's\n"
-        "files: the same command with --continue goes on from the last candidate list.\n",
-        stderr);
-    return 2;
-}
-
-bool parse_arguments(int argc, char** argv, BatchArguments& a) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        const bool has_value = i + 1 < argc;
-        auto value = [&]() { return std::string(argv[++i]); };
-        if (word == "--batch") continue;
-        if (word == "--help" || word == "-h") {
-            a.help = true;
-            return false;
-        }
-        if (word == "--effective") {
-            a.effective = true;
-        } else if (word == "--volumetric") {
-            a.volumetric = true;
-        } else if (word == "--continue") {
-            a.resume = true;
-        } else if (word == "--best") {
-            a.best = true;
-        } else if (word == "--fresh") {
-            a.fresh = true;
-        } else if (word == "--no-identifiability") {
-            a.identifiability = false;
-        } else if (word == "--no-polish") {
-            a.polish = false;
-        } else if (word == "--no-serve") {
-            a.serve = false;
-        } else if (word == "--starts" && has_value) {
-            const std::string text = value();
-            auto result = std::from_chars(text.data(), text.data() + text.size(), a.starts);
-            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-                a.starts < 1 || a.starts > max_starts) {
-                std::fprintf(stderr, "korvo: --starts needs a whole number from 1 to %d, not \"%s\"\n",
-                             max_starts, text.c_str());
-                return false;
-            }
-        } else if (word == "--polish-runs" && has_value) {
-            const std::string text = value();
-            auto result = std::from_chars(text.data(), text.data() + text.size(), a.polish_runs);
-            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-                a.polish_runs < 2 || a.polish_runs > 10000) {
-                std::fprintf(stderr, "korvo: --polish-runs needs a whole number from 2 to 10000, not \"%s\"\n",
-                             text.c_str());
-                return false;
-            }
-        } else if ((word == "--exp" || word == "--fem") && has_value) {
-            (word == "--exp" ? a.exps : a.fems).push_back(value());
-            (word == "--exp" ? a.exp : a.fem) = word == "--exp" ? a.exps.front() : a.fems.front();
-        } else if (word == "--profile" && has_value) {
-            a.profile = value();
-            bool known = false;
-            for (const char* name : parameter_short_names) known = known || a.profile == name;
-            if (!known) {
-                std::fprintf(stderr,
-                             "korvo: --profile needs a parameter name (rho E nu Kw phi0 c0 kf1 kf2 phip "
-                             "kc1 kc2 cp kf3 phir kc3 cr psif psir), not \"%s\"\n",
-                             a.profile.c_str());
-                return false;
-            }
-        } else if (word == "--report" && has_value) {
-            a.report = value();
-        } else if ((word == "--ga" || word == "--plot") && has_value) {
-            std::string& target = word == "--ga" ? a.ga : a.plot;
-            target = value();
-        } else if (word == "--seed" && has_value) {
-            const std::string text = value();
-            auto result = std::from_chars(text.data(), text.data() + text.size(), a.seed);
-            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-                a.seed < 0) {
-                std::fprintf(stderr, "korvo: --seed needs a non-negative integer, not \"%s\"\n",
-                             text.c_str());
-                return false;
-            }
-        } else if (word == "--jobs" && has_value) {
-            const std::string text = value();
-            auto result = std::from_chars(text.data(), text.data() + text.size(), a.jobs);
-            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-                a.jobs < 1 || a.jobs > max_candidates) {
-                std::fprintf(stderr, "korvo: --jobs needs a whole number from 1 to %d, not \"%s\"\n",
-                             max_candidates, text.c_str());
-                return false;
-            }
-        } else if (word == "--timeout" && has_value) {
-            const std::string text = value();
-            auto result = std::from_chars(text.data(), text.data() + text.size(), a.timeout);
-            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-                !(a.timeout > 0.0) || !std::isfinite(a.timeout)) {
-                std::fprintf(stderr, "korvo: --timeout needs a positive number of seconds, not \"%s\"\n",
-                             text.c_str());
-                return false;
-            }
-        } else {
-            std::fprintf(stderr, "korvo: unexpected or incomplete argument \"%s\"\n", word.c_str());
-            return false;
-        }
-    }
-    if (a.exp.empty() || a.fem.empty() || a.ga.empty()) {
-        std::fputs("korvo: --exp, --fem and --ga are required\n", stderr);
-        return false;
-    }
-    if (a.volumetric && a.effective) {
-        std::fputs("korvo: --volumetric scores a drained test; it excludes --effective\n", stderr);
-        return false;
-    }
-    if (a.exps.size() != a.fems.size()) {
-        std::fputs("korvo: every --exp needs its --fem (the i-th --fem belongs to the i-th --exp)\n", stderr);
-        return false;
-    }
-    if (a.resume + a.best + a.fresh > 1) {
-        std::fputs("korvo: --continue, --best and --fresh exclude each other\n", stderr);
-        return false;
-    }
-    if (!a.plot.empty() && !picture_path_problem(a.plot, "--plot").empty()) {
-        std::fprintf(stderr, "korvo: %s\n", picture_path_problem(a.plot, "--plot").c_str());
-        return false;
-    }
-    if (!a.report.empty()) {
-        if (!report_path_problem(a.report).empty()) {
-            std::fprintf(stderr, "korvo: %s\n", report_path_problem(a.report).c_str());
-            return false;
-        }
-        if (report_writer == nullptr) {
-            std::fputs("korvo: --report needs the window's chart drawing, which this program was built without\n",
-                       stderr);
-            return false;
-        }
-    }
-    if (!a.plot.empty() && plot_writer == nullptr) {
-        std::fputs("korvo: --plot needs the window's chart drawing, which this program was built without\n",
-                   stderr);
-        return false;
-    }
-    return true;
 }
 
 
@@ -279,10 +97,10 @@ namespace {
 
 // The command as typed, for the report's header: words with a blank or a
 // quote are quoted.
-std::string command_line(int argc, char** argv) {
+std::string command_line(const std::vector<std::string>& command) {
     std::string text = "korvo";
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
+    for (std::size_t i = 1; i < command.size(); ++i) {
+        const std::string& word = command[i];
         text += ' ';
         if (word.find_first_of(" \t'\"") == std::string::npos && !word.empty())
             text += word;
@@ -294,12 +112,12 @@ std::string command_line(int argc, char** argv) {
 
 // The same command as a run of the best candidate: without what starts or
 // continues a search (--fresh, --continue, --starts K), with --best.
-int run_best_for_report(int argc, char** argv) {
+int run_best_for_report(const std::vector<std::string>& command) {
     std::vector<std::string> words;
-    for (int i = 0; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--fresh" || word == "--continue") continue;
-        if (word == "--starts" && i + 1 < argc) {
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const std::string& word = command[i];
+        if (word == "--fresh" || word == "--continue" || word.rfind("--starts=", 0) == 0) continue;
+        if (word == "--starts" && i + 1 < command.size()) {
             ++i;
             continue;
         }
@@ -326,12 +144,27 @@ std::string local_time_text() {
 } // namespace
 
 int run_batch(int argc, char** argv) {
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--batch") != 0) words.emplace_back(argv[i]);
     BatchArguments args;
-    if (!parse_arguments(argc, argv, args)) {
-        if (!args.help) return usage();
-        usage();
+    std::string text;
+    switch (
+        cli::read_batch_arguments(words, args, {plot_writer != nullptr, report_writer != nullptr}, text)) {
+    case cli::Outcome::help:
+        std::fputs(text.c_str(), stdout);
         return 0;
+    case cli::Outcome::refused:
+        std::fputs(text.c_str(), stderr);
+        return 2;
+    case cli::Outcome::run:
+        break;
     }
+    args.command.assign(argv, argv + argc);
+    return run_batch(args);
+}
+
+int run_batch(const BatchArguments& args) {
     catch_stop_signals();
 
     SeriesBatchOptions series;
@@ -358,7 +191,7 @@ int run_batch(int argc, char** argv) {
     if (series.starts > 1 && !args.best) {
         if (!args.resume && !ready_for_fresh_run(args.ga, args.exps, args.fresh)) return 1;
         const int code = run_several_starts(series, plot_writer);
-        return code == 0 && !args.report.empty() ? run_best_for_report(argc, argv) : code;
+        return code == 0 && !args.report.empty() ? run_best_for_report(args.command) : code;
     }
 
     SteadyClock clock;
@@ -569,7 +402,7 @@ int run_batch(int argc, char** argv) {
     }
     // An identification asked for a report: the run of its best candidate
     // makes it, as --best would.
-    if (!args.best && code == 0 && !args.report.empty()) return run_best_for_report(argc, argv);
+    if (!args.best && code == 0 && !args.report.empty()) return run_best_for_report(args.command);
     if (args.best && code == 0) {
         ReportContent content;
         content.tests = tests;
@@ -579,7 +412,7 @@ int run_batch(int argc, char** argv) {
         content.identifiability_made = analysed;
         content.identifiability = findings;
         content.ga_path = s.names.FullGAname;
-        content.command = command_line(argc, argv);
+        content.command = command_line(args.command);
         content.created = local_time_text();
         try {
             content.ranges = read_search_ranges(args.ga);
@@ -597,8 +430,9 @@ int run_batch(int argc, char** argv) {
                 from = end + 1;
             }
             if (!(content.objective > failure_threshold))
-                content.remarks.push_back("The fit is poor: the objective is not above the failure threshold " +
-                                          shortest(failure_threshold) + ".");
+                content.remarks.push_back(
+                    "The fit is poor: the objective is not above the failure threshold " +
+                    shortest(failure_threshold) + ".");
             const std::string values_path = s.names.FullProbName + ".values.csv";
             try {
                 write_table_file(values_path, identified_values_csv(content.values.data(), content.ranges,
