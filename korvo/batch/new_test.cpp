@@ -2,6 +2,7 @@
 
 #include "experimental_file.h"
 #include "first_estimates.h"
+#include "identification_choices.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
 #include "number_format.h"
@@ -495,6 +496,14 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         // runs than one search in 34 of the 39 runs.
         report += "  independent searches (--starts " + std::to_string(new_test_starts) +
                   "): the same fit from any seed, and their spread shows what the fit leaves open\n";
+        // Remembered beside the measured file, so that the window opening the
+        // folder scores what the printed command scores.
+        IdentificationChoices choices;
+        choices.effective = request.undrained;
+        choices.volumetric = volumetric;
+        choices.starts = new_test_starts;
+        const std::string choices_file = choices_path(exp_path);
+        if (!std::ifstream(choices_file).good()) write_choices(choices_file, choices);
         report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
                   ".GA" + (request.undrained ? " --effective" : "") + (volumetric ? " --volumetric" : "") +
                   " --starts " + std::to_string(new_test_starts) + "\n";

@@ -1,6 +1,7 @@
 #include "batch_mode.h"
 
 #include "batch_arguments.h"
+#include "batch_events.h"
 #include "batch_options.h"
 #include "bound_check.h"
 #include "child_log.h"
@@ -8,6 +9,7 @@
 #include "engine_files.h"
 #include "file_names.h"
 #include "folder_lock.h"
+#include "identification_steps.h"
 #include "job_folders.h"
 #include "korvo.h"
 #include "korvo_error.h"
@@ -52,242 +54,8 @@ int available_cores() {
     return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
-// Progress on the terminal (one bar line rewritten in place) or as plain
-// lines when the output is redirected.
-class BatchEvents : public KorvoEvents {
-  public:
-    BatchEvents(Clock& clock, bool terminal)
-        : clock_(clock), terminal_(terminal), started_(clock.now_seconds()) {}
-
-    void message_box(MessageKind kind, const std::string& job_text) override {
-        end_bar();
-        const std::string text = template_paths(job_text);
-        if (kind == MessageKind::information) {
-            std::printf("%s\n", text.c_str());
-        } else {
-            std::fprintf(stderr, "korvo: %s%s\n", kind == MessageKind::warning ? "warning: " : "",
-                         text.c_str());
-        }
-        std::fflush(stdout);
-    }
-    void warning_window(bool visible) override {
-        if (!visible) return;
-        end_bar();
-        std::fprintf(stderr, "korvo: Still waiting for FEM...\n");
-    }
-    void status_message(const std::string& text) override {
-        end_bar();
-        std::fprintf(stderr, "korvo: warning: %s\n", template_paths(text).c_str());
-    }
-    bool confirm_go_on(const std::string& text) override {
-        // Nobody to ask: a specimen that is not the measured one is refused.
-        end_bar();
-        std::fprintf(stderr, "korvo: %s\n", text.c_str());
-        return false;
-    }
-    void engine_failed(const std::string& line) override {
-        engine_failed_ = true;
-        engine_line_ = line;
-    }
-    void identification_done() override { done_ = true; }
-    void generation_started(int generation, int generations, int candidates, std::size_t tests) override {
-        if (tests < 2) return;
-        end_bar();
-        std::printf("generation %d/%d: %d candidates x %zu tests = %zu solver runs\n", generation,
-                    generations, candidates, tests, static_cast<std::size_t>(candidates) * tests);
-        std::fflush(stdout);
-    }
-    void candidate_scored(const Evaluation& e) override {
-        last_ = e;
-        scored_ = true;
-        if (e.best_run) {
-            best_run_done_ = true;
-            return;
-        }
-        if (e.objective > best_) best_ = e.objective;
-        show(e.generation, e.candidate, e.candidates, true);
-    }
-
-    void tick(const KorvoState& s) {
-        if (terminal_) show(s.GACounter, s.FEMCounter, s.FEMCounterMax, false);
-    }
-    void end_bar() {
-        if (bar_shown_) std::fputs("\n", stdout);
-        bar_shown_ = false;
-    }
-
-    bool engine_failed_ = false, done_ = false, best_run_done_ = false, scored_ = false;
-    std::string engine_line_;
-    Evaluation last_;
-    double best_ = 0.0;
-    int generations_ = 0;
-
-  private:
-    void show(int generation, int candidate, int candidates, bool scored) {
-        const double elapsed = clock_.now_seconds() - started_;
-        const std::string best = fixed(best_, 3);
-        if (terminal_) {
-            constexpr int width = 20;
-            const int filled = candidates > 0 ? width * candidate / candidates : 0;
-            std::string bar(static_cast<std::size_t>(filled), '#');
-            bar.append(static_cast<std::size_t>(width - filled), '-');
-            std::printf("\r[%s] generation %d/%d  candidate %d/%d  best %s  %.0f s ", bar.c_str(), generation,
-                        generations_, candidate, candidates, best.c_str(), elapsed);
-            bar_shown_ = true;
-        } else if (scored) {
-            std::printf("generation %d/%d candidate %d/%d objective %s best %s elapsed %.1f s%s\n",
-                        generation, generations_, candidate, candidates, fixed(last_.objective, 3).c_str(),
-                        best.c_str(), elapsed, test_objectives().c_str());
-        }
-        std::fflush(stdout);
-    }
-
-    // A series: " tests A 1.234 B failed ...", each test's own objective.
-    std::string test_objectives() const {
-        if (last_.tests.size() < 2) return std::string();
-        std::string text = " tests";
-        for (std::size_t t = 0; t < last_.tests.size() && t < labels_.size(); ++t)
-            text += " " + labels_[t] + " " +
-                    (last_.tests[t].failed ? std::string("failed") : fixed(last_.tests[t].objective, 3));
-        return text;
-    }
-
-  public:
-    std::vector<std::string> labels_; // the tests' names, in order
-
-  private:
-    Clock& clock_;
-    bool terminal_;
-    double started_;
-    bool bar_shown_ = false;
-};
-
-namespace fs = std::filesystem;
-
-// What the engine writes beside GA/NAME.GA: its environment, candidate list,
-// objectives, status, statistics and best files. Any of them means that an
-// identification has begun there.
-constexpr const char* engine_suffixes[] = {".DORN", ".PHT", ".DAT", ".ERR", ".statistics.txt", ".best.txt"};
-
-// The working folder's starts/ (the copies that several starts run in).
-std::string starts_folder(const std::string& ga_path) {
-    return (fs::path(ga_path).parent_path().parent_path() / "starts").string();
-}
-
-// The files of an earlier run that a fresh one would overwrite or append
-// to: the engine's files and log, the exit record of the cluster scripts,
-// and each measured test's best-fit table and identifiability files.
-std::vector<std::string> earlier_run_files(const std::string& ga_path, const std::vector<std::string>& exps) {
-    const std::string base = drop_last(ga_path, 3);
-    std::vector<std::string> files;
-    for (const char* suffix : engine_suffixes) files.push_back(base + suffix);
-    files.push_back(engine_log_name(directory_of(ga_path), bare_name(base)));
-    files.push_back(base + ".exit.txt");
-    files.push_back(ended_steps_file(ga_path));
-    for (const std::string& exp : exps)
-        for (const char* suffix : {".best.txt", ".identifiability.txt", ".best.identifiability.txt"})
-            files.push_back(exp + suffix);
-    files.push_back(starts_folder(ga_path));
-    std::vector<std::string> present;
-    std::error_code ec;
-    for (const std::string& file : files)
-        if (fs::exists(file, ec)) present.push_back(file);
-    return present;
-}
-
-// The first engine file of an identification that has begun, or the
-// folder of its several starts ("" when none).
-std::string begun_identification(const std::string& ga_path) {
-    const std::string base = drop_last(ga_path, 3);
-    std::error_code ec;
-    for (const char* suffix : engine_suffixes)
-        if (fs::exists(base + suffix, ec)) return base + suffix;
-    const std::string starts = starts_folder(ga_path);
-    if (fs::is_directory(starts, ec) && !fs::is_empty(starts, ec)) return starts;
-    return std::string();
-}
-
-// Moves the earlier run's files into GA/NAME.archive-YYYYMMDD-HHMMSS/ (a
-// suffix -2, -3, ... when that exists already); returns the folder, or ""
-// after a message naming what could not be moved.
-std::string archive_earlier_run(const std::string& ga_path, const std::vector<std::string>& exps) {
-    const std::string base = drop_last(ga_path, 3);
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string folder = base + ".archive-" + stamp;
-    std::error_code ec;
-    for (int n = 2; fs::exists(folder, ec); ++n)
-        folder = base + ".archive-" + stamp + "-" + std::to_string(n);
-    if (!fs::create_directory(folder, ec)) {
-        std::fprintf(stderr, "korvo: %s: cannot make the archive folder: %s\n", folder.c_str(),
-                     ec.message().c_str());
-        return std::string();
-    }
-    for (const std::string& file : earlier_run_files(ga_path, exps)) {
-        fs::rename(file, fs::path(folder) / bare_name(file), ec);
-        if (ec) {
-            std::fprintf(stderr, "korvo: %s: cannot move it to %s: %s\n", file.c_str(), folder.c_str(),
-                         ec.message().c_str());
-            return std::string();
-        }
-    }
-    return folder;
-}
 
 } // namespace
-
-bool ready_for_fresh_run(const std::string& ga_path, const std::vector<std::string>& exps, bool fresh) {
-    const std::string begun = begun_identification(ga_path);
-    if (begun.empty()) return true;
-    if (!fresh) {
-        std::fprintf(stderr,
-                     "korvo: %s: an identification of %s has begun in this folder already; go on with it "
-                     "with --continue, or start afresh with --fresh, which first moves its files to a dated "
-                     "archive folder %s.archive-YYYYMMDD-HHMMSS/\n",
-                     begun.c_str(), ga_path.c_str(), drop_last(ga_path, 3).c_str());
-        return false;
-    }
-    const std::string folder = archive_earlier_run(ga_path, exps);
-    if (folder.empty()) return false;
-    std::printf("The earlier run's files are kept in %s/\n", folder.c_str());
-    std::fflush(stdout);
-    return true;
-}
-
-// Tells how to go on after a stop request; returns the exit code 128 +
-// the signal, as a shell reports a program ended by it.
-int report_interruption(int signal_number, const std::string& ga_path, bool best_run, const char* step) {
-    const char* name = signal_number == SIGINT    ? "SIGINT"
-                       : signal_number == SIGTERM ? "SIGTERM"
-                       : signal_number == SIGUSR1 ? "SIGUSR1"
-                       : signal_number == SIGHUP  ? "SIGHUP"
-                                                  : "a signal";
-    std::fflush(stdout);
-    if (best_run) {
-        std::fprintf(stderr,
-                     "korvo: interrupted (%s); the run of the best candidate was ended: run --best again\n",
-                     name);
-    } else if (step != nullptr) {
-        std::fprintf(stderr,
-                     "korvo: interrupted (%s) during the %s; its solver runs were ended and every step that "
-                     "had ended is kept: the same command with --continue goes on with the %s\n",
-                     name, step, step);
-    } else if (!begun_identification(ga_path).empty()) {
-        std::fprintf(stderr,
-                     "korvo: interrupted (%s); the solver runs under way were ended and the engine's files "
-                     "are kept: the same command with --continue goes on from the last candidate list\n",
-                     name);
-    } else {
-        std::fprintf(stderr,
-                     "korvo: interrupted (%s) before the engine's first run ended: nothing to "
-                     "continue from, run the same command again\n",
-                     name);
-    }
-    return 128 + signal_number;
-}
 
 void set_plot_writer(PlotWriter writer) {
     plot_writer = writer;
@@ -374,61 +142,6 @@ std::string local_time_text() {
     return stamp;
 }
 
-// Records an ended step; false after a message naming the record's file.
-bool mark_ended(const std::string& ga_path, EndedStep step) {
-    try {
-        mark_step_ended(ga_path, step);
-        return true;
-    } catch (const KorvoError& error) {
-        std::fprintf(stderr, "korvo: %s\n", error.what());
-        return false;
-    }
-}
-
-// The identifiability analysis after the search and its polish, recorded
-// as ended once its table is written.
-int identifiability_step(const SeriesBatchOptions& series) {
-    switch (run_identifiability_after(series)) {
-    case AnalysisEnd::stopped:
-        return report_interruption(stop_signal(), series.ga_path, false, "identifiability analysis");
-    case AnalysisEnd::made:
-        return mark_ended(series.ga_path, EndedStep::identifiability) ? 0 : 1;
-    case AnalysisEnd::not_made:
-        break;
-    }
-    return 0;
-}
-
-// --continue where the search and its polish have ended: the analysis if it
-// had not ended, else nothing, and no file changes.
-int continue_after_search(const SeriesBatchOptions& series, int generations) {
-    const std::string best_path = drop_last(series.ga_path, 3) + ".best.txt";
-    BestRecord record;
-    try {
-        record = read_best_file(best_path);
-    } catch (const KorvoError& error) {
-        std::fprintf(stderr, "korvo: %s\n", error.what());
-        return 1;
-    }
-    const bool analysis_left =
-        series.identifiability && !step_ended(series.ga_path, EndedStep::identifiability);
-    if (!analysis_left) {
-        std::printf("The identification has ended: the engine has scored all %d generations, and the polish "
-                    "and the analysis after them ended in the earlier run; nothing to continue, and no file "
-                    "was changed (--best runs its best candidate again; more generations in %s search on; "
-                    "--fresh starts afresh)\n",
-                    generations, series.ga_path.c_str());
-        print_best_values(record.objective, record.parameters.data());
-        return 0;
-    }
-    std::printf("The engine has scored all %d generations and the polish after them has ended; the "
-                "identifiability analysis goes on\n",
-                generations);
-    print_best_values(record.objective, record.parameters.data());
-    std::fflush(stdout);
-    return identifiability_step(series);
-}
-
 } // namespace
 
 int run_batch(int argc, char** argv) {
@@ -460,7 +173,7 @@ int run_batch(const BatchArguments& args) {
     // copy starts/<k>/.
     FolderLock folder_lock;
     std::string lock_error;
-    if (!folder_lock.take(fs::absolute(args.exps.front()).parent_path().string(), lock_error)) {
+    if (!folder_lock.take(std::filesystem::absolute(args.exps.front()).parent_path().string(), lock_error)) {
         std::fprintf(stderr, "korvo: %s\n", lock_error.c_str());
         return 1;
     }
@@ -680,19 +393,9 @@ int run_batch(const BatchArguments& args) {
     } else if (korvo.nothing_scored()) {
         code = 4; // the message quoting the first failure is printed already
     } else if (korvo.best_objective() > 0.0) {
-        // The engine's best record, or the polished candidate appended after
-        // it: what --best and The Best run next.
-        const PolishOutcome polished = args.polish ? polish_after_search(series) : PolishOutcome{};
-        if (polished.stop_signal != 0)
-            return report_interruption(polished.stop_signal, args.ga, false, "polish");
-        if (polished.improved) {
-            print_best_values(polished.objective, polished.values.data());
-            report_values_at_bounds(args.ga, polished.values.data());
-        } else {
-            print_best_values(korvo.best_objective(), korvo.best_parameters().data());
-            report_values_at_bounds(args.ga, korvo.best_parameters().data());
-        }
-        if (!mark_ended(args.ga, EndedStep::search_and_polish)) return 1;
+        if (const int ended = polish_step(series, korvo.best_objective(), korvo.best_parameters().data());
+            ended != 0)
+            return ended;
     } else {
         std::printf("No candidate was evaluated.\n");
     }

@@ -32,6 +32,7 @@
 // (the run stops at that first failure). Every child's output is kept in its log (child_log.h).
 #pragma once
 
+#include "earlier_run.h"
 #include "korvo_state.h"
 #include "report_content.h"
 
@@ -67,25 +68,11 @@ int run_batch(int argc, char** argv);
 // The identification the options ask for; returns the exit code.
 int run_batch(const BatchArguments& args);
 
-// A fresh identification never writes over one that has begun (the engine's
-// files beside ga_path exist): without `fresh` it is refused with a message
-// naming --continue and --fresh; with it the earlier run's files (the
-// engine's, its log and exit record, each measured test's best-fit and
-// identifiability files) are moved to GA/NAME.archive-YYYYMMDD-HHMMSS/
-// first. False after the message.
-bool ready_for_fresh_run(const std::string& ga_path, const std::vector<std::string>& exps, bool fresh);
-
 // True for a solver failure that no candidate can change: the mesh, the
 // bitmap or the load or displacement file could not be read.
 bool shared_input_failure(const std::string& failure);
 // The text with every job folder "<dir>/FEM/.jobs/<k>/" named by the folder
 // of the templates "<dir>/FEM/", whose files the job folders link to.
 std::string template_paths(const std::string& text);
-// Says why the run stopped and how to go on (--continue, or --best again);
-// returns 128 + signal_number.
-// step: the step after the search that the stop came in ("polish",
-// "identifiability analysis"), or nullptr during the search or the best run.
-int report_interruption(int signal_number, const std::string& ga_path, bool best_run,
-                        const char* step = nullptr);
 
 } // namespace korvo

@@ -120,6 +120,29 @@ void OptionTable::group(const std::string& name, const std::string& value_names,
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+void OptionTable::group_of(const std::string& name, const std::string& value_names, int fewest, int most,
+                           const std::string& needs,
+                           std::function<bool(const std::vector<std::string>&)> accept,
+                           const std::string& description) {
+    add(name, value_names, needs, description, false);
+    app_->add_option(
+            name,
+            [name, needs, accept, fewest, most](const CLI::results_t& results) {
+                const auto size = static_cast<int>(results.size());
+                if (size < fewest || size > most || !accept(results)) {
+                    std::string given;
+                    for (const std::string& word : results) given += (given.empty() ? "\"" : " \"") + word + "\"";
+                    throw Refusal(name + " needs " + needs + (given.empty() ? "" : ", not " + given));
+                }
+                return true;
+            },
+            description)
+        ->type_name(value_names)
+        ->type_size(1)
+        ->expected(fewest, most)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
 void OptionTable::operand(const std::string& name, bool many, std::function<void(const std::string&)> accept,
                           const std::string& description) {
     add(name, "", "", description, true);

@@ -49,6 +49,11 @@ class OptionTable {
     // occurrence, in the order given among the operands.
     void repeated(const std::string& name, const std::string& value_name, const std::string& needs,
                   std::function<bool(const std::string&)> accept, const std::string& description);
+    // An option with `fewest` to `most` values (the last occurrence counts),
+    // handed over whole.
+    void group_of(const std::string& name, const std::string& value_names, int fewest, int most,
+                  const std::string& needs, std::function<bool(const std::vector<std::string>&)> accept,
+                  const std::string& description);
     // An option with `count` values, each occurrence handed over whole.
     void group(const std::string& name, const std::string& value_names, int count, const std::string& needs,
                std::function<bool(const std::vector<std::string>&)> accept, const std::string& description);

@@ -8,7 +8,7 @@ namespace korvo::cli {
 namespace {
 
 constexpr const char* synopsis =
-    "korvo [--window] [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]\n"
+    "korvo [--window] [--classic] [--open DIR | --open EXP.exp.txt FEM/NAME.INP GA/NAME.GA] [--start]\n"
     "      [--add EXP FEM]... [--seed N] [--jobs N] [--no-serve] [--quit-when-done]\n"
     "      [--identifiability] [--screenshot FILE.png SECONDS|done]";
 
@@ -24,15 +24,22 @@ const char* window_synopsis() {
 }
 
 void declare_window_options(OptionTable& t, WindowOptions& w) {
-    t.group(
-        "--open", "EXP.exp.txt FEM/NAME.INP GA/NAME.GA", 3, "EXP.exp.txt FEM/NAME.INP GA/NAME.GA",
+    t.group_of(
+        "--open", "DIR | EXP.exp.txt FEM/NAME.INP GA/NAME.GA", 1, 3,
+        "a folder made by --new-test, or EXP.exp.txt FEM/NAME.INP GA/NAME.GA",
         [&w](const std::vector<std::string>& files) {
+            if (files.size() == 1) {
+                w.folder = files[0];
+                return true;
+            }
+            if (files.size() != 3) return false;
             w.exp = files[0];
             w.fem = files[1];
             w.ga = files[2];
             return true;
         },
-        "open the test, solver input and engine settings");
+        "open a folder made by --new-test (as its printed command scores it), or a test, solver input "
+        "and engine settings");
     t.group(
         "--add", "EXP FEM", 2, "EXP.exp.txt FEM/NAME.INP",
         [&w](const std::vector<std::string>& files) {

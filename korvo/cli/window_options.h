@@ -12,6 +12,7 @@ namespace korvo {
 
 struct WindowOptions {
     std::string exp, fem, ga, screenshot;
+    std::string folder; // --open DIR: a folder made by --new-test, its first measured test
     bool start = false;
     bool classic = false;
     bool quit_when_done = false;

@@ -204,8 +204,21 @@ TEST(CommandLine, WindowOptionsAreReadOrRefusedByName) {
              EXPECT_EQ(w.toolkit, (std::vector<std::string>{"-platform", "offscreen", "-style", "fusion"}));
              EXPECT_TRUE(w.start);
          }},
-        {"--open a.exp.txt FEM/a.INP", {}, "--open needs EXP.exp.txt FEM/NAME.INP GA/NAME.GA"},
-        {"--open=a.exp.txt FEM/a.INP", {}, "--open needs EXP.exp.txt FEM/NAME.INP GA/NAME.GA"},
+        // One word: a folder made by --new-test, as its printed command scores it.
+        {"--open work/TMD12 --start --quit-when-done",
+         [](const W& w) {
+             EXPECT_EQ(w.folder, "work/TMD12");
+             EXPECT_TRUE(w.exp.empty());
+             EXPECT_TRUE(w.start && w.quit_when_done);
+         }},
+        {"--open a.exp.txt FEM/a.INP",
+         {},
+         "--open needs a folder made by --new-test, or EXP.exp.txt FEM/NAME.INP GA/NAME.GA, not \"a.exp.txt\" "
+         "\"FEM/a.INP\""},
+        {"--open=a.exp.txt FEM/a.INP",
+         {},
+         "--open needs a folder made by --new-test, or EXP.exp.txt FEM/NAME.INP GA/NAME.GA, not \"a.exp.txt\" "
+         "\"FEM/a.INP\""},
         {"--screenshot shot.png soon",
          {},
          "--screenshot needs FILE.png and a number of seconds or done, not "

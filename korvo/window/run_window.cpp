@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,11 +79,13 @@ int run_window(const korvo::WindowOptions& args, int toolkit_argc, char** toolki
     window.show();
     if (args.quit_when_done && !args.screenshot_when_done && !args.identifiability)
         window.set_quit_when_done(true);
-    if (!args.exp.empty()) {
+    if (!args.exp.empty() || !args.folder.empty()) {
         QTimer::singleShot(0, &window, [&window, &args] {
-            if (!window.open_test(QString::fromStdString(args.exp), QString::fromStdString(args.fem),
-                                  QString::fromStdString(args.ga)))
-                return;
+            const bool opened = args.folder.empty() ? window.open_test(QString::fromStdString(args.exp),
+                                                                       QString::fromStdString(args.fem),
+                                                                       QString::fromStdString(args.ga))
+                                                    : window.open_folder(QString::fromStdString(args.folder));
+            if (!opened) return;
             for (const auto& [exp, fem] : args.further)
                 if (!window.add_test(QString::fromStdString(exp), QString::fromStdString(fem))) return;
             if (args.start)

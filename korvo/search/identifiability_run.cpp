@@ -3,6 +3,7 @@
 #include "file_names.h"
 #include "identifiability.h"
 #include "korvo_error.h"
+#include "least_squares_polish.h"
 #include "number_text.h"
 #include "parameter_names.h"
 #include "text_scanner.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace korvo {
 
@@ -19,7 +21,6 @@ namespace {
 
 constexpr int profile_points = 5;
 constexpr int profile_iterations = 3;
-constexpr double profile_damping = 0.01;
 
 struct Residuals {
     bool ok = false;
@@ -28,10 +29,10 @@ struct Residuals {
 
 // One weighted residual vector over all tests of a set's outcome, with the
 // weights of the best candidate's runs (so every run is measured alike).
-Residuals weighted(const SetOutcome& outcome, const std::vector<double>& weights) {
+Residuals weighted(const std::vector<TestResiduals>& tests, const std::vector<double>& weights) {
     Residuals r;
-    for (std::size_t t = 0; t < outcome.tests.size(); ++t) {
-        const TestResiduals& test = outcome.tests[t];
+    for (std::size_t t = 0; t < tests.size(); ++t) {
+        const TestResiduals& test = tests[t];
         if (test.failed) return r;
         for (double d : test.residuals) r.values.push_back(weights[t] * d);
     }
@@ -84,82 +85,83 @@ ParameterSet rounded(const ParameterSet& set) {
     return out;
 }
 
-// Brief re-fit of the free variables `moving` from `start` (damped
-// Gauss-Newton with forward differences, steps kept inside the ranges);
-// returns the best objective met and leaves the set in `start`.
-double refit(SeriesRunner& runner, ParameterSet& start, const std::vector<std::size_t>& moving,
-             const std::vector<std::pair<double, double>>& ranges, const std::vector<double>& weights,
-             const std::vector<double>& peaks) {
-    double best_objective = 0.0;
-    Residuals best_residuals;
-    runner.run({start}, [&](std::size_t, const SetOutcome& o) {
-        best_objective = series_objective(o.tests, peaks);
-        best_residuals = weighted(o, weights);
-    });
-    double lambda = profile_damping;
-    for (int iteration = 0; iteration < profile_iterations && best_residuals.ok && !moving.empty();
-         ++iteration) {
-        std::vector<ParameterSet> sets;
-        std::vector<double> steps;
-        for (std::size_t v : moving) {
-            const StepPlan plan = plan_step(start[v], ranges[v].first, ranges[v].second);
-            ParameterSet moved = start;
-            moved[v] = plan.at_upper ? plan.lower : plan.upper;
-            steps.push_back(moved[v] - plan.value);
-            sets.push_back(moved);
-        }
-        const std::size_t m = best_residuals.values.size(), p = moving.size();
-        std::vector<double> jacobian(m * p, 0.0);
-        bool usable = true;
-        runner.run(sets, [&](std::size_t c, const SetOutcome& o) {
-            const Residuals r = weighted(o, weights);
-            if (!r.ok || r.values.size() != m || steps[c] == 0.0) {
-                usable = false;
-                return;
-            }
-            for (std::size_t row = 0; row < m; ++row)
-                jacobian[row * p + c] = (r.values[row] - best_residuals.values[row]) / steps[c];
-        });
-        std::vector<double> step;
-        if (!usable || !damped_gauss_newton_step(jacobian, m, p, best_residuals.values, lambda, step)) break;
-        ParameterSet trial = start;
-        for (std::size_t c = 0; c < p; ++c) {
-            const std::size_t v = moving[c];
-            trial[v] =
-                round_to_trial_input(std::clamp(start[v] + step[c], ranges[v].first, ranges[v].second));
-        }
+// Brief re-fit of the free variables `moving` from `start` by the polish's
+// bounded least squares (least_squares_polish.h: Levenberg-Marquardt on
+// Ceres, forward differences run side by side, the ranges as bounds);
+// returns the best objective met and leaves its set in `start`.
+double refit(Evaluator& runner, ParameterSet& start, const std::vector<std::size_t>& moving,
+             const std::vector<std::pair<double, double>>& ranges, const std::vector<double>& weights) {
+    struct Seen {
         double objective = 0.0;
-        Residuals residuals;
-        runner.run({trial}, [&](std::size_t, const SetOutcome& o) {
-            objective = series_objective(o.tests, peaks);
-            residuals = weighted(o, weights);
+        PointResiduals residuals;
+    };
+    std::map<std::vector<long long>, Seen> seen;
+    auto key_of = [](const ParameterSet& set) {
+        std::vector<long long> key;
+        for (double v : set) key.push_back(std::llround(v / trial_input_resolution));
+        return key;
+    };
+    double best_objective = 0.0;
+    ParameterSet best = start;
+    auto simulate = [&](const std::vector<ParameterSet>& sets) {
+        std::vector<ParameterSet> missing;
+        for (const ParameterSet& set : sets)
+            if (seen.find(key_of(set)) == seen.end()) missing.push_back(set);
+        runner.run(missing, [&](std::size_t k, const CandidateResult& o) {
+            Seen point;
+            point.objective = o.objective;
+            const Residuals r = weighted(o.residuals, weights);
+            point.residuals.ok = r.ok;
+            if (r.ok) point.residuals.blocks.push_back(r.values);
+            if (r.ok && o.objective > best_objective) {
+                best_objective = o.objective;
+                best = missing[k];
+            }
+            seen[key_of(missing[k])] = point;
         });
-        if (objective > best_objective && residuals.ok && residuals.values.size() == m) {
-            best_objective = objective;
-            best_residuals = residuals;
-            start = trial;
-            lambda *= 0.3;
-        } else {
-            lambda *= 10.0;
-        }
-    }
+    };
+    simulate({start});
+    if (moving.empty() || !seen[key_of(start)].residuals.ok) return best_objective;
+    auto set_of = [&](const std::vector<double>& values) {
+        ParameterSet set = start;
+        for (std::size_t i = 0; i < moving.size(); ++i) set[moving[i]] = values[i];
+        return set;
+    };
+    std::vector<PolishParameter> parameters;
+    for (std::size_t v : moving)
+        parameters.push_back({parameter_short_names[v], start[v], ranges[v].first, ranges[v].second});
+    const PointEvaluator evaluate = [&](const std::vector<std::vector<double>>& points) {
+        std::vector<ParameterSet> sets;
+        for (const std::vector<double>& p : points) sets.push_back(set_of(p));
+        simulate(sets);
+        std::vector<PointResiduals> results;
+        for (const ParameterSet& set : sets) results.push_back(seen[key_of(set)].residuals);
+        return results;
+    };
+    PolishSettings settings;
+    settings.resolution = trial_input_resolution;
+    settings.max_iterations = profile_iterations;
+    settings.max_points = 1 + profile_iterations * static_cast<int>(moving.size() + 1);
+    polish_least_squares(parameters, evaluate, settings, nullptr);
+    start = best;
     return best_objective;
 }
 
 // Runs, prints and writes the profile of one parameter; returns its points.
-std::vector<ProfilePoint> print_profile(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+std::vector<ProfilePoint> print_profile(std::vector<SeriesTest>& tests, Evaluator& runner,
                                         const ParameterSet& best, std::size_t profiled,
                                         const std::vector<std::size_t>& free,
                                         const std::vector<std::pair<double, double>>& ranges,
-                                        const std::vector<double>& weights, const std::vector<double>& peaks) {
+                                        const std::vector<double>& weights) {
     std::vector<std::size_t> moving;
     for (std::size_t v : free)
         if (v != profiled) moving.push_back(v);
     const double low = ranges[profiled].first, high = ranges[profiled].second;
-    std::printf("Profile of %s: %d values across its search range, the other %zu free parameters re-fitted "
-                "briefly at each (%d damped Gauss-Newton steps, about %zu solver runs per value and test)\n",
-                parameter_short_names[profiled], profile_points, moving.size(), profile_iterations,
-                1 + profile_iterations * (moving.size() + 1));
+    std::printf(
+        "Profile of %s: %d values across its search range, the other %zu free parameters re-fitted "
+        "briefly at each (%d Levenberg-Marquardt iterations, at most %zu solver runs per value and test)\n",
+        parameter_short_names[profiled], profile_points, moving.size(), profile_iterations,
+        1 + profile_iterations * (moving.size() + 1));
     std::fflush(stdout);
     std::vector<ProfilePoint> points;
     std::string text = "value objective\n";
@@ -168,7 +170,7 @@ std::vector<ProfilePoint> print_profile(std::vector<SeriesTest>& tests, SeriesRu
         ParameterSet start = best;
         start[profiled] = round_to_trial_input(low + (high - low) * k / (profile_points - 1));
         start[profiled] = std::clamp(start[profiled], low, high);
-        const double objective = refit(runner, start, moving, ranges, weights, peaks);
+        const double objective = refit(runner, start, moving, ranges, weights);
         std::printf("  %12s %12s\n", fixed(start[profiled], 3).c_str(), fixed(objective, 4).c_str());
         std::fflush(stdout);
         text += exponent(start[profiled], 0, 6) + " " + exponent(objective, 0, 6) + "\n";
@@ -213,7 +215,7 @@ std::vector<std::pair<double, double>> read_search_ranges(const std::string& pat
     return ranges;
 }
 
-bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+bool report_identifiability(std::vector<SeriesTest>& tests, Evaluator& runner,
                             const ParameterSet& best_values, const std::vector<TestResiduals>* given_base,
                             const IdentifiabilityOptions& options) {
     try {
@@ -228,7 +230,7 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
         if (given_base != nullptr) {
             base = *given_base;
         } else {
-            runner.run({best}, [&](std::size_t, const SetOutcome& o) { base = o.tests; });
+            runner.run({best}, [&](std::size_t, const CandidateResult& o) { base = o.residuals; });
         }
         const std::vector<double> weights = residual_weights(base, peaks);
 
@@ -259,8 +261,8 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
                 }
             }
             if (base_failed || sets.empty()) return;
-            runner.run(sets, [&](std::size_t k, const SetOutcome& o) {
-                const Residuals r = weighted(o, weights);
+            runner.run(sets, [&](std::size_t k, const CandidateResult& o) {
+                const Residuals r = weighted(o.residuals, weights);
                 ParameterRuns& runs = parameters[owner[k].first];
                 (owner[k].second ? runs.upper_residuals : runs.lower_residuals) = r.values;
                 (owner[k].second ? runs.upper_ok : runs.lower_ok) = r.ok;
@@ -275,9 +277,7 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
         std::fflush(stdout);
         run_steps(all);
 
-        SetOutcome base_outcome;
-        base_outcome.tests = base;
-        const Residuals base_residuals = weighted(base_outcome, weights);
+        const Residuals base_residuals = weighted(base, weights);
         const std::vector<double> base_values =
             base_residuals.ok ? base_residuals.values : std::vector<double>();
         const std::vector<ResidualSeries> series = series_of(base);
@@ -344,9 +344,10 @@ bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner
             }
             if (!base_failed) {
                 const std::vector<ProfilePoint> profile =
-                    print_profile(tests, runner, best, profiled, free, ranges, weights, peaks);
+                    print_profile(tests, runner, best, profiled, free, ranges, weights);
                 weigh_profile(report.parameters[static_cast<std::size_t>(column - free.begin())], profile,
-                              series_objective(base, peaks), ranges[profiled].second - ranges[profiled].first);
+                              series_objective(base, peaks),
+                              ranges[profiled].second - ranges[profiled].first);
             }
         }
 

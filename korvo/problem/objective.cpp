@@ -1,4 +1,4 @@
-#include "test_error.h"
+#include "objective.h"
 
 #include "volumetric_strain.h"
 
@@ -61,6 +61,13 @@ double series_objective(const std::vector<TestResiduals>& tests, const std::vect
     const double error = peak_sum / count * (relative / count);
     if (!std::isfinite(error)) return 0.0;
     return error > 0.0 ? 1.0 / error : 1.0;
+}
+
+double score_candidate(const std::vector<const KorvoState*>& tests, const std::vector<TestResiduals>& runs) {
+    std::vector<double> peaks;
+    peaks.reserve(tests.size());
+    for (const KorvoState* test : tests) peaks.push_back(peak_deviator(*test));
+    return series_objective(runs, peaks);
 }
 
 std::vector<double> residual_weights(const std::vector<TestResiduals>& tests,

@@ -10,8 +10,9 @@
 // analysis all see it; otherwise the file is left as the engine wrote it.
 #pragma once
 
+#include "evaluator.h"
 #include "series_batch.h"
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include <string>
 
@@ -38,7 +39,7 @@ struct PolishOutcome {
 // record_generation: the generation written with an appended record; -1
 // takes the engine's environment file's (a folder without one, as after
 // several starts, gives it).
-PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best,
                                     int points_per_parameter = polish_points_per_parameter,
                                     int record_generation = -1);

@@ -102,12 +102,6 @@ struct Covariance {
 Covariance least_squares_covariance(const std::vector<double>& jacobian, std::size_t rows,
                                     std::size_t columns, double residual_variance);
 
-// The step d that minimises |r + J d|^2 + lambda * sum_i (J'J)_ii d_i^2
-// (Levenberg-Marquardt damping; lambda = 0 is the Gauss-Newton step). False
-// when the damped normal matrix is not positive definite.
-bool damped_gauss_newton_step(const std::vector<double>& jacobian, std::size_t rows, std::size_t columns,
-                              const std::vector<double>& residuals, double lambda, std::vector<double>& step);
-
 // One free parameter: its search range, its step plan and the residuals of
 // the backward and forward runs (empty or ok false: the run failed).
 struct ParameterRuns {

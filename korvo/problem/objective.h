@@ -48,6 +48,10 @@ double peak_deviator(const KorvoState& state);
 // raws[t] and peaks[t] belong to test t.
 double series_objective(const std::vector<TestResiduals>& tests, const std::vector<double>& peaks);
 
+// The objective of one candidate: each test's residuals (in test order) from
+// the runs for tests[t], weighed by the tests' peak deviators. Every way of
+// evaluating a candidate scores it here.
+double score_candidate(const std::vector<const KorvoState*>& tests, const std::vector<TestResiduals>& runs);
 // Weights that make a least-squares sum of the tests' residuals treat the
 // tests as the objective does: test t's residuals are multiplied by
 // q_mean / (q_t k n_t).

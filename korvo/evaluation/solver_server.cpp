@@ -5,6 +5,7 @@
 #include "number_text.h"
 #include "posix_platform.h"
 #include "simulated_results.h"
+#include "solver_command.h"
 #include "volumetric_strain.h"
 
 #include <cerrno>
@@ -161,8 +162,9 @@ void SolverServer::start() {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     pid_t pid = 0;
-    const int result = spawn_in_own_group(options_.program, {options_.base, "K0", "--serve"}, actions,
-                                          {SIGINT, SIGTERM, SIGUSR1, SIGHUP, SIGPIPE}, pid);
+    const int result =
+        spawn_in_own_group(options_.program, solver_arguments(options_.base, SolverRunKind::serve), actions,
+                           {SIGINT, SIGTERM, SIGUSR1, SIGHUP, SIGPIPE}, pid);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (result != 0) {

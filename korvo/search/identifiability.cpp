@@ -218,30 +218,6 @@ Covariance least_squares_covariance(const std::vector<double>& jacobian, std::si
     return result;
 }
 
-bool damped_gauss_newton_step(const std::vector<double>& jacobian, std::size_t rows, std::size_t columns,
-                              const std::vector<double>& residuals, double lambda,
-                              std::vector<double>& step) {
-    const std::size_t p = columns;
-    step.assign(p, 0.0);
-    if (p == 0 || jacobian.size() < rows * p || residuals.size() < rows) return false;
-    std::vector<double> a(p * p, 0.0), g(p, 0.0);
-    for (std::size_t row = 0; row < rows; ++row) {
-        for (std::size_t i = 0; i < p; ++i) {
-            g[i] -= jacobian[row * p + i] * residuals[row];
-            for (std::size_t j = 0; j < p; ++j) a[i * p + j] += jacobian[row * p + i] * jacobian[row * p + j];
-        }
-    }
-    for (std::size_t i = 0; i < p; ++i) a[i * p + i] *= 1.0 + lambda;
-    const auto size = static_cast<Eigen::Index>(p);
-    const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> normal(
-        a.data(), size, size);
-    const Eigen::LLT<Eigen::MatrixXd> cholesky(normal);
-    if (cholesky.info() != Eigen::Success) return false;
-    const Eigen::VectorXd solved = cholesky.solve(Eigen::Map<const Eigen::VectorXd>(g.data(), size));
-    for (std::size_t i = 0; i < p; ++i) step[i] = solved(static_cast<Eigen::Index>(i));
-    return all_finite(step);
-}
-
 IdentifiabilityReport analyse_identifiability(const std::vector<double>& base,
                                               const std::vector<ResidualSeries>& series,
                                               const std::vector<ParameterRuns>& parameters) {

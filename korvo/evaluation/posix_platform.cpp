@@ -1,5 +1,6 @@
 #include "posix_platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -23,7 +24,9 @@ namespace {
 // keeps the loop's idle share small.
 constexpr std::chrono::microseconds poll_step(500);
 
-volatile sig_atomic_t stop_requested = 0;
+// Lock-free, so that the signal handler and the threads that ask may all write it.
+std::atomic<int> stop_requested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void record_stop_signal(int signal_number) {
     stop_requested = signal_number;
@@ -42,6 +45,14 @@ void catch_stop_signals() {
 
 int stop_signal() {
     return stop_requested;
+}
+
+void request_stop() {
+    stop_requested = SIGTERM;
+}
+
+void clear_stop_request() {
+    stop_requested = 0;
 }
 
 void SteadyClock::sleep_ms(int ms) {

@@ -13,8 +13,9 @@
 // verdict.
 #pragma once
 
+#include "evaluator.h"
 #include "identifiability.h"
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include <string>
 #include <utility>
@@ -50,7 +51,7 @@ struct IdentifiabilityOptions {
 // runs are already made (after --best), otherwise it is run here. Returns
 // false (after a message) when the analysis could not be made; the
 // identification itself stands.
-bool report_identifiability(std::vector<SeriesTest>& tests, SeriesRunner& runner, const ParameterSet& best,
+bool report_identifiability(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& best,
                             const std::vector<TestResiduals>* base, const IdentifiabilityOptions& options);
 
 } // namespace korvo

@@ -4,13 +4,14 @@
 #include "bound_check.h"
 #include "ended_steps.h"
 #include "engine_files.h"
+#include "evaluator.h"
 #include "identifiability_run.h"
 #include "korvo_error.h"
 #include "number_text.h"
 #include "parameter_names.h"
 #include "polish_run.h"
 #include "posix_platform.h"
-#include "series_runs.h"
+#include "series_tests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,7 +245,9 @@ void existing_start(const SeriesBatchOptions& options, const fs::path& dir, Star
 
 // A start whose child ended with a best record leaves this file in its
 // folder, so that --continue does not run it again.
-std::string done_marker(const Start& start) { return start.folder + "done"; }
+std::string done_marker(const Start& start) {
+    return start.folder + "done";
+}
 
 // The engine's best file of a start, beside its GA file.
 std::string best_file_of(const Start& start) {
@@ -431,15 +434,17 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 return 0;
             }
         }
-        SeriesRunOptions run_options;
+        EvaluatorOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
         run_options.serve = options.serve;
-        SeriesRunner runner(tests, launcher, clock, run_options);
+        const std::unique_ptr<Evaluator> evaluator =
+            batch_evaluator(states_of(tests), launcher, clock, run_options);
+        Evaluator& runner = *evaluator;
         // A stop request after the starts: the runs under way are ended and
         // their folders removed; what had ended is kept for --continue.
         auto stopped_in = [&](const char* step, int signal_number) {
-            runner.remove_folders();
+            runner.remove_job_folders();
             return report_interruption(signal_number, ga, false, step);
         };
         // Each start polished briefly; the best start's candidate is taken on
@@ -461,7 +466,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         if (!options.plot_path.empty() && plot_writer != nullptr) {
             // The curves of the best candidate, as the last run left them.
             try {
-                runner.run({values}, [](std::size_t, const SetOutcome&) {});
+                runner.run({values}, [](std::size_t, const CandidateResult&) {});
             } catch (const StopRequest& stop) {
                 return stopped_in("run of the best candidate", stop.signal_number);
             }
@@ -488,7 +493,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 return stopped_in("identifiability analysis", stop.signal_number);
             }
         }
-        runner.remove_folders();
+        runner.remove_job_folders();
         return 0;
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());

@@ -1,6 +1,7 @@
 #include "polish_run.h"
 
 #include "engine_files.h"
+#include "evaluator.h"
 #include "file_names.h"
 #include "identifiability.h"
 #include "identifiability_run.h"
@@ -54,7 +55,7 @@ void append_best_record(const std::string& path, int generation, double objectiv
     append_file_text(path, text, "append the polished candidate's record");
 }
 
-PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner& runner,
+PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best_values, int points_per_parameter,
                                     int record_generation) {
     PolishOutcome outcome;
@@ -76,14 +77,14 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner
         double best_seen = 0.0;
         // Simulates the sets not met before, side by side, and keeps them.
         auto run_sets = [&](const std::vector<ParameterSet>& missing) {
-            runner.run(missing, [&](std::size_t k, const SetOutcome& o) {
-                if (weights.empty()) weights = residual_weights(o.tests, peaks);
+            runner.run(missing, [&](std::size_t k, const CandidateResult& o) {
+                if (weights.empty()) weights = residual_weights(o.residuals, peaks);
                 Scored s;
-                s.objective = series_objective(o.tests, peaks);
+                s.objective = o.objective;
                 s.ok = s.objective > 0.0;
-                for (std::size_t t = 0; t < o.tests.size() && s.ok; ++t) {
+                for (std::size_t t = 0; t < o.residuals.size() && s.ok; ++t) {
                     std::vector<double> block;
-                    for (double d : o.tests[t].residuals) block.push_back(weights[t] * d);
+                    for (double d : o.residuals[t].residuals) block.push_back(weights[t] * d);
                     s.blocks.push_back(block);
                 }
                 if (s.ok && s.objective > best_seen) best_seen = s.objective;
@@ -91,7 +92,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, SeriesRunner
             });
             outcome.solver_runs += static_cast<int>(missing.size() * tests.size());
         };
-        // A stop request ends the runs under way (SeriesRunner::run) and
+        // A stop request ends the runs under way (Evaluator::run) and
         // fails every point after it, so that the minimiser ends at once
         // instead of the request escaping through the library.
         auto simulate = [&](const std::vector<ParameterSet>& sets) {
@@ -197,15 +198,17 @@ PolishOutcome polish_after_search(const SeriesBatchOptions& options) {
                                                     options.ga_path, options.effective, options.volumetric);
         SteadyClock clock;
         PosixProcessLauncher launcher(true);
-        SeriesRunOptions run_options;
+        EvaluatorOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
         run_options.serve = options.serve;
-        SeriesRunner runner(tests, launcher, clock, run_options);
+        const std::unique_ptr<Evaluator> evaluator =
+            batch_evaluator(states_of(tests), launcher, clock, run_options);
+        Evaluator& runner = *evaluator;
         const BestRecord record = read_best_file(tests.front().state->names.BestName);
         const PolishOutcome outcome =
             polish_best_candidate(tests, runner, record.parameters, options.polish_runs);
-        runner.remove_folders();
+        runner.remove_job_folders();
         return outcome;
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());

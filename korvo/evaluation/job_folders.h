@@ -32,7 +32,6 @@ SolverOutputs solver_outputs(const FileNames& names, const std::string& folder);
 // candidate's lean run (kestrin --lean) the three it writes, which are all
 // that the coordinator reads: triaxial table, control file, first monitor file.
 using WatchedFiles = std::vector<std::string>;
-constexpr const char* lean_solver_option = "--lean";
 WatchedFiles watched_files(const SolverOutputs& outputs, bool lean_run);
 
 // "<dir>/FEM/.jobs/<candidate>/": one folder per candidate, so a folder

@@ -66,6 +66,11 @@ class PosixProcessLauncher : public ProcessLauncher {
 // from.
 void catch_stop_signals();
 int stop_signal();
+// A stop asked for by the program itself (the window's Stop while the steps
+// after the search run on a thread of their own), seen as a SIGTERM would
+// be; and its end, before the next identification.
+void request_stop();
+void clear_stop_request();
 // Raised by a loop of solver runs that saw a stop request, after it ended
 // its runs.
 struct StopRequest {

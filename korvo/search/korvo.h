@@ -36,11 +36,11 @@
 // the file and what is wrong), and the loop halts with the timer stopped.
 #pragma once
 
+#include "evaluator.h"
 #include "job_folders.h"
 #include "korvo_state.h"
 #include "platform.h"
-#include "series_runs.h"
-#include "solver_server.h"
+#include "series_tests.h"
 
 #include <memory>
 #include <string>
@@ -96,7 +96,7 @@ class Korvo {
     // one opened with the three open buttons (they come first); a further
     // test lies in the same working folder, with its solver input in FEM/.
     // Every candidate then runs for every test, each run in a job folder of
-    // its own, and scores the objective of the series (test_error.h); The
+    // its own, and scores the objective of the series (objective.h); The
     // Best runs the best candidate for every test. Returns false, after a
     // message box naming the file and what is wrong, when the test cannot be
     // read or does not belong to the series.
@@ -165,19 +165,13 @@ class Korvo {
   private:
     bool ready_for_loop(bool need_ga);
     void start_engine(bool first);
-    void start_solver(bool lean_run);
-    void write_trial_input();
-    void advance_solver_progress(const WatchedFiles& watched);
-    void score_solver_run(const std::string& trouble, const SolverOutputs& outputs);
-    // Scores the runs of one candidate for every test of a series (or of
-    // the best candidate, candidate 0).
-    struct SolverJob;
-    void score_series_runs(const std::vector<SolverJob>& runs);
+    // Scores one candidate's runs for every test (best_run: the best
+    // candidate's, which write every output and go to FEM/).
+    void score_result(const CandidateResult& result, bool best_run);
+    void configure_evaluator();
+    // Advances the evaluator's runs (see Evaluator::poll).
+    void poll_runs();
     void launch_best_jobs();
-    // Writes the test's trial input (its FEMActiveData) into the job folder,
-    // starts the solver there (a lean run writes only what is scored) and
-    // queues the run as candidate's (0: the best candidate).
-    void start_file_run(int candidate, std::size_t test, const std::string& folder, bool lean_run);
     bool series() const { return !further_.empty(); }
     void sync_series_settings();
     void load_candidate(int candidate);
@@ -193,8 +187,6 @@ class Korvo {
     void record_best(double objective);
     bool specimen_matches_mesh();
     void report_solver_failure(const std::string& text, const std::string& input = std::string());
-    std::string solver_failure(const std::string& candidate, int exit_code, const std::string& log_path,
-                               const std::string& missing) const;
     void begin_identification();
     void stop_now();
     // Ends the loop: the best from the engine's best file, then done_text,
@@ -209,7 +201,6 @@ class Korvo {
     std::unique_ptr<KorvoState> state_;
     std::vector<SeriesTest> further_; // the tests of a series after the first
     int child_id_ = 0;
-    double child_started_ = 0.0;
     bool template_kept_ = false;
     bool engine_failure_reported_ = false;
     bool halted_ = false;
@@ -230,44 +221,11 @@ class Korvo {
     double best_objective_ = 0.0;
     std::array<double, material_values> best_parameters_{};
 
-    // Solver runs of one generation under way at once, in candidate order;
-    // the first is scored next. Each runs in its candidate's job folder.
-    // Each run of a candidate (0: the best candidate) for one test, in its
-    // own job folder.
-    struct SolverJob {
-        int candidate = 0;
-        std::size_t test = 0;
-        std::string folder;
-        int child = 0; // 0 once its end was seen
-        double started = 0.0;
-        std::string trouble;
-        int exit_code = 0;
-        // A served run: its server, waiting for the answer until pending
-        // turns false; the answer is kept here (the server takes the next).
-        SolverServer* server = nullptr;
-        bool pending = false;
-        ServedAnswer answer;
-        bool running() const { return child != 0 || pending; }
-    };
-    std::vector<SolverJob> jobs_;
-    int next_run_ = 0; // next run to start: (candidate - 1) * test_count() + test
-    // The solver servers, each of one test; at most `jobs` per test.
-    struct Served {
-        std::size_t test = 0;
-        std::unique_ptr<SolverServer> server;
-    };
-    std::vector<Served> servers_;
-    bool serve_failed_ = false; // fell back to a process per candidate
-    bool serving() const { return options_.serve && !serve_failed_; }
-    SolverServer* free_server(std::size_t test);
+    // Every solver run of the loop but the classic one in FEM/ itself.
+    std::unique_ptr<Evaluator> evaluator_;
+    bool best_run_pending_ = false; // the evaluator runs the best candidate
+    bool serving() const;
     void end_servers();
-    // Starts a server per test before the first candidate, so that a solver
-    // that does not serve is known before any run (and the runs then go as
-    // without servers).
-    void probe_servers();
-    // A free server of the test (started if need be); nullptr, after a
-    // note, when the solver does not serve: the runs go on as processes.
-    SolverServer* server_for(std::size_t test);
     // Folders of scored runs whose files are not yet in FEM/, in order.
     std::vector<std::string> scored_folders_;
 };
