@@ -15,6 +15,7 @@ packages=(
   libgl1-mesa-dev   # OpenGL headers that Qt 6's CMake files ask for
   libceres-dev      # Ceres Solver: korvo's bounded least-squares polish and covariance
   libeigen3-dev     # Eigen: the linear algebra around it
+  libcli11-dev      # CLI11: korvo's option tables and their help (header-only)
 )
 # Optional helpers: clang (fuzz targets, sanitizer builds), hyperfine, valgrind (callgrind's
 # instruction counts), linux-perf and bc (benchmarks) and xvfb (xvfb-run: the workbench's

@@ -5,6 +5,7 @@
 #include "batch_mode.h"
 #include "bound_check.h"
 #include "engine_files.h"
+#include "evaluator.h"
 #include "file_names.h"
 #include "identifiability.h"
 #include "identifiability_run.h"
@@ -16,7 +17,7 @@
 #include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
-#include "series_runs.h"
+#include "series_tests.h"
 #include "simulated_results.h"
 #include "volumetric_strain.h"
 
@@ -83,6 +84,45 @@ std::string series_mismatch(const std::vector<const KorvoState*>& tests) {
 
 namespace {
 
+// The largest measured pore pressure [kPa] (column 3) and its row.
+std::pair<double, int> largest_pore_pressure(const KorvoState& s) {
+    double largest = 0.0;
+    int row = 0;
+    for (int j = 1; j <= s.maxData; ++j)
+        if (std::fabs(s.Data[static_cast<std::size_t>(j)][3]) > std::fabs(largest)) {
+            largest = s.Data[static_cast<std::size_t>(j)][3];
+            row = j;
+        }
+    return {largest, row};
+}
+
+} // namespace
+
+std::string series_drainage_mismatch(const std::vector<const KorvoState*>& tests) {
+    // A drained test carries no pore pressure; an undrained one builds up a
+    // share of its peak deviator.
+    constexpr double measured_share = 0.01;
+    const KorvoState* drained = nullptr;
+    const KorvoState* undrained = nullptr;
+    double pressure = 0.0;
+    for (const KorvoState* test : tests) {
+        const double u = largest_pore_pressure(*test).first;
+        if (std::fabs(u) > measured_share * std::fabs(peak_deviator(*test))) {
+            if (undrained == nullptr) undrained = test, pressure = u;
+        } else if (drained == nullptr) {
+            drained = test;
+        }
+    }
+    if (drained == nullptr || undrained == nullptr) return std::string();
+    return undrained->names.FullProbName + " is undrained (its pore pressure reaches " + fixed(pressure, 1) +
+           " kPa) and " + drained->names.FullProbName +
+           " drained (no pore pressure): one parameter set gives both the same pore-fluid stiffness Kw, so "
+           "one of them would be simulated under the wrong drainage. Identify them jointly with --effective "
+           "(effective stresses), or each series of one drainage on its own";
+}
+
+namespace {
+
 // The identification's identifiability file is kept: the run of the best
 // candidate writes its own beside it.
 std::string identifiability_suffix(const SeriesBatchOptions& options) {
@@ -130,21 +170,23 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, Identif
     try {
         std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
                                                     options.ga_path, options.effective, options.volumetric);
-        SeriesRunOptions run_options;
+        EvaluatorOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
         run_options.serve = options.serve;
-        SeriesRunner runner(tests, launcher, clock, run_options);
+        const std::unique_ptr<Evaluator> evaluator =
+            batch_evaluator(states_of(tests), launcher, clock, run_options);
+        Evaluator& runner = *evaluator;
         const ParameterSet best = best_record(*tests.front().state);
         try {
             IdentifiabilityOptions analysis(options.profile, identifiability_suffix(options));
             analysis.starts = starts;
             analysis.result = result;
             const bool made = report_identifiability(tests, runner, best, nullptr, analysis);
-            runner.remove_folders();
+            runner.remove_job_folders();
             return made ? AnalysisEnd::made : AnalysisEnd::not_made;
         } catch (const StopRequest&) {
-            runner.remove_folders();
+            runner.remove_job_folders();
             return AnalysisEnd::stopped;
         }
     } catch (const KorvoError& error) {

@@ -39,7 +39,7 @@ enum class TimerHandler {
     Init,             // start-up tick, 100 ms after the window appears
     WaitGADone,       // engine running: poll its status and phenotype files
     ButtonStartClick, // next step due: next candidate or next engine run
-    WaitFEMDone,      // solver running: poll its five output files
+    WaitFEMDone,      // solver runs under way: poll the evaluator (evaluator.h)
 };
 
 // The timer as data. The window's QTimer follows it after every call into
@@ -148,6 +148,10 @@ struct KorvoState {
     // Also score the volumetric strain (measured column 4 against the first
     // monitored node's displacements); off in the window.
     bool VolumetricAnalysis = false;
+
+    // The kind of test (test_kind.h): how its curves are scored; 0 the
+    // triaxial test.
+    int TestKind = 0;
 
     FileNames names;
     TimerState timer;
