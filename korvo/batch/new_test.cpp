@@ -583,6 +583,38 @@ std::string widen_ranges(const std::string& folder, const std::string& name, std
                 continue;
             }
             widened_range(name, min, max);
+            // The hardening thresholds stay in order for every candidate:
+            // a widened range reaches no further than its neighbours'. A
+            // friction without a peak makes kf1 the strain scale of its
+            // hardening, no threshold before kf2: only kf3 bounds it.
+            auto bound_of = [&](int variable, int which) {
+                return value_of(5 + 4 * static_cast<std::size_t>(variable) + static_cast<std::size_t>(which));
+            };
+            const bool kf1_free =
+                has_no_peak(bound_of(phip_value, 0)) && has_no_peak(bound_of(phip_value, 1));
+            struct Order {
+                int variable, below[2], above[2]; // -1: none
+            };
+            const Order orders[] = {{6, {-1, -1}, {kf1_free ? 12 : 7, -1}},
+                                    {7, {kf1_free ? -1 : 6, -1}, {12, -1}},
+                                    {12, {7, kf1_free ? 6 : -1}, {-1, -1}},
+                                    {9, {-1, -1}, {10, -1}},
+                                    {10, {9, -1}, {14, -1}},
+                                    {14, {10, -1}, {-1, -1}}};
+            for (const Order& order : orders) {
+                if (order.variable != index) continue;
+                for (int below : order.below)
+                    if (below >= 0) min = std::max(min, bound_of(below, 1));
+                for (int above : order.above)
+                    if (above >= 0) max = std::min(max, bound_of(above, 0));
+            }
+            if (min > old_min || max < old_max) min = old_min, max = old_max; // never narrowed
+            if (min == old_min && max == old_max && old_min < old_max) {
+                report += path + ": " + name + " " + shortest(old_min) + " ... " + shortest(old_max) +
+                          " has no room: its range meets its neighbours' and the thresholds stay in order; "
+                          "widen the neighbour's range\n";
+                continue;
+            }
             lines[first] = name + "_min " + shortest(min);
             lines[first + 1] = name + "_max " + shortest(max);
             if (old_min == old_max) {
@@ -596,8 +628,9 @@ std::string widen_ranges(const std::string& folder, const std::string& name, std
                       shortest(min) + " ... " + shortest(max) + " (previous file kept as " + path +
                       ".previous)\n";
         }
-        report += "Start the identification afresh (without --continue): the engine's windows come from the "
-                  "ranges.\n";
+        report += "Identify again with the printed command and --fresh added: the engine's windows come "
+                  "from the ranges, so the identification starts afresh (--continue would go on in the old "
+                  "ranges, and the command alone is refused where an identification has begun).\n";
         return std::string();
     } catch (const KorvoError& error) {
         return error.what();

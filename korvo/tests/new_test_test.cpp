@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -370,6 +371,27 @@ TEST(NewTest, WidenAParameterInEveryGaFile) {
     // Only that variable's lines change; the file keeps its line count.
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
     EXPECT_EQ(ga_bounds(after, "phir"), ga_bounds(before, "phir"));
+    // The message says how to identify again: the printed command alone is
+    // refused where an identification has begun.
+    EXPECT_NE(report.find("--fresh"), std::string::npos) << report;
+    // Widened thresholds keep their order for every candidate: kf1 <= kf2
+    // <= kf3 and kc1 <= kc2 <= kc3, each range within its neighbours'.
+    for (const char* name : {"kf1", "kf2", "kf3", "kc1", "kc2", "kc3"}) {
+        const std::string was = read_file(dir / "w/GA/t50.GA");
+        report.clear();
+        ASSERT_EQ(korvo::widen_ranges(dir / "w", name, report), "") << name;
+        const std::string now = read_file(dir / "w/GA/t50.GA");
+        EXPECT_LE(ga_bounds(now, name).first, ga_bounds(was, name).first) << name;
+        EXPECT_GE(ga_bounds(now, name).second, ga_bounds(was, name).second) << name;
+        // Widened, or said to have no room between its neighbours.
+        EXPECT_NE(ga_bounds(now, name) == ga_bounds(was, name), report.find("has no room") == std::string::npos)
+            << name << ": " << report;
+        for (const auto& chain : {std::array<const char*, 3>{"kf1", "kf2", "kf3"},
+                                  std::array<const char*, 3>{"kc1", "kc2", "kc3"}}) {
+            EXPECT_LE(ga_bounds(now, chain[0]).second, ga_bounds(now, chain[1]).first) << name << "\n" << now;
+            EXPECT_LE(ga_bounds(now, chain[1]).second, ga_bounds(now, chain[2]).first) << name << "\n" << now;
+        }
+    }
     // A held value is freed around itself.
     ASSERT_EQ(korvo::widen_ranges(dir / "w", "c0", report), "");
     EXPECT_NE(read_file(dir / "w/GA/t50.GA").find("c0_min 0\nc0_max 2\nc0_bits 10\n"), std::string::npos);
@@ -388,6 +410,11 @@ TEST(NewTest, WidenAParameterInEveryGaFile) {
     ASSERT_EQ(korvo::widen_ranges(dir / "flat", "phip", report), "");
     EXPECT_EQ(read_file(dir / "flat/GA/flat.GA"), flat_before);
     EXPECT_NE(report.find("widen phir"), std::string::npos) << report;
+    // There kf1 is the hardening's strain scale: bounded by kf3 alone.
+    ASSERT_EQ(korvo::widen_ranges(dir / "flat", "kf1", report), "");
+    const std::string flat_after = read_file(dir / "flat/GA/flat.GA");
+    EXPECT_LE(ga_bounds(flat_after, "kf1").second, ga_bounds(flat_after, "kf3").first) << flat_after;
+    EXPECT_LT(ga_bounds(flat_after, "kf1").first, ga_bounds(flat_before, "kf1").first) << flat_after;
 }
 
 // Widened ranges stay where the model is defined.
