@@ -17,6 +17,8 @@ constexpr double phip_without_peak = 0.0;
 constexpr std::size_t phip_value = 8;
 constexpr std::size_t phir_value = 13;
 
-inline bool has_no_peak(double phip) { return phip == phip_without_peak; }
+inline bool has_no_peak(double phip) {
+    return phip == phip_without_peak;
+}
 
 } // namespace korvo

@@ -384,7 +384,8 @@ TEST(NewTest, WidenAParameterInEveryGaFile) {
         EXPECT_LE(ga_bounds(now, name).first, ga_bounds(was, name).first) << name;
         EXPECT_GE(ga_bounds(now, name).second, ga_bounds(was, name).second) << name;
         // Widened, or said to have no room between its neighbours.
-        EXPECT_NE(ga_bounds(now, name) == ga_bounds(was, name), report.find("has no room") == std::string::npos)
+        EXPECT_NE(ga_bounds(now, name) == ga_bounds(was, name),
+                  report.find("has no room") == std::string::npos)
             << name << ": " << report;
         for (const auto& chain : {std::array<const char*, 3>{"kf1", "kf2", "kf3"},
                                   std::array<const char*, 3>{"kc1", "kc2", "kc3"}}) {
