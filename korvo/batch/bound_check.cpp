@@ -27,6 +27,18 @@ std::string working_folder(const std::string& ga_path) {
     return path.substr(parent + 1) == "GA" ? path.substr(0, parent) : path + "/..";
 }
 
+// What the model's own limit on a parameter is, in words.
+std::string model_limit(const std::string& name) {
+    if (name == "phi0" || name == "phip" || name == "phir") return "friction angles from 1 to 60 deg";
+    if (name == "nu") return "a Poisson's ratio below 0.5";
+    if (name == "E") return "a positive stiffness";
+    if (name == "psif") return "a dilatancy factor from -1 to 1";
+    if (name == "psir") return "a residual dilatancy from -30 to 45 deg";
+    if (name == "c0" || name == "cp" || name == "cr") return "no cohesion below 0";
+    if (name.size() == 3 && name[0] == 'k') return "thresholds above 0";
+    return "the model's range";
+}
+
 } // namespace
 
 std::string bound_remarks(const std::string& ga_path, const double* values) {
@@ -38,7 +50,7 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
     std::string text;
     const std::string folder = working_folder(ga_path);
     double bounds[material_values][2];
-    bool low[material_values] = {}, high[material_values] = {};
+    bool low[material_values] = {}, high[material_values] = {}, at_limit[material_values] = {};
     for (int i = 0; i < material_values; ++i) {
         for (int k = 0; k < 2; ++k) {
             std::istringstream fields(
@@ -55,6 +67,8 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
         widened_range(parameter_short_names[i], model_min, model_max);
         low[i] = v - bounds[i][0] <= 0.01 * width && model_min < bounds[i][0];
         high[i] = bounds[i][1] - v <= 0.01 * width && model_max > bounds[i][1];
+        at_limit[i] = (v - bounds[i][0] <= 0.01 * width && !(model_min < bounds[i][0])) ||
+                      (bounds[i][1] - v <= 0.01 * width && !(model_max > bounds[i][1]));
     }
     // Two friction thresholds (kf1 and kf2, kf2 and kf3: the 7th, 8th and
     // 13th values) whose ranges meet, both at the bound they share: the fit
@@ -76,6 +90,12 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
                 shortest(bounds[i][1]) + ": widen it (korvo --new-test " + folder + " --widen " +
                 parameter_short_names[i] + ") and identify again\n";
     }
+    // A value held where the model itself ends: said, with no range to widen.
+    for (int i = 0; i < material_values; ++i)
+        if (at_limit[i])
+            text += std::string("  ") + parameter_short_names[i] + " = " + fixed(values[i], 3) +
+                    " is held at the model's limit (" + model_limit(parameter_short_names[i]) +
+                    "); no range to widen\n";
     if (has_no_peak(values[phip_value]))
         text += "  phip = 0: the measured curve has no peak, so the friction hardens towards phir = " +
                 fixed(values[phir_value], 3) + " and never passes it\n";

@@ -485,12 +485,26 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
     EXPECT_NE(met.find("kf1 = " + korvo::fixed(meeting[6], 3) + " and kf2 = "), std::string::npos) << met;
     EXPECT_NE(met.find("no range to widen"), std::string::npos) << met;
     EXPECT_EQ(met.find("--widen"), std::string::npos) << met;
-    // A cohesion of 0 is the model's limit, not a range's: no remark.
+    // A cohesion of 0 and a Poisson's ratio of 0.49 are the model's limits,
+    // not a range's: said as such, with nothing to widen.
     ASSERT_EQ(korvo::widen_ranges(dir / "b", "cp", report), "");
     double no_cohesion[18];
     std::copy(centre, centre + 18, no_cohesion);
     no_cohesion[11] = 0.0;
-    EXPECT_EQ(korvo::bound_remarks(ga_path, no_cohesion), "");
+    const std::string held = korvo::bound_remarks(ga_path, no_cohesion);
+    EXPECT_NE(held.find("cp = 0.000 is held at the model's limit (no cohesion below 0)"), std::string::npos)
+        << held;
+    EXPECT_EQ(held.find("--widen"), std::string::npos) << held;
+    for (int widen = 0; widen < 3; ++widen) ASSERT_EQ(korvo::widen_ranges(dir / "b", "nu", report), "");
+    ASSERT_EQ(ga_bounds(read_file(ga_path), "nu").second, 0.49);
+    double stiff_limit[18];
+    std::copy(centre, centre + 18, stiff_limit);
+    stiff_limit[2] = 0.49;
+    const std::string nu_held = korvo::bound_remarks(ga_path, stiff_limit);
+    EXPECT_NE(nu_held.find("nu = 0.490 is held at the model's limit (a Poisson's ratio below 0.5)"),
+              std::string::npos)
+        << nu_held;
+    EXPECT_EQ(nu_held.find("--widen"), std::string::npos) << nu_held;
     no_cohesion[11] = 2.0;
     EXPECT_NE(korvo::bound_remarks(ga_path, no_cohesion).find("cp = 2.000 is at the upper bound"),
               std::string::npos);
