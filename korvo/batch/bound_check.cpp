@@ -1,9 +1,12 @@
 #include "bound_check.h"
 
 #include "friction_without_peak.h"
+#include "identifiability_run.h"
+#include "korvo_error.h"
 #include "new_test.h"
 #include "number_text.h"
 #include "parameter_names.h"
+#include "range_widening.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,22 +45,31 @@ std::string model_limit(const std::string& name) {
 } // namespace
 
 std::string bound_remarks(const std::string& ga_path, const double* values) {
-    std::ifstream in(ga_path);
-    if (!in) return std::string();
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() < 5 + 4 * static_cast<std::size_t>(material_values)) return std::string();
+    // The ranges the answer was searched in: the GA file's, or the ones the
+    // identification widened (range_widening.h).
+    SearchRanges ga_ranges, ranges;
+    try {
+        ga_ranges = read_search_ranges(ga_path);
+        ranges = current_search_ranges(ga_path);
+    } catch (const KorvoError&) {
+        return std::string();
+    }
+    if (ga_ranges.size() < static_cast<std::size_t>(material_values) ||
+        ranges.size() < static_cast<std::size_t>(material_values))
+        return std::string();
     std::string text;
+    for (int i = 0; i < material_values; ++i)
+        if (ranges[i] != ga_ranges[i])
+            text += std::string("  ") + parameter_short_names[i] +
+                    ": its range was widened by the identification, " + shortest(ga_ranges[i].first) +
+                    " ... " + shortest(ga_ranges[i].second) + " -> " + shortest(ranges[i].first) + " ... " +
+                    shortest(ranges[i].second) + "\n";
     const std::string folder = working_folder(ga_path);
     double bounds[material_values][2];
     bool low[material_values] = {}, high[material_values] = {}, at_limit[material_values] = {};
     for (int i = 0; i < material_values; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            std::istringstream fields(
-                lines[5 + 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(k)]);
-            std::string label;
-            if (!(fields >> label >> bounds[i][k])) return std::string();
-        }
+        bounds[i][0] = ranges[i].first;
+        bounds[i][1] = ranges[i].second;
         const double width = bounds[i][1] - bounds[i][0];
         if (!(width > 0.0)) continue;
         const double v = values[i];
@@ -83,12 +95,34 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
                 shortest(bounds[a][1]) +
                 ", where their ranges meet: the thresholds stay in order, so this is no range to widen\n";
     }
+    // Which of them the identification itself could widen: a threshold whose
+    // range a neighbour's range bounds cannot move without crossing it.
+    SearchRanges trial = ranges;
+    bool widenable[material_values] = {};
+    for (const RangeWidening& w : widen_ranges_at_bounds(trial, values)) widenable[w.variable] = true;
+    const WidenedRanges record = [&] {
+        try {
+            return read_widened_ranges(ga_path);
+        } catch (const KorvoError&) {
+            return WidenedRanges{};
+        }
+    }();
     for (int i = 0; i < material_values; ++i) {
         if (!low[i] && !high[i]) continue;
         text += std::string("  ") + parameter_short_names[i] + " = " + fixed(values[i], 3) + " is at the " +
                 (low[i] ? "lower" : "upper") + " bound of its range " + shortest(bounds[i][0]) + " ... " +
-                shortest(bounds[i][1]) + ": widen it (korvo --new-test " + folder + " --widen " +
-                parameter_short_names[i] + ") and identify again\n";
+                shortest(bounds[i][1]);
+        if (!widenable[i])
+            text +=
+                ", which a neighbouring threshold's range bounds: the thresholds stay in order, so this is "
+                "no range to widen\n";
+        else
+            text += std::string(record.widenings >= max_range_widenings
+                                    ? " after the identification's " + std::to_string(max_range_widenings) +
+                                          " widenings"
+                                    : "") +
+                    ": widen it (korvo --new-test " + folder + " --widen " + parameter_short_names[i] +
+                    ") and identify again with --fresh\n";
     }
     // A value held where the model itself ends: said, with no range to widen.
     for (int i = 0; i < material_values; ++i)

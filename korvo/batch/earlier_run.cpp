@@ -3,6 +3,7 @@
 #include "child_log.h"
 #include "ended_steps.h"
 #include "file_names.h"
+#include "range_widening.h"
 
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,7 @@ std::vector<std::string> earlier_run_files(const std::string& ga_path, const std
     files.push_back(engine_log_name(directory_of(ga_path), bare_name(base)));
     files.push_back(base + ".exit.txt");
     files.push_back(ended_steps_file(ga_path));
+    files.push_back(widened_ranges_file(ga_path));
     for (const std::string& exp : exps)
         for (const char* suffix : {".best.txt", ".identifiability.txt", ".best.identifiability.txt"})
             files.push_back(exp + suffix);

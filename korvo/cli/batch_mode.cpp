@@ -17,6 +17,7 @@
 #include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
+#include "range_widening.h"
 #include "result_tables.h"
 #include "series_batch.h"
 #include "several_starts.h"
@@ -53,7 +54,6 @@ int available_cores() {
     const unsigned hardware = std::thread::hardware_concurrency();
     return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
-
 
 } // namespace
 
@@ -301,6 +301,7 @@ int run_batch(const BatchArguments& args) {
         // came after it is done anew from its new best.
         try {
             forget_ended_steps(args.ga);
+            forget_widened_ranges(args.ga);
         } catch (const KorvoError& error) {
             std::fprintf(stderr, "korvo: %s\n", error.what());
             return 1;

@@ -57,11 +57,12 @@ void append_best_record(const std::string& path, int generation, double objectiv
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best_values, int points_per_parameter,
-                                    int record_generation) {
+                                    int record_generation, const SearchRanges* given_ranges) {
     PolishOutcome outcome;
     try {
         const FileNames& names = tests.front().state->names;
-        const std::vector<std::pair<double, double>> ranges = read_search_ranges(names.FullGAname);
+        const SearchRanges ranges =
+            given_ranges != nullptr ? *given_ranges : read_search_ranges(names.FullGAname);
         std::vector<std::size_t> free;
         for (std::size_t v = 0; v < ranges.size() && v < material_values; ++v)
             if (ranges[v].second > ranges[v].first) free.push_back(v);
@@ -192,6 +193,59 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
     }
 }
 
+PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& best,
+                               int points_per_parameter, int record_generation) {
+    PolishOutcome outcome;
+    outcome.values = best;
+    try {
+        const FileNames& names = tests.front().state->names;
+        const std::string& ga = names.FullGAname;
+        WidenedRanges record = read_widened_ranges(ga);
+        if (!record.present) {
+            outcome = polish_best_candidate(tests, runner, best, points_per_parameter, record_generation);
+            if (outcome.stop_signal != 0) return outcome;
+            record.present = true;
+            record.ranges = read_search_ranges(ga);
+            write_widened_ranges(ga, 0, record.ranges);
+        }
+        // The answer as the best file holds it, the same whether this run
+        // polished it or an earlier one that was stopped afterwards.
+        const BestRecord answer = read_best_file(names.BestName);
+        outcome.values = answer.parameters;
+        outcome.objective = answer.objective;
+        while (record.widenings < max_range_widenings) {
+            SearchRanges ranges = record.ranges;
+            const std::vector<RangeWidening> widened = widen_ranges_at_bounds(ranges, outcome.values.data());
+            if (widened.empty()) break;
+            std::string what;
+            for (const RangeWidening& w : widened) what += (what.empty() ? "" : "; ") + widening_text(w);
+            std::printf("Widening %d of at most %d: the answer was at a bound of the ranges the data set "
+                        "drew: %s; the polish searches again from the answer\n",
+                        record.widenings + 1, max_range_widenings, what.c_str());
+            std::fflush(stdout);
+            const PolishOutcome again = polish_best_candidate(
+                tests, runner, outcome.values, points_per_parameter, record_generation, &ranges);
+            if (again.stop_signal != 0) {
+                outcome.stop_signal = again.stop_signal;
+                return outcome;
+            }
+            outcome.solver_runs += again.solver_runs;
+            if (again.improved) {
+                outcome.improved = true;
+                outcome.values = again.values;
+                outcome.objective = again.objective;
+            }
+            ++record.widenings;
+            record.ranges = ranges;
+            write_widened_ranges(ga, record.widenings, record.ranges);
+        }
+        return outcome;
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
+        return outcome;
+    }
+}
+
 PolishOutcome polish_after_search(const SeriesBatchOptions& options) {
     try {
         std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
@@ -206,8 +260,7 @@ PolishOutcome polish_after_search(const SeriesBatchOptions& options) {
             batch_evaluator(states_of(tests), launcher, clock, run_options);
         Evaluator& runner = *evaluator;
         const BestRecord record = read_best_file(tests.front().state->names.BestName);
-        const PolishOutcome outcome =
-            polish_best_candidate(tests, runner, record.parameters, options.polish_runs);
+        const PolishOutcome outcome = polish_and_widen(tests, runner, record.parameters, options.polish_runs);
         runner.remove_job_folders();
         return outcome;
     } catch (const KorvoError& error) {

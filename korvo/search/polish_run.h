@@ -11,6 +11,7 @@
 #pragma once
 
 #include "evaluator.h"
+#include "range_widening.h"
 #include "series_batch.h"
 #include "series_tests.h"
 
@@ -39,10 +40,22 @@ struct PolishOutcome {
 // record_generation: the generation written with an appended record; -1
 // takes the engine's environment file's (a folder without one, as after
 // several starts, gives it).
+// ranges: the search ranges to polish in (nullptr: the GA file's).
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best,
                                     int points_per_parameter = polish_points_per_parameter,
-                                    int record_generation = -1);
+                                    int record_generation = -1, const SearchRanges* ranges = nullptr);
+
+// The polish after a search and the widenings after it (range_widening.h):
+// polishes `best` (the last record of the best file) unless the record of
+// widened ranges says that polish has ended, then widens the ranges where
+// the answer sits at a bound the data set drew and polishes again from the
+// answer, until no value sits at such a bound or max_range_widenings have
+// ended. Each widening is printed and recorded in GA/NAME.widened. The
+// outcome's values and objective are the answer (the best file's last
+// record); improved: a record was appended; stop_signal as for the polish.
+PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& best,
+                               int points_per_parameter, int record_generation = -1);
 
 // The same after a single test's identification: loads the test(s) named in
 // the options and polishes the last record of the engine's best file, with

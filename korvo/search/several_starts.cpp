@@ -451,7 +451,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         // to the full polish a single search gets.
         if (options.polish && !searched) {
             const PolishOutcome polished =
-                polish_best_candidate(tests, runner, values, options.polish_runs, generations);
+                polish_and_widen(tests, runner, values, options.polish_runs, generations);
             if (polished.stop_signal != 0) return stopped_in("polish", polished.stop_signal);
             if (polished.improved) {
                 values = polished.values;

@@ -1,10 +1,14 @@
 // The korvo program: batch identification and synthetic experimental files.
+#include "engine_files.h"
 #include "loop_fixture.h"
 #include "program_run.h"
+#include "range_widening.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -562,6 +566,75 @@ TEST_F(Batch, StopAtAnyMomentThenContinueGivesTheUninterruptedFiles) {
     ASSERT_EQ(korvo_run(files(stopped_starts) + starts + " --continue", scratch).code, 0);
     for (const char* file : {"GA/p.best.txt", "GA/p.ended"})
         EXPECT_EQ(read_file(stopped_starts.dir / file), read_file(whole_starts.dir / file)) << file;
+}
+
+// The stand-in's optimum E = 100 lies above a range of 50 ... 75: the
+// identification widens that side itself, polishes again from its answer
+// and says so, with no advice left to act on. A stop in any solver run of
+// the polish or of a widening continues to the files of an uninterrupted
+// run, the record of the widened ranges included.
+TEST_F(Batch, AnswerAtABoundOfTheDataSetsRangeIsWidenedAndAStopThereContinuesToTheSameFiles) {
+    namespace fs = std::filesystem;
+    const std::string options = " --seed 3 --jobs 1 --no-serve --no-identifiability";
+    auto narrowed = [](const LoopFolder& f) {
+        std::string ga = read_file(f.ga());
+        const std::size_t at = ga.find("E_max 150.0");
+        ASSERT_NE(at, std::string::npos);
+        ga.replace(at, 11, "E_max 75.0");
+        std::ofstream(f.ga(), std::ios::binary) << ga;
+    };
+    auto count_of = [](const fs::path& file) {
+        std::error_code error;
+        return static_cast<int>(fs::file_size(file, error));
+    };
+    LoopFolder whole(2, 4);
+    narrowed(whole);
+    const ProgramRun run =
+        korvo_run(files(whole) + options, scratch, "STAND_IN_RUN_COUNT=" + (whole.dir / "runs"));
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(
+        run.out.find("Widening 1 of at most 3: the answer was at a bound of the ranges the data set drew: "
+                     "E 50 ... 75 -> 50 ... 100"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("E: its range was widened by the identification, 50 ... 75 -> 50 ..."),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("--widen"), std::string::npos) << run.out;
+    // The answer: E past the data set's bound, near the stand-in's optimum.
+    const korvo::BestRecord answer = korvo::read_best_file(whole.dir / "GA/p.best.txt");
+    EXPECT_GT(answer.parameters[1], 90.0);
+    EXPECT_LT(answer.parameters[1], 110.0);
+    const korvo::WidenedRanges record = korvo::read_widened_ranges(whole.ga());
+    ASSERT_TRUE(record.present);
+    EXPECT_GE(record.widenings, 1);
+    EXPECT_EQ(record.ranges[1].first, 50.0);
+    EXPECT_GE(record.ranges[1].second, 100.0);
+
+    // Where the search's runs end: the same identification without a polish.
+    LoopFolder searched(2, 4);
+    narrowed(searched);
+    ASSERT_EQ(korvo_run(files(searched) + options + " --no-polish", scratch,
+                        "STAND_IN_RUN_COUNT=" + (searched.dir / "runs"))
+                  .code,
+              0);
+    const int search_end = count_of(searched.dir / "runs"), all_runs = count_of(whole.dir / "runs");
+    ASSERT_GT(all_runs, search_end + 2);
+    const char* outputs[] = {"GA/p.best.txt", "GA/p.ended", "GA/p.widened"};
+    for (const int moment : {search_end + 1, (search_end + all_runs) / 2, all_runs - 1, all_runs}) {
+        SCOPED_TRACE("stopped in run " + std::to_string(moment) + " of " + std::to_string(all_runs));
+        LoopFolder folder(2, 4);
+        narrowed(folder);
+        const ProgramRun stopped = korvo_run(files(folder) + options, scratch,
+                                             "STAND_IN_RUN_COUNT=" + (folder.dir / "runs") +
+                                                 " STAND_IN_STOP_PARENT_AT=" + std::to_string(moment));
+        EXPECT_EQ(stopped.code, 143) << stopped.err << stopped.out;
+        EXPECT_NE(stopped.err.find("during the polish"), std::string::npos) << stopped.err;
+        const ProgramRun resumed = korvo_run(files(folder) + options + " --continue", scratch);
+        ASSERT_EQ(resumed.code, 0) << resumed.err;
+        for (const char* file : outputs)
+            EXPECT_EQ(read_file(folder.dir / file), read_file(whole.dir / file)) << file;
+    }
 }
 
 // The run of the best candidate writes its own identifiability file beside
