@@ -12,6 +12,7 @@
 #include "posix_platform.h"
 #include "text_scanner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -202,10 +203,17 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
         const std::string& ga = names.FullGAname;
         WidenedRanges record = read_widened_ranges(ga);
         if (!record.present) {
-            outcome = polish_best_candidate(tests, runner, best, points_per_parameter, record_generation);
+            // The best of several starts may lie in a range its own start
+            // widened: the polish begins in ranges that hold it.
+            SearchRanges ranges = read_search_ranges(ga);
+            for (std::size_t v = 0; v < ranges.size() && v < best.size(); ++v)
+                if (ranges[v].second > ranges[v].first)
+                    ranges[v] = {std::min(ranges[v].first, best[v]), std::max(ranges[v].second, best[v])};
+            outcome =
+                polish_best_candidate(tests, runner, best, points_per_parameter, record_generation, &ranges);
             if (outcome.stop_signal != 0) return outcome;
             record.present = true;
-            record.ranges = read_search_ranges(ga);
+            record.ranges = ranges;
             write_widened_ranges(ga, 0, record.ranges);
         }
         // The answer as the best file holds it, the same whether this run
