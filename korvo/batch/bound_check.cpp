@@ -33,12 +33,12 @@ std::string working_folder(const std::string& ga_path) {
 // What the model's own limit on a parameter is, in words.
 std::string model_limit(const std::string& name) {
     if (name == "phi0" || name == "phip" || name == "phir") return "friction angles from 1 to 60 deg";
-    if (name == "nu") return "a Poisson's ratio below 0.5";
+    if (name == "nu") return "a Poisson's ratio from 0.01 to 0.49";
     if (name == "E") return "a positive stiffness";
     if (name == "psif") return "a dilatancy factor from -1 to 1";
     if (name == "psir") return "a residual dilatancy from -30 to 45 deg";
     if (name == "c0" || name == "cp" || name == "cr") return "no cohesion below 0";
-    if (name.size() == 3 && name[0] == 'k') return "thresholds above 0";
+    if (name.size() == 3 && name[0] == 'k') return "thresholds of at least 0.01";
     return "the model's range";
 }
 

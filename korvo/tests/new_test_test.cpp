@@ -501,7 +501,7 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
     std::copy(centre, centre + 18, stiff_limit);
     stiff_limit[2] = 0.49;
     const std::string nu_held = korvo::bound_remarks(ga_path, stiff_limit);
-    EXPECT_NE(nu_held.find("nu = 0.490 is held at the model's limit (a Poisson's ratio below 0.5)"),
+    EXPECT_NE(nu_held.find("nu = 0.490 is held at the model's limit (a Poisson's ratio from 0.01 to 0.49)"),
               std::string::npos)
         << nu_held;
     EXPECT_EQ(nu_held.find("--widen"), std::string::npos) << nu_held;
