@@ -105,9 +105,17 @@ std::string trial_input_text(const KorvoState& s) {
     std::string text;
     for (int i = 1; i <= 5; ++i) text += s.FEMPassiveData[static_cast<std::size_t>(i)] + "\n";
     text += fixed_width(s.FEMActiveData[1], 3, 0);
-    for (int i = 2; i <= material_values + 1; ++i)
-        text += fixed_width(s.FEMActiveData[static_cast<std::size_t>(i)], 12, 3);
-    for (double v : s.FEMOptionalData) text += fixed_width(v, 12, 6);
+    // Fields of 12 characters; a value that fills its field (a pore-fluid
+    // stiffness of 1E+7 kPa and more) gets a space before it all the same,
+    // so that the solver, which reads the line number by number, never reads
+    // two values as one.
+    auto field = [&text](double value, int decimals) {
+        const std::string number = fixed_width(value, 12, decimals);
+        if (number[0] != ' ') text += ' ';
+        text += number;
+    };
+    for (int i = 2; i <= material_values + 1; ++i) field(s.FEMActiveData[static_cast<std::size_t>(i)], 3);
+    for (double v : s.FEMOptionalData) field(v, 6);
     text += "\n";
     for (int i = 6; i <= passive_lines; ++i) text += s.FEMPassiveData[static_cast<std::size_t>(i)] + "\n";
     return text;

@@ -69,13 +69,22 @@ TEST_F(SolverTemplate, TrialInputFieldsAreRoundedToThreeDecimals) {
     state->FEMActiveData[3] = 123.4567;
     state->FEMActiveData[4] = -0.0004;
     state->FEMActiveData[5] = 123456789.0; // wider than its field
+    state->FEMActiveData[6] = 13125926.0;  // fills its field exactly
     std::istringstream lines(korvo::trial_input_text(*state));
     std::string material;
     for (int i = 0; i < 6; ++i) std::getline(lines, material);
+    // A value that fills its field is still a number of its own.
     EXPECT_EQ(material,
-              "  1       0.000     123.457      -0.000123456789.000      25.000       5.000       0.500"
+              "  1       0.000     123.457      -0.000 123456789.000 13125926.000       5.000       0.500"
               "       1.500      36.000       0.500       1.500      10.000       6.000      30.000"
               "       6.000       2.000       0.300       3.000");
+    korvo::SaveINP(*state, path);
+    auto again = std::make_unique<korvo::KorvoState>();
+    korvo::read_solver_template(*again, path);
+    EXPECT_DOUBLE_EQ(again->FEMActiveData[4], -0.0);
+    EXPECT_DOUBLE_EQ(again->FEMActiveData[5], 123456789.0);
+    EXPECT_DOUBLE_EQ(again->FEMActiveData[6], 13125926.0);
+    EXPECT_DOUBLE_EQ(again->FEMActiveData[7], 5.0);
 }
 
 TEST_F(SolverTemplate, SaveINPRewritesTwentyOneLinesAndNothingAfter) {
