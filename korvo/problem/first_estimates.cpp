@@ -175,9 +175,31 @@ FirstEstimates first_estimates(const std::vector<CurvePoint>& curve, bool undrai
             }
     }
 
+    // The rise the stiffness is read from: to the largest deviator, or to a
+    // first peak that the deviator falls from by 5 % before it climbs to its
+    // largest value much later (the stiffness then acts before the first
+    // peak; after the dip the curve follows the dilatancy).
+    std::size_t stiffness_peak = q_peak;
+    double stiffness_q = best_q;
+    {
+        std::size_t top = 0;
+        double top_q = -1e300;
+        for (std::size_t i = 0; i < q_peak; ++i) {
+            const double q = smoothed(curve, i, half, deviator);
+            if (q > top_q) top_q = q, top = i;
+            if (top_q - q0 > 0.0 && q - q0 < 0.95 * (top_q - q0)) {
+                stiffness_peak = top;
+                stiffness_q = top_q;
+                est.stiffness_from_first_peak = true;
+                est.q_first_peak = top_q;
+                est.strain_first_peak = curve[top].e1;
+                break;
+            }
+        }
+    }
     // Secant modulus to half the peak deviator, strain interpolated between rows.
-    const double half_q = q0 + (best_q - q0) / 2.0;
-    for (std::size_t i = 1; i <= q_peak; ++i) {
+    const double half_q = q0 + (stiffness_q - q0) / 2.0;
+    for (std::size_t i = 1; i <= stiffness_peak; ++i) {
         const double qa = deviator(curve[i - 1]), qb = deviator(curve[i]);
         if (qb >= half_q && qa < half_q) {
             const double e = curve[i - 1].e1 + (curve[i].e1 - curve[i - 1].e1) * (half_q - qa) / (qb - qa);
@@ -188,9 +210,9 @@ FirstEstimates first_estimates(const std::vector<CurvePoint>& curve, bool undrai
     // Initial tangent: eps/q = a + b eps over 5 %..70 % of the peak, Ei = 1/a.
     {
         LineFit fit;
-        for (std::size_t i = 0; i <= q_peak; ++i) {
+        for (std::size_t i = 0; i <= stiffness_peak; ++i) {
             const double q = deviator(curve[i]) - q0, e = (curve[i].e1 - first.e1) / 100.0;
-            if (q < 0.05 * (best_q - q0) || q > 0.7 * (best_q - q0) || !(e > 0.0)) continue;
+            if (q < 0.05 * (stiffness_q - q0) || q > 0.7 * (stiffness_q - q0) || !(e > 0.0)) continue;
             fit.add(e, e / q);
         }
         if (fit.n >= 3.0 && fit.spread() > 0.0) {
@@ -281,7 +303,13 @@ std::string estimates_table(const FirstEstimates& e, const std::string& name) {
     t += row("plastic axial strain where it levels", fixed(e.plastic_level, 2), "%");
     t += row("largest deviator q", fixed(e.q_peak, 1), "kPa");
     t += row("axial strain there", fixed(e.strain_q_peak, 2), "%");
-    t += row(e.undrained ? "E50 (undrained secant to half the peak)" : "E50 (secant to half the peak)",
+    if (e.stiffness_from_first_peak) {
+        t += row("first peak of q (falls by 5 % after it)", fixed(e.q_first_peak, 1), "kPa");
+        t += row("axial strain there", fixed(e.strain_first_peak, 2), "%");
+    }
+    const char* peak_name = e.stiffness_from_first_peak ? "first peak" : "peak";
+    t += row(std::string(e.undrained ? "E50 (undrained secant to half the " : "E50 (secant to half the ") +
+                 peak_name + ")",
              fixed(e.e50, 2), "MPa");
     t += row("initial tangent (hyperbola)", fixed(e.e_initial, 2), "MPa");
     if (!e.undrained) {

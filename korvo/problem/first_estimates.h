@@ -13,7 +13,9 @@
 //                              down to R_end + 0.1 (R_peak - R_end); without
 //                              a peak, where R has made 95 % of its rise
 //   E50                        q_peak / 2 over the axial strain where q first
-//                              reaches half its peak (secant)
+//                              reaches half its peak (secant); of the first
+//                              peak where q dips by 5 % after it and climbs
+//                              to its largest value later
 //   initial tangent Ei         1/a of the hyperbola eps/q = a + b eps fitted
 //                              to the rows between 5 % and 70 % of q_peak
 //                              before the peak (Kondner's transformation)
@@ -74,7 +76,14 @@ struct FirstEstimates {
     double strain_q_peak = 0.0; // [%]
     double e50 = 0.0;           // secant modulus to half the peak [MPa]
     double e_initial = 0.0;     // initial tangent [MPa]
-    double dilatancy_max = 0.0; // largest -d(eps_v)/d(eps_1)
+    // The deviator's first peak, where it falls by 5 % or more after it
+    // before it climbs to its largest value (loose undrained sand through its
+    // phase transformation): E50 and the initial tangent are read off the
+    // rise to that peak, the part of the curve that the stiffness governs.
+    bool stiffness_from_first_peak = false;
+    double q_first_peak = 0.0;      // [kPa]
+    double strain_first_peak = 0.0; // [%]
+    double dilatancy_max = 0.0;     // largest -d(eps_v)/d(eps_1)
     double strain_dilatancy = 0.0;
     double psi_max = 0.0; // [deg]
     double dilatancy_end = 0.0;

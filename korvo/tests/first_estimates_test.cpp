@@ -184,6 +184,54 @@ TEST(FirstEstimates, UndrainedPathGivesItsTurningPoint) {
     EXPECT_FALSE(korvo::first_estimates(falling, true, "synthetic").has_phase_transformation);
 }
 
+// Loose sand: the deviator rises as a Kondner hyperbola (initial tangent
+// 40 MPa, asymptote 240 kPa) to a first peak of 150 kPa at 1 %, falls by
+// `dip` to 2.5 %, then climbs to 400 kPa at 15 %. Where it falls by 5 % or
+// more, the stiffness is read off the rise to that first peak: E50 is the
+// hyperbola's secant to 75 kPa, 75 / e with e = 75 a / (1 - 75 b); a smaller
+// dip is no first peak, and E50 then comes from the largest deviator.
+TEST(FirstEstimates, StiffnessFromTheFirstPeakWhereTheDeviatorDipsAndClimbsLater) {
+    const double a = 1.0 / 40000.0, b = 1.0 / 240.0;
+    auto hyperbola = [&](double strain_percent) {
+        const double e = strain_percent / 100.0;
+        return e / (a + b * e);
+    };
+    struct Case {
+        double dip;
+        bool first_peak;
+    };
+    for (const Case c : {Case{0.15, true}, Case{0.08, true}, Case{0.02, false}}) {
+        std::vector<CurvePoint> curve;
+        for (int i = 0; i <= 1600; ++i) {
+            const double e = 16.0 * i / 1600.0, low = 150.0 * (1.0 - c.dip);
+            const double q = e <= 1.0    ? hyperbola(e)
+                             : e <= 2.5  ? 150.0 + (low - 150.0) * (e - 1.0) / 1.5
+                             : e <= 15.0 ? low + (400.0 - low) * (e - 2.5) / 12.5
+                                         : 400.0;
+            CurvePoint point;
+            point.e1 = e;
+            point.s3 = 100.0;
+            point.s1 = 100.0 + q;
+            curve.push_back(point);
+        }
+        const FirstEstimates e = korvo::first_estimates(curve, false, "loose");
+        EXPECT_EQ(e.stiffness_from_first_peak, c.first_peak) << c.dip;
+        EXPECT_NEAR(e.q_peak, 400.0, 1.0) << c.dip;
+        if (c.first_peak) {
+            // The estimates smooth over 8 rows (0.08 %) on either side: the
+            // peak of the kink moves by that much at most and falls by 1 %.
+            EXPECT_NEAR(e.q_first_peak, 150.0, 1.5) << c.dip;
+            EXPECT_NEAR(e.strain_first_peak, 1.0, 0.08) << c.dip;
+            const double e_half = 75.0 * a / (1.0 - 75.0 * b);
+            EXPECT_NEAR(e.e50, 75.0 / e_half / 1000.0, 0.02 * 75.0 / e_half / 1000.0) << c.dip;
+        } else {
+            // Half of 400 kPa is reached on the late linear climb.
+            const double e_half = 2.5 + 12.5 * (200.0 - 147.0) / (400.0 - 147.0);
+            EXPECT_NEAR(e.e50, 200.0 / (e_half / 100.0) / 1000.0, 0.05) << c.dip;
+        }
+    }
+}
+
 // The measured file's columns reach the estimates: written and read back.
 TEST(FirstEstimates, MeasuredFileColumnsGiveTheCurve) {
     TempDir dir;
