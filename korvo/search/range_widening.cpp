@@ -64,7 +64,10 @@ std::vector<RangeWidening> widen_ranges_at_bounds(SearchRanges& ranges, const do
             for (std::size_t a : n.above)
                 if (a != none) max = std::min(max, before[a].first);
         }
-        min = std::min(min, low), max = std::max(max, high); // never narrowed
+        // A widened side at four decimals, outwards, as a user would type
+        // it (the model's limits lie on that grid); never narrowed.
+        min = min < low ? std::floor(min * 1e4 + 1e-6) / 1e4 : low;
+        max = max > high ? std::ceil(max * 1e4 - 1e-6) / 1e4 : high;
         if (min == low && max == high) continue;
         ranges[v] = {min, max};
         widened.push_back({v, low, high, min, max});
