@@ -103,18 +103,29 @@ void read_solver_results(KorvoState& s, const std::string& triax_path, const std
     read_control_count(s, open_for_reading(file, control_path), control_path);
 }
 
+int MeasuredRowSearch::first_reaching(double simulated) {
+    // Whether a measured strain reaches a simulated one is monotone in the
+    // simulated strain: a row that did not reach a smaller one does not reach
+    // a larger one, so the search goes on from the row found last. A smaller
+    // strain (an unloading step) searches from the first row again.
+    if (!(simulated >= last_strain_)) row_ = 1;
+    last_strain_ = simulated;
+    while (row_ <= state_.maxData &&
+           !reaches_strain(state_.Data[static_cast<std::size_t>(row_)][5], simulated))
+        ++row_;
+    return row_;
+}
+
 ObjectiveResult compute_objective(const KorvoState& s) {
     ObjectiveResult result;
     if (!(s.ITR < s.ITRmax && s.maxResults > 0)) return result;
     result.scored = true;
     const double volumetric_factor = s.VolumetricAnalysis ? volumetric_weight(s) : 0.0;
     double sum = 0.0;
+    MeasuredRowSearch search(s);
     for (int g = 1; g <= s.maxResults; ++g) {
         const auto& sim = s.Results[static_cast<std::size_t>(g)];
-        // First measured row at or above the simulated strain: the rows come
-        // in increasing strain, so this is the measurement just reached.
-        int j = 1;
-        while (j <= s.maxData && !reaches_strain(s.Data[static_cast<std::size_t>(j)][5], sim[7])) ++j;
+        const int j = search.first_reaching(sim[7]);
         if (j > s.maxData) continue;
         const auto& exp = s.Data[static_cast<std::size_t>(j)];
         auto square = [](double x) { return x * x; };

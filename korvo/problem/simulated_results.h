@@ -14,6 +14,7 @@
 
 #include "korvo_state.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -56,6 +57,20 @@ struct ObjectiveResult {
 // equal a simulated strain within 1e-9 (relative) above it: the rounding of
 // the solver's displacement over the height must not skip the row.
 bool reaches_strain(double measured, double simulated);
+
+// The first measured row (Data, 1..maxData) that reaches a simulated axial
+// strain, maxData + 1 when none does. Asked for the simulated rows in turn,
+// the measured rows are walked once while the simulated strain grows.
+class MeasuredRowSearch {
+  public:
+    explicit MeasuredRowSearch(const KorvoState& state) : state_(state) {}
+    int first_reaching(double simulated_strain);
+
+  private:
+    const KorvoState& state_;
+    int row_ = 1;
+    double last_strain_ = -HUGE_VAL;
+};
 
 // Pairs every simulated row with the first experimental row at or above its
 // axial strain (reaches_strain) and scores the squared differences of the deviator and, for a
