@@ -29,6 +29,8 @@ struct Evaluator::Run {
     SolverServer* server = nullptr; // a served run, its answer awaited while pending
     bool pending = false;
     ServedAnswer answer;
+    std::string cache_key;                 // a served run's values, as its request carries them
+    std::shared_ptr<const CachedRun> kept; // the same values' earlier served run, taken instead
 };
 
 struct Evaluator::Candidate {
@@ -56,6 +58,7 @@ Evaluator::~Evaluator() {
 
 void Evaluator::set_tests(std::vector<KorvoState*> tests) {
     if (tests.size() != tests_.size()) end_servers(); // a server belongs to its test
+    if (tests != tests_) served_runs_.clear();
     tests_ = std::move(tests);
 }
 
@@ -99,6 +102,7 @@ SolverServer* Evaluator::server_for(std::size_t test) {
 }
 
 void Evaluator::end_servers() {
+    served_runs_.clear(); // a new server reads the template again
     if (servers_.empty() && !options_.serve) return;
     servers_.clear(); // each ends its process
     if (tests_.empty() || tests_.front()->names.CurrentDir.empty()) return;
@@ -119,17 +123,22 @@ std::size_t Evaluator::submit(const ParameterSet& values, int slot, const std::s
     return queue_.back()->id;
 }
 
-void Evaluator::launch(Run& run, const Candidate& candidate) {
+bool Evaluator::launch(Run& run, const Candidate& candidate) {
     KorvoState& s = *tests_[run.test];
     for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
     run.launched = true;
     run.started = clock_.now_seconds();
     if (!candidate.full && serving() && !options_.in_place) {
+        run.cache_key = ServedRunCache::key(candidate.values);
+        if ((run.kept = served_runs_.find(run.test, run.cache_key))) {
+            run.ended = true;
+            return false;
+        }
         if (SolverServer* server = server_for(run.test)) {
             server->send(candidate.values);
             run.server = server;
             run.pending = true;
-            return;
+            return true;
         }
     }
     if (options_.in_place) {
@@ -154,6 +163,7 @@ void Evaluator::launch(Run& run, const Candidate& candidate) {
     std::string error;
     run.child = launcher_.start(request, error);
     if (run.child == 0) throw KorvoError(error);
+    return true;
 }
 
 void Evaluator::reap(Run& run) {
@@ -197,8 +207,7 @@ void Evaluator::poll() {
             for (Run& run : candidate->runs) {
                 if (under_way >= limit) return;
                 if (run.launched) continue;
-                launch(run, *candidate);
-                ++under_way;
+                if (launch(run, *candidate)) ++under_way;
             }
     } catch (...) {
         stop();
@@ -211,6 +220,14 @@ void Evaluator::read(Run& run, const Candidate& candidate) {
     for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
     const std::string name = who(candidate, run.test);
     std::string trouble = run.trouble.empty() ? std::string() : name + ": " + run.trouble;
+    if (run.kept) {
+        run.trouble = served_failure(name, run.kept->answer);
+        s.maxResults = 0;
+        if (run.trouble.empty() && !run.kept->read_error.empty())
+            run.trouble = name + ": " + run.kept->read_error;
+        if (run.trouble.empty()) restore_cached_run(s, *run.kept);
+        return;
+    }
     const SolverOutputs outputs = solver_outputs(s.names, run.folder);
     if (trouble.empty() && run.server != nullptr) {
         trouble = served_failure(name, run.answer);
@@ -229,7 +246,12 @@ void Evaluator::read(Run& run, const Candidate& candidate) {
     }
     s.maxResults = 0;
     run.trouble = trouble;
-    if (!trouble.empty()) return;
+    const bool served = run.server != nullptr && run.answer.status != served_status_lost;
+    if (!trouble.empty()) {
+        if (served) served_runs_.keep(run.test, run.cache_key, cached_run_of(s, run.answer, std::string()));
+        return;
+    }
+    std::string read_error;
     try {
         if (run.server != nullptr) {
             read_served_results(s, run.answer, s.names.CurrentDir + "FEM/" + s.names.FEMname);
@@ -238,9 +260,11 @@ void Evaluator::read(Run& run, const Candidate& candidate) {
             if (s.VolumetricAnalysis) read_simulated_volumetric(s, outputs[3]);
         }
     } catch (const KorvoError& error) {
-        run.trouble = name + ": " + error.what();
+        read_error = error.what();
+        run.trouble = name + ": " + read_error;
         s.maxResults = 0;
     }
+    if (served) served_runs_.keep(run.test, run.cache_key, cached_run_of(s, run.answer, read_error));
 }
 
 std::optional<CandidateResult> Evaluator::take() {

@@ -23,6 +23,7 @@
 #include "korvo_state.h"
 #include "objective.h"
 #include "platform.h"
+#include "served_run_cache.h"
 #include "solver_server.h"
 
 #include <array>
@@ -63,6 +64,10 @@ struct CandidateResult {
     std::vector<TestResiduals> residuals;
     double objective = 0.0; // score_candidate: 0 when any run failed
 };
+
+// Served runs an evaluator keeps for candidates that recur (served_run_cache.h):
+// about 11 kB each for a table of a hundred rows.
+constexpr std::size_t served_runs_kept = 2048;
 
 class Evaluator {
   public:
@@ -110,6 +115,8 @@ class Evaluator {
 
     // Candidates submitted and not yet taken.
     std::size_t pending() const;
+    // Runs taken from the served runs kept instead of a solver.
+    std::size_t runs_reused() const { return served_runs_.hits(); }
     bool busy() const; // a run is under way
     // The slot of the candidate whose run is under way, 0: none.
     int slot_under_way() const;
@@ -126,7 +133,8 @@ class Evaluator {
   private:
     struct Run;
     struct Candidate;
-    void launch(Run& run, const Candidate& candidate);
+    // False when the run was taken from the served runs kept: it has ended.
+    bool launch(Run& run, const Candidate& candidate);
     void reap(Run& run);
     void read(Run& run, const Candidate& candidate);
     SolverServer* server_for(std::size_t test);
@@ -146,6 +154,7 @@ class Evaluator {
     };
     std::vector<Served> servers_;
     bool serve_failed_ = false;
+    ServedRunCache served_runs_{served_runs_kept};
 };
 
 // An evaluator of the tests for a caller without a window: its notes go to
