@@ -3,6 +3,7 @@
 #include "child_log.h"
 #include "korvo_error.h"
 #include "number_text.h"
+#include "plain_text_records.h"
 #include "posix_platform.h"
 #include "simulated_results.h"
 #include "solver_command.h"
@@ -405,7 +406,7 @@ std::unique_ptr<SolverServer> start_test_server(const FileNames& names, std::siz
 
 void read_served_results(KorvoState& s, const ServedAnswer& a, const std::string& base_name) {
     if (!a.has_results) fail_file(base_name, "the solver server's answer holds no results");
-    {
+    if (!read_plain_triax_text(s, a.table)) {
         const std::string name = base_name + ".triax.txt";
         TextStream table(a.table, name);
         read_triax_table(s, table.get(), name);
@@ -420,6 +421,8 @@ void read_served_results(KorvoState& s, const ServedAnswer& a, const std::string
         const std::string name = base_name + "." + std::to_string(node) + ".TXT";
         for (const auto& [monitored, text] : a.monitors) {
             if (monitored != node) continue;
+            std::vector<std::pair<double, double>> displacements;
+            if (plain_last_monitor_displacements(text, s.maxResults, displacements)) return displacements;
             TextStream lines(text, name);
             return last_monitor_displacements(lines.get(), name, s.maxResults);
         }

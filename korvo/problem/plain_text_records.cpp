@@ -1,0 +1,142 @@
+#include "plain_text_records.h"
+
+#include "simulated_results.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace korvo {
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Blanks within a line, as the token readers count them.
+bool is_line_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The tokens of one line, at most `cap`; count is how many the line holds.
+int split_line(std::string_view line, std::string_view* tokens, int cap) {
+    int count = 0;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n) {
+        while (i < n && is_line_blank(line[i])) ++i;
+        if (i == n) break;
+        const std::size_t start = i;
+        while (i < n && !is_line_blank(line[i])) ++i;
+        if (count < cap) tokens[count] = line.substr(start, i - start);
+        ++count;
+    }
+    return count;
+}
+
+bool plain_integer(std::string_view token) {
+    std::size_t i = token.empty() ? 0 : (token[0] == '+' || token[0] == '-') ? 1 : 0;
+    if (i == token.size()) return false;
+    for (; i < token.size(); ++i)
+        if (!is_digit(token[i])) return false;
+    return true;
+}
+
+// Walks the text's lines: next(line) until it returns false.
+class Lines {
+  public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        const void* found = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
+        const std::size_t end =
+            found == nullptr ? text_.size()
+                             : static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        return true;
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+bool plain_number(std::string_view token, double& value) {
+    const std::size_t n = token.size();
+    std::size_t i = 0;
+    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+    int mantissa_digits = 0;
+    while (i < n && is_digit(token[i])) ++i, ++mantissa_digits;
+    if (i < n && token[i] == '.') {
+        ++i;
+        while (i < n && is_digit(token[i])) ++i, ++mantissa_digits;
+    }
+    if (mantissa_digits == 0) return false;
+    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+        const std::size_t exponent_start = i;
+        while (i < n && is_digit(token[i])) ++i;
+        if (i == exponent_start) return false;
+    }
+    if (i != n) return false;
+    // from_chars takes no leading '+', as the token reader hands it none.
+    const char* first = token.data() + (token[0] == '+' ? 1 : 0);
+    const char* last = token.data() + n;
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
+}
+
+bool read_plain_triax_text(KorvoState& s, std::string_view text) {
+    if (text.empty()) return false; // a table the solver did not write
+    Lines lines(text);
+    std::string_view line;
+    if (!lines.next(line)) { // the column heads
+        s.maxResults = 0;
+        return true;
+    }
+    std::string_view tokens[max_triax_record];
+    double record[max_triax_record];
+    int n = 0;
+    while (lines.next(line)) {
+        const int count = split_line(line, tokens, max_triax_record);
+        if (count == 0) continue;
+        if (count > max_triax_record || n == max_result_rows) return false;
+        for (int k = 0; k < count; ++k)
+            if (!plain_number(tokens[k], record[k])) return false;
+        if (!triax_record_to_row(record, count, s.h, s.Results[static_cast<std::size_t>(n + 1)]))
+            return false;
+        ++n;
+    }
+    s.maxResults = n;
+    return true;
+}
+
+bool plain_last_monitor_displacements(std::string_view text, int rows,
+                                      std::vector<std::pair<double, double>>& displacements) {
+    // "inc: N  u(act).x: ur  u(act).y: uz ...": the first six tokens.
+    constexpr int fields = 6;
+    displacements.clear();
+    if (text.empty()) return false; // a file the solver did not write
+    Lines lines(text);
+    std::string_view line;
+    std::string_view tokens[fields];
+    while (lines.next(line)) {
+        const int count = split_line(line, tokens, fields);
+        if (count == 0) continue;
+        double radial = 0.0, axial = 0.0;
+        if (count < fields || !plain_integer(tokens[1]) || !plain_number(tokens[3], radial) ||
+            !plain_number(tokens[5], axial))
+            return false;
+        displacements.emplace_back(radial, axial);
+    }
+    if (rows < 0 || static_cast<int>(displacements.size()) < rows) return false;
+    displacements.erase(displacements.begin(), displacements.end() - rows);
+    return true;
+}
+
+} // namespace korvo
