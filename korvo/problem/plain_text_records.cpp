@@ -19,14 +19,16 @@ bool is_line_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The tokens of one line, at most `cap`; count is how many the line holds.
-int split_line(std::string_view line, std::string_view* tokens, int cap) {
+// The first tokens of one line, at most `cap`. Returns how many the line
+// holds, or with `whole` false, at most cap + 1 (the rest of the line unread).
+int split_line(std::string_view line, std::string_view* tokens, int cap, bool whole = true) {
     int count = 0;
     std::size_t i = 0;
     const std::size_t n = line.size();
     while (i < n) {
         while (i < n && is_line_blank(line[i])) ++i;
         if (i == n) break;
+        if (count == cap && !whole) return count + 1;
         const std::size_t start = i;
         while (i < n && !is_line_blank(line[i])) ++i;
         if (count < cap) tokens[count] = line.substr(start, i - start);
@@ -126,7 +128,7 @@ bool plain_last_monitor_displacements(std::string_view text, int rows,
     std::string_view line;
     std::string_view tokens[fields];
     while (lines.next(line)) {
-        const int count = split_line(line, tokens, fields);
+        const int count = split_line(line, tokens, fields, false);
         if (count == 0) continue;
         double radial = 0.0, axial = 0.0;
         if (count < fields || !plain_integer(tokens[1]) || !plain_number(tokens[3], radial) ||
