@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace korvo {
@@ -70,22 +71,54 @@ class Lines {
 bool plain_number(std::string_view token, double& value) {
     const std::size_t n = token.size();
     std::size_t i = 0;
+    const bool negative = i < n && token[i] == '-';
     if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-    int mantissa_digits = 0;
-    while (i < n && is_digit(token[i])) ++i, ++mantissa_digits;
+    // The digits as one integer while it stays exact, and the power of ten
+    // that scales it.
+    std::uint64_t digits = 0;
+    int mantissa_digits = 0, fraction_digits = 0;
+    while (i < n && is_digit(token[i])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(token[i++] - '0');
+        ++mantissa_digits;
+    }
     if (i < n && token[i] == '.') {
         ++i;
-        while (i < n && is_digit(token[i])) ++i, ++mantissa_digits;
+        while (i < n && is_digit(token[i])) {
+            digits = digits * 10 + static_cast<std::uint64_t>(token[i++] - '0');
+            ++mantissa_digits;
+            ++fraction_digits;
+        }
     }
     if (mantissa_digits == 0) return false;
+    int exponent = 0;
+    int exponent_digits = 0;
     if (i < n && (token[i] == 'e' || token[i] == 'E')) {
         ++i;
+        const bool exponent_negative = i < n && token[i] == '-';
         if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-        const std::size_t exponent_start = i;
-        while (i < n && is_digit(token[i])) ++i;
-        if (i == exponent_start) return false;
+        while (i < n && is_digit(token[i])) {
+            if (exponent_digits < 6) exponent = exponent * 10 + (token[i] - '0');
+            ++exponent_digits;
+            ++i;
+        }
+        if (exponent_digits == 0) return false;
+        if (exponent_negative) exponent = -exponent;
     }
     if (i != n) return false;
+    // Clinger's fast path: an integer below 2^53 and a power of ten up to
+    // 10^22 are both exact doubles, so one multiplication or division rounds
+    // once, correctly, and gives the double that the correctly rounded
+    // conversion gives. "%E" numbers (seven digits) almost always take it.
+    const int scale = exponent - fraction_digits;
+    if (mantissa_digits <= 15 && exponent_digits < 6 && scale >= -22 && scale <= 22) {
+        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double m = static_cast<double>(digits);
+        const double v = scale >= 0 ? m * powers[scale] : m / powers[-scale];
+        value = negative ? -v : v;
+        return true;
+    }
     // from_chars takes no leading '+', as the token reader hands it none.
     const char* first = token.data() + (token[0] == '+' ? 1 : 0);
     const char* last = token.data() + n;

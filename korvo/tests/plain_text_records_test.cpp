@@ -12,7 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,49 @@ Outcome served_reading(const std::string& table) {
 const std::string heads =
     "               dz         sig_r[1]         sig_z[1]        tau_rz[1]         sig_t[1]"
     "             u[1]\n";
+
+// Every number the solver can write converts to the double that the C
+// library's correctly rounded conversion gives, in "%E" with two- and
+// three-digit exponents and with more digits than "%E" writes.
+TEST(PlainNumber, EveryPrintedNumberIsTheCorrectlyRoundedDouble) {
+    std::mt19937_64 random(20261231);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> power(-40, 40);
+    int checked = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const double x = mantissa(random) * std::pow(10.0, power(random));
+        for (const char* format : {"%E", "%.15E", "%.17g", "%.3f"}) {
+            char text[64];
+            std::snprintf(text, sizeof text, format, x);
+            std::string token = text;
+            const std::size_t e = token.find('E');
+            // The solver's writer gives three exponent digits.
+            if (e != std::string::npos && token.size() - e == 4) token.insert(e + 2, "0");
+            double plain = 0.0;
+            ASSERT_TRUE(korvo::plain_number(token, plain)) << token;
+            const double expected = std::strtod(token.c_str(), nullptr);
+            ASSERT_EQ(std::memcmp(&plain, &expected, sizeof plain), 0) << token;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 80000);
+    struct Case {
+        const char* token;
+        bool plain;
+    };
+    for (const Case c :
+         {Case{"-0.000000E+000", true}, Case{"+1.5", true}, Case{".5", true}, Case{"5.", true},
+          Case{"12345678901234567890", true}, Case{"1E-400", false}, Case{"1E+400", false}, Case{"1e", false},
+          Case{"1e+", false}, Case{".", false}, Case{"-", false}, Case{"", false}, Case{"nan", false},
+          Case{"inf", false}, Case{"0x1p3", false}, Case{"1.5.2", false}}) {
+        double plain = 0.0;
+        EXPECT_EQ(korvo::plain_number(c.token, plain), c.plain) << c.token;
+        if (c.plain) {
+            const double expected = std::strtod(c.token, nullptr);
+            EXPECT_EQ(std::memcmp(&plain, &expected, sizeof plain), 0) << c.token;
+        }
+    }
+}
 
 TEST(PlainTriaxText, ReadsWhatTheTokenReaderReadsOrLeavesTheTextToIt) {
     std::string long_table = heads;
