@@ -3,11 +3,12 @@
 // The triaxial table and the monitor files as the solver writes them are
 // plain: numbers in "%E" with blanks between them, one record per line. For
 // such a text these readers give exactly what the token readers over a stream
-// give (read_triax_table, last_monitor_displacements: the same tokens, each the
-// correctly rounded double of its digits), at a fraction of the cost: no character is taken one
-// at a time through a stream, and the rest of a monitor line is passed over in
-// one search for its end. Anything else (a token that is not a plain number,
-// an infinity, a non-number or a number beyond the doubles' range, too many rows, a record of the wrong length, a
+// give (read_triax_table, last_monitor_displacements: the same tokens, each
+// the correctly rounded double of its digits), at a fraction of the cost: no
+// character is taken one at a time through a stream, and the rest of a
+// monitor line is passed over in one search for its end. Anything else (a
+// token that is not a plain number, an infinity, a non-number or a number
+// beyond the doubles' range, too many rows, a record of the wrong length, a
 // text without the rows asked for) makes them return false and leaves the
 // text to the token readers, which read it as a file and name what is wrong.
 #pragma once
