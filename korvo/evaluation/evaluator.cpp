@@ -170,7 +170,7 @@ void Evaluator::reap(Run& run) {
     if (run.pending) {
         // The server ends a run past the time limit itself, and says so.
         if (!run.server->collect(clock_.now_seconds())) return;
-        run.answer = run.server->answer();
+        run.answer = run.server->take_answer();
         run.pending = false;
         run.ended = true;
         return;

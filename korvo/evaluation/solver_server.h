@@ -82,6 +82,9 @@ class SolverServer {
     // (steady clock, see SteadyClock), is ended and the answer says so.
     bool collect(double now_seconds);
     const ServedAnswer& answer() const { return answer_; }
+    // The answer handed over without a copy of its texts; answer() is
+    // empty after it until the next candidate's.
+    ServedAnswer take_answer() { return std::exchange(answer_, ServedAnswer{}); }
 
     // send(), then wait for the answer (up to the time limit).
     const ServedAnswer& evaluate(const std::array<double, material_values>& values);
