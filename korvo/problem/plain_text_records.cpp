@@ -66,9 +66,38 @@ class Lines {
     std::size_t pos_ = 0;
 };
 
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The solver's own form, "[+-]d.ddddddE[+-]ddd", read at its fixed positions;
+// false for any other form, or a scale beyond the exact powers of ten.
+bool solver_form(std::string_view token, double& value) {
+    const bool signed_form = !token.empty() && (token[0] == '-' || token[0] == '+');
+    if (token.size() != (signed_form ? 14u : 13u)) return false;
+    const char* p = token.data() + (signed_form ? 1 : 0);
+    if (p[1] != '.' || (p[8] != 'E' && p[8] != 'e') || (p[9] != '+' && p[9] != '-')) return false;
+    static constexpr int digit_at[] = {0, 2, 3, 4, 5, 6, 7, 10, 11, 12};
+    unsigned d[10];
+    for (int k = 0; k < 10; ++k) {
+        d[k] = static_cast<unsigned>(static_cast<unsigned char>(p[digit_at[k]])) - '0';
+        if (d[k] > 9) return false;
+    }
+    const std::uint64_t digits =
+        ((((((d[0] * 10ULL + d[1]) * 10 + d[2]) * 10 + d[3]) * 10 + d[4]) * 10 + d[5]) * 10) + d[6];
+    const int exponent = static_cast<int>(d[7] * 100 + d[8] * 10 + d[9]);
+    const int scale = (p[9] == '-' ? -exponent : exponent) - 6;
+    if (scale < -22 || scale > 22) return false;
+    const double m = static_cast<double>(digits);
+    const double v = scale >= 0 ? m * exact_powers_of_ten[scale] : m / exact_powers_of_ten[-scale];
+    value = token[0] == '-' ? -v : v;
+    return true;
+}
+
 } // namespace
 
 bool plain_number(std::string_view token, double& value) {
+    if (solver_form(token, value)) return true;
     const std::size_t n = token.size();
     std::size_t i = 0;
     const bool negative = i < n && token[i] == '-';
@@ -111,11 +140,8 @@ bool plain_number(std::string_view token, double& value) {
     // conversion gives. "%E" numbers (seven digits) almost always take it.
     const int scale = exponent - fraction_digits;
     if (mantissa_digits <= 15 && exponent_digits < 6 && scale >= -22 && scale <= 22) {
-        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         const double m = static_cast<double>(digits);
-        const double v = scale >= 0 ? m * powers[scale] : m / powers[-scale];
+        const double v = scale >= 0 ? m * exact_powers_of_ten[scale] : m / exact_powers_of_ten[-scale];
         value = negative ? -v : v;
         return true;
     }
