@@ -31,6 +31,22 @@ void raise_max(double& current, double value) {
     if (value > current) current = value;
 }
 
+// The rest of line 1: "kind=NAME" among its words; the line is consumed.
+void read_kind(textio::TextScanner& scan, const std::string& path, TestKind& kind) {
+    char line[256];
+    scan.read_line(line, sizeof line);
+    const std::string rest = line;
+    const std::size_t at = rest.find("kind=");
+    if (at == std::string::npos) return;
+    const std::size_t start = at + 5;
+    std::size_t end = start;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+    const std::string word = rest.substr(start, end - start);
+    if (!test_kind_from_name(word, kind))
+        fail_at(path, 1,
+                "unknown kind of test \"" + word + "\" (kind=compression, kind=extension or kind=oedometer)");
+}
+
 } // namespace
 
 void read_experimental_file(KorvoState& s, const std::string& path) {
@@ -44,7 +60,8 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     // Strains are displacements over the height: without a height every
     // simulated strain would be infinite.
     if (!(s.h > 0.0)) fail_at(path, 1, "the specimen height must be positive");
-    scan.skip_line();
+    s.kind = TestKind::compression;
+    read_kind(scan, path, s.kind);
     scan.skip_line();
 
     s.max.fill(0.0);
@@ -71,13 +88,16 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
         }
         scan.skip_line(); // the rest of the line is not read
         ++n;
-        raise_max(s.max[1], row[5]);
-        raise_max(s.max[5], row[15]);
+        // An extension test's strains and deviators run negative: its axes
+        // span their magnitudes.
+        const double sign = s.kind == TestKind::extension ? -1.0 : 1.0;
+        raise_max(s.max[1], sign * row[5]);
+        raise_max(s.max[5], sign * row[15]);
         raise_max(s.max[2], row[10]);
-        raise_max(s.max[6], row[11]);
+        raise_max(s.max[6], sign * row[11]);
         raise_max(s.max[7], row[13]);
         raise_max(s.max[7], row[14]);
-        raise_max(s.max[8], row[3]);
+        raise_max(s.max[8], s.kind == TestKind::extension ? std::fabs(row[3]) : row[3]);
     }
     // Without a row there is nothing to score against: every objective would
     // pair the simulation with a row of zeros.
@@ -86,8 +106,11 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
 }
 
 void write_experimental_file(const std::string& path, double height_mm, double radius_mm,
-                             const std::vector<MeasuredRow>& rows) {
-    std::string text = "h=" + shortest(height_mm) + " r=" + shortest(radius_mm) + "\n";
+                             const std::vector<MeasuredRow>& rows, TestKind kind) {
+    std::string text = "h=" + shortest(height_mm) + " r=" + shortest(radius_mm);
+    if (kind != TestKind::compression) text += std::string(" kind=") + test_kind_name(kind);
+    text += "\n";
+    const bool oedometer = kind == TestKind::oedometer;
     text += "c1 c2 u ev[%] e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
     for (const MeasuredRow& row : rows) {
         double columns[data_columns + 1] = {};
@@ -97,8 +120,10 @@ void write_experimental_file(const std::string& path, double height_mm, double r
         columns[10] = (row.s1 + row.s3) / 2.0;
         columns[11] = (row.s1 - row.s3) / 2.0;
         columns[12] = (row.s1 + row.s3 - 2.0 * row.u) / 2.0;
-        columns[13] = row.s1 / row.s3;
-        columns[14] = (row.s1 - row.u) / (row.s3 - row.u);
+        // Without sigma3 the ratios are undefined: 0 stands for them.
+        columns[13] = oedometer ? 0.0 : row.s1 / row.s3;
+        columns[14] = oedometer ? 0.0 : (row.s1 - row.u) / (row.s3 - row.u);
+        if (oedometer) columns[6] = row.void_ratio;
         columns[15] = row.s1 - row.s3;
         for (int c = 1; c <= data_columns; ++c) {
             char number[textio::e3_capacity];

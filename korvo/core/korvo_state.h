@@ -12,6 +12,7 @@
 #pragma once
 
 #include "outline_volume.h"
+#include "test_kind.h"
 
 #include <array>
 #include <string>
@@ -97,8 +98,9 @@ struct KorvoState {
     // Measured curves (experimental file).
     std::array<std::array<double, data_columns + 1>, max_data_rows + 1> Data{};
     int maxData = 0;
-    double h = 0.0; // specimen height [mm]
-    double r = 0.0; // specimen radius [mm]
+    double h = 0.0;                        // specimen height [mm]
+    double r = 0.0;                        // specimen radius [mm]
+    TestKind kind = TestKind::compression; // named on the measured file's first line
     // Axis maxima of the measured curves: [1] strain, [2] mean stress,
     // [5] deviator, [6] half deviator, [7] stress ratios, [8] pore pressure;
     // [3] and [4] stay 0 (the strain charts share max[1]).

@@ -124,6 +124,55 @@ TEST_F(ExperimentalFile, MaximaComeFromTheirColumnsAndStartAtZero) {
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(negative.max[static_cast<std::size_t>(i)], 0.0) << i;
 }
 
+// The kind of test on line 1: absent (every file written before the kinds)
+// is compression; an extension test's axes span the magnitudes of its
+// negative strains, deviators and pore pressures; an unknown word is refused.
+TEST_F(ExperimentalFile, TheFirstLineNamesTheKindOfTest) {
+    std::string r2 = "-1 -1 -7 -1 -2 -1 -1 -1 -1 50 -15 -1 0.5 0.4 -30";
+    EXPECT_EQ(read("h=76 r=19\nheads\n" + r2 + "\n").kind, korvo::TestKind::compression);
+    auto& extension = read("h=76 r=19 kind=extension\r\nheads\n" + r2 + "\n");
+    EXPECT_EQ(extension.kind, korvo::TestKind::extension);
+    EXPECT_DOUBLE_EQ(extension.max[1], 2);
+    EXPECT_DOUBLE_EQ(extension.max[5], 30);
+    EXPECT_DOUBLE_EQ(extension.max[6], 15);
+    EXPECT_DOUBLE_EQ(extension.max[8], 7);
+    EXPECT_EQ(read("h=76 r=19 kind=oedometer\nheads\n" + row(1) + "\n").kind, korvo::TestKind::oedometer);
+    write_file(path, "h=76 r=19 kind=simple-shear\nheads\n" + row(1) + "\n");
+    try {
+        korvo::read_experimental_file(*state, path);
+        ADD_FAILURE() << "an unknown kind was read";
+    } catch (const korvo::KorvoError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find("simple-shear"), std::string::npos) << text;
+    }
+}
+
+// Every kind written and read back: the kind survives, a compression file
+// carries no kind word, and an oedometer row keeps its void ratio.
+TEST_F(ExperimentalFile, EachKindIsWrittenAndReadBack) {
+    korvo::MeasuredRow row;
+    row.e1 = 1.25;
+    row.ev = 1.25;
+    row.s1 = 300.0;
+    row.void_ratio = 0.81;
+    for (korvo::TestKind kind :
+         {korvo::TestKind::compression, korvo::TestKind::extension, korvo::TestKind::oedometer}) {
+        korvo::MeasuredRow written = row;
+        if (kind != korvo::TestKind::oedometer) written.s3 = 100.0;
+        std::remove(path.c_str());
+        korvo::write_experimental_file(path, 76.0, 19.0, {written}, kind);
+        korvo::read_experimental_file(*state, path);
+        const korvo::KorvoState& s = *state;
+        EXPECT_EQ(s.kind, kind);
+        EXPECT_EQ(s.Data[1][6], kind == korvo::TestKind::oedometer ? 0.81 : 0.0);
+        EXPECT_EQ(s.Data[1][15], written.s1 - written.s3);
+    }
+    std::remove(path.c_str());
+    korvo::write_experimental_file(path, 76.0, 19.0, {row});
+    EXPECT_EQ(korvo_test::read_file(path).substr(0, 10), "h=76 r=19\n");
+}
+
 TEST_F(ExperimentalFile, LabelsAreConsumedByCountAndExponentsMayHaveThreeDigits) {
     auto& s = read("H:7.6E+001 R:1.9E+001 trailing words\nheads\n" + row(1) + "\n");
     EXPECT_DOUBLE_EQ(s.h, 76.0);
