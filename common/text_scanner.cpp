@@ -10,9 +10,15 @@ namespace textio {
 
 namespace {
 
-bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-int lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+bool is_blank(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+int lower(int c) {
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
 
 } // namespace
 
@@ -48,7 +54,18 @@ void TextScanner::skip_blanks() {
     unget(c);
 }
 
-bool TextScanner::at_end() { return peek() == EOF; }
+bool TextScanner::at_end() {
+    return peek() == EOF;
+}
+
+bool TextScanner::at_line_end() {
+    int c;
+    do {
+        c = get();
+    } while (c != '\n' && is_blank(c));
+    unget(c);
+    return c == '\n' || c == EOF;
+}
 
 Scan TextScanner::skip_word() {
     skip_blanks();
@@ -224,8 +241,10 @@ Scan TextScanner::read_integer(long long& out) {
     bool overflow = false;
     while (is_digit(c)) {
         unsigned d = static_cast<unsigned>(c - '0');
-        if (magnitude > (ULLONG_MAX - d) / 10) overflow = true;
-        else magnitude = magnitude * 10 + d;
+        if (magnitude > (ULLONG_MAX - d) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + d;
         c = get();
     }
     unget(c);

@@ -57,6 +57,10 @@ class TextScanner {
     // True when no character is left.
     bool at_end();
 
+    // Skip blanks other than the line end; true when the current line has no
+    // token left (the line end or the end of the file is next).
+    bool at_line_end();
+
     // 1-based number of the line that the next character belongs to.
     int line() const { return line_; }
 

@@ -13,9 +13,7 @@ namespace {
 
 // A stream over a copy of the text, closed when the holder goes away.
 struct MemFile {
-    explicit MemFile(const std::string& text) : data(text) {
-        file = fmemopen(data.data(), data.size(), "r");
-    }
+    explicit MemFile(const std::string& text) : data(text) { file = fmemopen(data.data(), data.size(), "r"); }
     ~MemFile() {
         if (file) std::fclose(file);
     }
@@ -54,6 +52,32 @@ TEST(TextScanner, CrlfLinesReadLikeLf) {
         EXPECT_DOUBLE_EQ(x, 2.5);
         EXPECT_EQ(s.skip_word(), Scan::end);
         EXPECT_TRUE(s.at_end());
+    }
+}
+
+// A line's optional trailing values: read while the line has a token left,
+// past blanks and a CR, without taking the next line's first number.
+TEST(TextScanner, AtLineEndStopsBeforeTheNextLine) {
+    MemFile lf("1 2 \t \n3\n");
+    MemFile crlf("1 2 \t \r\n3\r\n");
+    MemFile last("1 2");
+    for (auto* f : {&lf, &crlf, &last}) {
+        TextScanner s(f->file);
+        double x = 0;
+        int count = 0;
+        do {
+            EXPECT_EQ(s.read_double(x), Scan::ok);
+            ++count;
+        } while (!s.at_line_end());
+        EXPECT_EQ(count, 2);
+        EXPECT_DOUBLE_EQ(x, 2.0);
+        EXPECT_EQ(s.line(), 1) << "the line end itself is not consumed";
+        if (f == &last) {
+            EXPECT_TRUE(s.at_end());
+        } else {
+            EXPECT_EQ(s.read_double(x), Scan::ok);
+            EXPECT_DOUBLE_EQ(x, 3.0);
+        }
     }
 }
 

@@ -137,6 +137,7 @@ int run_calculation() {
     stage_ended_non_finite = false;
     stage_out_of_balance_seen = false;
     model.increment_no = 0;
+    model.lost_roots = 0;
     for (int i = 0; i < dofs(); ++i) {
         model.f_tot[i] = model.f_act[i]; // nodal self weight from the mesh
         model.f_ext[i] = 0.0;
@@ -154,6 +155,15 @@ int run_calculation() {
     }
     if (code != exit_ok) return code;
     if (!model.lean_output) write_gp_stresses(files.sig);
+    if (stage_ended_non_finite && model.lost_roots > 0) {
+        note_outcome(
+            "Error! Loss of controllability: the consistency condition of a yielding point has no "
+            "root (A + b.De.a = %.4E at mean stress %.4E, a loading increment); the flow outruns the "
+            "hardening, so the stage has no solution (exit code %d).",
+            model.lost_root_denominator, model.lost_root_mean_stress, exit_non_finite);
+        std::fprintf(console(), "%s\n", outcome_text);
+        return exit_non_finite;
+    }
     if (stage_ended_non_finite) {
         note_outcome("Error! A calculation stage ended on a non-finite solution (exit code %d).",
                      exit_non_finite);

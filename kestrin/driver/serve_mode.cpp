@@ -13,6 +13,7 @@
 #include "io/result_writers.h"
 #include "io/run_files.h"
 #include "io/second_stage_files.h"
+#include "material/stiffness_law.h"
 #include "model/model_store.h"
 
 namespace kestrin {
@@ -137,12 +138,22 @@ void put_results(std::FILE* out) {
 }
 
 // One candidate from the template state.
-void run_candidate(std::FILE* out, const char* id, int line_no, const double* values) {
+void run_candidate(std::FILE* out, const char* id, int line_no, const double* values, int value_count) {
     model = template_model;
     start_served_results();
     char source[64];
     std::snprintf(source, sizeof source, "request line %d", line_no);
-    if (!material_from_line(values, candidate_set, source, model.materials[candidate_set])) {
+    // The request's values replace the first ones of the main input's
+    // material line; the optional values it leaves out stay the main input's.
+    const material_record& given = template_model.materials[candidate_set];
+    double line[material_field_count];
+    int line_count = value_count;
+    for (int v = 0; v < material_field_count; ++v) line[v] = v < value_count ? values[v] : given[v];
+    for (int v = value_count; v < material_field_count; ++v) {
+        const double absent = v == mat_pref ? default_reference_stress : 0.0;
+        if (given[v] != absent) line_count = material_field_count;
+    }
+    if (!material_from_line(line, line_count, candidate_set, source, model.materials[candidate_set])) {
         put_answer_head(out, id, exit_main_input, read_problem());
         finish_answer(out, id);
         return;
@@ -170,11 +181,13 @@ bool answer_line(std::FILE* out, char* line, int line_no) {
     const int count = split_words(line, words);
     if (count == 1 && word_is(words[0], "quit")) return false;
     if (count == 0) {
-        refuse(out, "-", "request line %d is empty; expected \"run ID V1 ... V18\" or \"quit\"", line_no);
+        refuse(out, "-", "request line %d is empty; expected \"run ID V1 ... V18 [V19 ... V27]\" or \"quit\"",
+               line_no);
         return true;
     }
     if (!word_is(words[0], "run")) {
-        refuse(out, "-", "request line %d: expected \"run ID V1 ... V18\" or \"quit\", found \"%.*s\"",
+        refuse(out, "-",
+               "request line %d: expected \"run ID V1 ... V18 [V19 ... V27]\" or \"quit\", found \"%.*s\"",
                line_no, words[0].length > 40 ? 40 : words[0].length, words[0].text);
         return true;
     }
@@ -189,20 +202,21 @@ bool answer_line(std::FILE* out, char* line, int line_no) {
     char id[max_id + 1];
     std::memcpy(id, words[1].text, static_cast<std::size_t>(words[1].length));
     id[words[1].length] = '\0';
-    if (count - 2 != material_field_count) {
-        refuse(out, id, "request line %d: %d material values expected after the id, found %d", line_no,
-               material_field_count, count - 2);
+    const int value_count = count - 2;
+    if (value_count < material_line_values || value_count > material_field_count) {
+        refuse(out, id, "request line %d: %d to %d material values expected after the id, found %d", line_no,
+               material_line_values, material_field_count, value_count);
         return true;
     }
     double values[material_field_count];
-    for (int v = 0; v < material_field_count; ++v) {
+    for (int v = 0; v < value_count; ++v) {
         if (!parse_real(words[2 + v], values[v])) {
             refuse(out, id, "request line %d: material value %d \"%.*s\" is not a number", line_no, v + 1,
                    words[2 + v].length > 40 ? 40 : words[2 + v].length, words[2 + v].text);
             return true;
         }
     }
-    run_candidate(out, id, line_no, values);
+    run_candidate(out, id, line_no, values, value_count);
     return true;
 }
 

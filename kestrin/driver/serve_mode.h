@@ -17,9 +17,13 @@
 //   Requests, one per line (blanks: spaces or tabs; a CR before the LF is
 //   ignored):
 //     run ID V1 ... V18     ID: 1 to 64 characters other than blanks; V1..V18
-//                           the material line's 18 values after its set
+//       [V19 ... V27]       the material line's 18 values after its set
 //                           number, in its order and units (the text korvo
-//                           writes into a trial input, "%12.3f")
+//                           writes into a trial input, "%12.3f"), and the
+//                           optional values that may follow them there
+//                           (io/main_input.h): they replace the first values
+//                           of the main input's line, and the optional values
+//                           a request leaves out stay the main input's
 //     quit                  ends the server, as does the end of input
 //
 //   Answer to every other line:

@@ -1,7 +1,10 @@
 #include "elements/element_integration.h"
 
 #include "material/effective_stress.h"
+#include "material/elastic_matrix.h"
+#include "material/invariants.h"
 #include "material/material_matrix.h"
+#include "material/stiffness_law.h"
 #include "material/strength_laws.h"
 #include "material/stress_integration.h"
 #include "material/vp_stress_update.h"
@@ -34,6 +37,8 @@ mat4 stiffness_material_matrix(int e, int g) {
     }
     material_tangent t;
     material_matrix(mode, sig, el.gp_hardening[g], el.mat, t);
+    if (has_stiffness_law(el.mat))
+        model.elements[e].gp_matrix_modulus[g] = tangent_modulus(el.mat, mean_stress(sig));
     // The hardening modulus enters the tangent as it enters the stress
     // integration: De - De b (De a)^T / (A + d0). While A + d0 stays positive;
     // beyond (softening as steep as the elastic response) the perfectly
@@ -121,7 +126,8 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
         F = yield_value(sig, friction_angle(r.kappa, el.mat), cohesion(r.kappa, el.mat));
     } else {
         const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],
-                                                   el.mat, eps_v_committed);
+                                                   el.mat, eps_v_committed, el.gp_step_modulus[g]);
+        el.gp_step_secant[g] = r.modulus;
         store4(deps, el.gp_dstrain[g]);
         store4(r.dsig_out, el.gp_dstress[g]);
         store4(r.flow_vector, el.gp_flow[g]);
@@ -141,6 +147,54 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
     el.gp_pore_pressure[g] = model.settings.PoreP0 + el.mat[mat_Kw] * volumetric;
     el.gp_xy[g][0] = r_g;
     el.gp_xy[g][1] = z_g;
+}
+
+void visco_update_law_point(int e, int g) {
+    element_record& el = model.elements[e];
+    const double nu = el.mat[mat_nu];
+    // The step's elastic strain and the secant its stress was formed with.
+    const vec4 deps_e = load4(el.gp_dstrain[g]) - load4(el.gp_vp_strain[g]);
+    const double E_s = el.gp_step_secant[g];
+    const double E_K = el.gp_matrix_modulus[g];
+    // The relaxation loads carry, besides the plastic strain, the stress by
+    // which the law's stress falls short of the matrix's: at convergence the
+    // stresses themselves balance the step's load. With nu constant De is
+    // proportional to E, so (De_K - De_s) x = De_K ((1 - E_s / E_K) x).
+    const vec4 shortfall_strain = (1.0 - E_s / E_K) * deps_e;
+    const vec4 change_strain = shortfall_strain - load4(el.gp_stiffness_mismatch[g]);
+    store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
+    vec4 relaxation_strain = change_strain;
+    const double F = el.gp_yield_value[g];
+    if (F > 0.0) {
+        const vec4 dvp = (model.Dt * F) * load4(el.gp_flow[g]);
+        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
+        el.gp_hardening[g] += model.Dt * F;
+        relaxation_strain = relaxation_strain + dvp;
+    }
+    const vec4 change = elastic_stress(E_K, nu, change_strain);
+    bool unbalanced = false;
+    for (int k = 0; k < 4; ++k) unbalanced = unbalanced || std::fabs(change[k]) > model.settings.CritLimit;
+    el.gp_unbalanced[g] = unbalanced ? 1 : 0;
+    store4(elastic_stress(E_K, nu, relaxation_strain), el.gp_vp_stress[g]);
+}
+
+bool begin_law_step(double reform_share) {
+    bool reform = false;
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        if (!has_stiffness_law(el.mat)) continue;
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = el.gp_matrix_modulus[g];
+            if (E_K == 0.0) continue; // a slot the element's kind does not use
+            vec4 sig = load4(el.gp_stress[g]);
+            if (has_pore_fluid(el.mat))
+                sig = without_pore_part(sig, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
+            const double E = tangent_modulus(el.mat, mean_stress(sig));
+            el.gp_step_modulus[g] = E;
+            if (!(std::fabs(E - E_K) <= reform_share * E_K)) reform = true;
+        }
+    }
+    return reform;
 }
 
 void visco_update_point(int e, int g, const mat4& De) {

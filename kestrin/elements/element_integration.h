@@ -47,6 +47,19 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
 // Viscoplastic strain and relaxation stress of point g over the pseudo-time
 // step Dt (De: elastic matrix of the element's material).
 void visco_update_point(int e, int g, const mat4& De);
+// The same for a point whose stiffness follows its mean effective stress
+// (material/stiffness_law.h): the stage's stiffness matrix holds the point's
+// E at the start of the step, E_K, while its stress follows the law's secant
+// E_s, so the relaxation stress is De_K dvp plus the change of the shortfall
+// (De_K - De_s)(deps - eps_vp) since the last pseudo-time step; a change
+// beyond CritLimit flags the point unbalanced (the step iterates on).
+void visco_update_law_point(int e, int g);
+
+// At the start of a viscoplastic step: every point whose stiffness follows
+// the stress takes its E at the committed effective stress, for the step's
+// stress updates; true when one of them differs from its E in the stiffness
+// matrix by more than reform_share of that, so the matrix is formed again.
+bool begin_law_step(double reform_share);
 
 // Stress whose work equivalent the internal forces carry at point g: the
 // relaxation stress in viscoplastic mode, else the current stress.

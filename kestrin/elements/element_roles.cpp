@@ -1,6 +1,7 @@
 #include "elements/element_roles.h"
 
 #include "material/elastic_matrix.h"
+#include "material/stiffness_law.h"
 #include "model/model_store.h"
 
 namespace kestrin {
@@ -41,6 +42,10 @@ void element_visco(int e, int points) {
     const material_record& m = model.elements[e].mat;
     // The relaxation stress is the skeleton's: the pore fluid is not relaxed,
     // it follows the total strain of the next solution.
+    if (has_stiffness_law(m)) {
+        for (int g = 0; g < points; ++g) visco_update_law_point(e, g);
+        return;
+    }
     const mat4 De = elastic_matrix(m[mat_E], m[mat_nu], 0.0);
     for (int g = 0; g < points; ++g) visco_update_point(e, g, De);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "io/console_problems.h"
+#include "material/stiffness_law.h"
 #include "model/model_store.h"
 #include "text_scanner.h"
 
@@ -23,7 +24,14 @@ struct material_column {
 constexpr material_column material_columns[material_field_count] = {
     {mat_rho, 1.0},  {mat_E, 1000.0}, {mat_nu, 1.0},   {mat_Kw, 1.0},   {mat_phi0, 1.0}, {mat_c0, 1.0},
     {mat_kf1, 0.01}, {mat_kf2, 0.01}, {mat_phip, 1.0}, {mat_kc1, 0.01}, {mat_kc2, 0.01}, {mat_cp, 1.0},
-    {mat_kf3, 0.01}, {mat_phir, 1.0}, {mat_kc3, 0.01}, {mat_cr, 1.0},   {mat_psif, 1.0}, {mat_psir, 1.0}};
+    {mat_kf3, 0.01}, {mat_phir, 1.0}, {mat_kc3, 0.01}, {mat_cr, 1.0},   {mat_psif, 1.0}, {mat_psir, 1.0},
+    {mat_m, 1.0},    {mat_pref, 1.0}, {mat_e0, 1.0},   {mat_emax, 1.0}, {mat_emin, 1.0}, {mat_Q, 1.0},
+    {mat_R, 1.0},    {mat_aphi, 1.0}, {mat_apsi, 1.0}};
+
+// The optional values: 19 the stiffness exponent, 20 its reference stress,
+// 21 to 27 the state law, given all together or not at all.
+constexpr int stiffness_values_end = mat_pref + 1;
+constexpr int state_law_values_end = mat_apsi + 1;
 
 // Reading state of one file: the first failure is recorded and every later
 // read is skipped, so the caller checks once per section.
@@ -74,10 +82,20 @@ bool read_material_lines(input_reader& r, int count) {
                              set, max_material_sets - 1);
             return false;
         }
+        // 18 values, then the optional ones up to the line's end.
         double line_values[material_field_count];
-        for (double& v : line_values) r.real(v, "material value");
+        int count = 0;
+        for (; count < material_line_values; ++count) r.real(line_values[count], "material value");
+        while (!r.failed && !r.in.at_line_end()) {
+            if (count == material_field_count) {
+                set_read_problem("%s: line %d: material set %d has more than %d values.", r.file_name,
+                                 r.in.line(), set, material_field_count);
+                return false;
+            }
+            r.real(line_values[count++], "material value");
+        }
         if (r.failed) return false;
-        if (!material_from_line(line_values, set, r.file_name, model.materials[set])) return false;
+        if (!material_from_line(line_values, count, set, r.file_name, model.materials[set])) return false;
         model.material_defined[set] = true;
     }
     return true;
@@ -145,7 +163,9 @@ int read_sections(input_reader& r) {
     r.labels(2 + 2);
     r.integer(set_count, "number of material sets");
     r.integer(s.MatIdent, "material identification mode");
-    r.labels(19);
+    r.labels(1 + material_line_values);
+    // The heading may name optional columns after the 18.
+    while (!r.failed && !r.in.at_line_end()) r.labels(1);
     if (r.failed) return 0;
     if (set_count > 0 && !read_material_lines(r, set_count)) return 0;
 
@@ -181,20 +201,56 @@ int read_sections(input_reader& r) {
     return set_count;
 }
 
+// The stiffness law needs 0 <= m <= 1 (beyond 1 the law's closed form
+// reaches an infinite stress at a finite strain) and p_ref above 0; the
+// state law (e0 not 0) void ratios with e_max above e_min >= 0 and e0 above 0.
+bool optional_values_usable(const material_record& v, int set, const char* source) {
+    if (!(v[mat_m] >= 0.0 && v[mat_m] <= 1.0)) {
+        set_read_problem("%s: material set %d: stiffness exponent m %g outside 0..1.", source, set, v[mat_m]);
+        return false;
+    }
+    if (!(v[mat_pref] > 0.0)) {
+        set_read_problem("%s: material set %d: reference stress p_ref %g must be above 0.", source, set,
+                         v[mat_pref]);
+        return false;
+    }
+    if (v[mat_e0] == 0.0) return true; // no state law
+    if (!(v[mat_e0] > 0.0 && v[mat_emin] >= 0.0 && v[mat_emax] > v[mat_emin])) {
+        set_read_problem("%s: material set %d: the state law needs e0 > 0 and e_max > e_min >= 0, but e0 %g, "
+                         "e_max %g, e_min %g.",
+                         source, set, v[mat_e0], v[mat_emax], v[mat_emin]);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool material_from_line(const double* line_values, int set, const char* source, material_record& out) {
+bool material_from_line(const double* line_values, int count, int set, const char* source,
+                        material_record& out) {
+    if (count < material_line_values || count > material_field_count) {
+        set_read_problem("%s: material set %d: %d values, expected %d to %d.", source, set, count,
+                         material_line_values, material_field_count);
+        return false;
+    }
+    if (count > stiffness_values_end && count < state_law_values_end) {
+        set_read_problem("%s: material set %d: %d values; the state law needs all of values %d to %d "
+                         "(e0 e_max e_min Q R a_phi a_psi).",
+                         source, set, count, stiffness_values_end + 1, state_law_values_end);
+        return false;
+    }
     material_record values{};
-    for (int column = 0; column < material_field_count; ++column) {
+    values[mat_pref] = default_reference_stress;
+    for (int column = 0; column < count; ++column) {
         const material_column& c = material_columns[column];
         values[c.field] = line_values[column] * c.factor;
     }
     // "nan" and "inf" read as numbers, but no material behaves so: the
     // stiffness would not be a number and the run would end without results.
-    for (int column = 0; column < material_field_count; ++column) {
+    for (int column = 0; column < count; ++column) {
         if (!std::isfinite(values[material_columns[column].field])) {
-            set_read_problem("%s: material set %d: value %d of 18 is not a finite number.", source, set,
-                             column + 1);
+            set_read_problem("%s: material set %d: value %d of %d is not a finite number.", source, set,
+                             column + 1, count);
             return false;
         }
     }
@@ -205,7 +261,7 @@ bool material_from_line(const double* line_values, int set, const char* source, 
         set_read_problem("%s: material set %d: Poisson's ratio %g outside (-1, 0.5).", source, set, nu);
         return false;
     }
-    return true;
+    return optional_values_usable(values, set, source);
 }
 
 int read_main_input(const char* file_name) {

@@ -17,12 +17,19 @@ namespace kestrin {
 // read_problem().
 int read_main_input(const char* file_name);
 
-// The record of one material line's 18 values, given in the line's order as
+// The record of one material line's values, given in the line's order as
 // read (the modulus in thousands, the thresholds in percent): the factors
-// of reading applied. Returns false, with the reason in read_problem()
-// naming `source` and the set, when a value is not a finite number or
-// Poisson's ratio is outside (-1, 0.5); `out` is then left unchanged, or
-// for the ratio holds the record.
-bool material_from_line(const double* line_values, int set, const char* source, material_record& out);
+// of reading applied. `count` is 18, or up to 27 with the optional values:
+// 19 the stiffness exponent m, 20 its reference stress p_ref (100 when
+// absent), 21 to 27 the state law's e0 e_max e_min Q R a_phi a_psi (all or
+// none; absent, the peak friction and dilatancy factor are the line's).
+// Returns false, with the reason in read_problem() naming `source` and the
+// set, when the count is outside 18..27 or stops inside the state law's
+// values, a value is not a finite number, Poisson's ratio is outside
+// (-1, 0.5), m is outside 0..1, p_ref is not above 0, or the state law's
+// void ratios are not e0 > 0 and e_max > e_min >= 0; `out` is then left
+// unchanged, or for the last three holds the record.
+bool material_from_line(const double* line_values, int count, int set, const char* source,
+                        material_record& out);
 
 } // namespace kestrin

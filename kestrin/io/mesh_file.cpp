@@ -8,6 +8,7 @@
 #include "elements/element_kinds.h"
 #include "io/bitmap_map.h"
 #include "io/console_problems.h"
+#include "material/state_law.h"
 #include "model/model_store.h"
 #include "text_scanner.h"
 
@@ -102,6 +103,19 @@ bool build_element_material(const char* file_name, int e, const int* material_of
         if (set < 0) return false;
         const material_record& m = model.materials[set];
         for (int field = mat_E; field < material_field_count; ++field) work[field] = m[field];
+    }
+
+    // The peak strengths of the state at the start of shearing, the
+    // consolidation stress, before the strength reduction.
+    if (has_state_law(work)) {
+        const double p0 = -model.settings.ConsStress;
+        if (!(p0 > 0.0)) {
+            set_read_problem("%s: element %d: the state law of its material needs a compressive "
+                             "consolidation stress, but ConsStress is %g.",
+                             file_name, e + 1, model.settings.ConsStress);
+            return false;
+        }
+        apply_state_law(work, p0);
     }
 
     const double F = model.settings.RedFactor;

@@ -12,4 +12,7 @@ namespace kestrin {
 // the volumetric strain, the shear modulus is unaffected.
 mat4 elastic_matrix(double E, double nu, double Kw);
 
+// The skeleton's stress De eps (Kw = 0) without forming the matrix.
+vec4 elastic_stress(double E, double nu, const vec4& eps);
+
 } // namespace kestrin

@@ -3,6 +3,7 @@
 #include "material/effective_stress.h"
 #include "material/elastic_matrix.h"
 #include "material/invariants.h"
+#include "material/stiffness_law.h"
 #include "material/strength_laws.h"
 #include "material/yield_function.h"
 
@@ -22,7 +23,8 @@ double hardening_modulus(const vec4& sig, double kappa, const material_record& m
 void material_matrix(int mode, const vec4& sig, double kappa, const material_record& mat,
                      material_tangent& out) {
     if (mode != 1) {
-        out.De = elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
+        out.De = has_stiffness_law(mat) ? tangent_elastic_matrix(mat, mean_stress(sig))
+                                        : elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
         out.Dep = out.De;
         return;
     }
@@ -30,7 +32,13 @@ void material_matrix(int mode, const vec4& sig, double kappa, const material_rec
 }
 
 void material_matrix(int mode, const material_point& pt, const material_record& mat, material_tangent& out) {
-    out.De = elastic_matrix(mat[mat_E], mat[mat_nu], mat[mat_Kw]);
+    // E of the point's (effective) mean stress when the stiffness follows it.
+    material_matrix(mode, pt, mat, tangent_modulus(mat, pt.inv.p), out);
+}
+
+void material_matrix(int mode, const material_point& pt, const material_record& mat, double E,
+                     material_tangent& out) {
+    out.De = elastic_matrix(E, mat[mat_nu], mat[mat_Kw]);
     out.Dep = out.De;
     if (mode != 1) return;
 
@@ -52,7 +60,7 @@ void material_matrix(int mode, const material_point& pt, const material_record& 
         }
     } else {
         // Only the skeleton flows; the pore fluid adds its elastic Kw m m^T.
-        const mat4 skeleton = elastic_matrix(mat[mat_E], mat[mat_nu], 0.0);
+        const mat4 skeleton = elastic_matrix(E, mat[mat_nu], 0.0);
         out.De_a = skeleton * grad.dF_dsig;
         out.De_b = skeleton * grad.flow_vector;
         const double d0 = dot(grad.flow_vector, out.De_a);

@@ -34,7 +34,11 @@ struct material_tangent {
 // hydrostatic axis with zero dilatancy) leaves no plastic direction: Dep is
 // then De, so the point behaves elastically instead of dividing by zero.
 // Non-finite inputs propagate unchanged.
+// E is taken at the point's mean (effective) stress (material/stiffness_law.h).
 void material_matrix(int mode, const material_point& pt, const material_record& mat, material_tangent& out);
+// The same with Young's modulus E given.
+void material_matrix(int mode, const material_point& pt, const material_record& mat, double E,
+                     material_tangent& out);
 // The same at the state of (sig, kappa).
 void material_matrix(int mode, const vec4& sig, double kappa, const material_record& mat,
                      material_tangent& out);

@@ -42,6 +42,11 @@ struct stress_result {
 stress_result stress_update(const vec4& deps, const vec4& sig0, const vec4& dsig, double kappa,
                             const material_record& mat, double eps_v = 0.0);
 
+// With a stiffness law (material/stiffness_law.h) the elastic trial is the
+// law's exact increment, the elastic fraction is found along that curved
+// path, the substeps take E at each Runge-Kutta stage's stress and the drift
+// correction at the corrected stress.
+
 // Elastic fraction of the stress increment dsig_e from sig_c at which the
 // yield function (fixed phi, c) reaches the surface: secant iteration from
 // alpha = 0 and 1, at most 31 passes, one secant step beyond the last point
@@ -70,7 +75,17 @@ vec4 plastic_stress_increment(const material_tangent& tangent, const vec4& deps,
 // Plastic multiplier a^T De deps / (A + b^T De a) of a strain increment at a
 // point on the yield surface, from the values of the last material_matrix
 // call. A zero denominator (softening that cancels the elastic stiffness)
-// gives 0 rather than an infinite hardening parameter.
+// gives 0 rather than an infinite hardening parameter. A negative one under a
+// loading increment (a^T De deps > 0) leaves the consistency condition
+// without a root: the yield value then grows with the multiplier, as when
+// contractive flow outruns the hardening (loss of controllability). That
+// gives NaN, never a number; integrate_substeps records the state in the
+// model store (lost_roots, lost_root_denominator, lost_root_mean_stress) and
+// stops, so the stage ends on a non-finite solution with that reason.
 double plastic_multiplier(const material_tangent& tangent, const vec4& deps);
+
+// Counts a yielding point without a root of its consistency condition and
+// keeps the first one's A + b De a and (effective) mean stress p.
+void record_lost_root(double denominator, double p);
 
 } // namespace kestrin

@@ -13,6 +13,7 @@ struct vp_point_result {
     vec4 dsig_out;    // De (deps - eps_vp)
     vec4 flow_vector; // plastic-potential gradient; zero for F < 0
     double F;         // yield value at sig0 + dsig_out
+    double modulus;   // the skeleton's E of dsig_out
 };
 
 // deps: the strain increment of the step; sig0: committed stress; eps_vp:
@@ -30,8 +31,18 @@ struct vp_point_result {
 // stability limit 4(1 + nu)(1 - 2 nu) / ((1 - 2 nu + sin^2 phi) E) and, with
 // VpStepOpt = 0, 1 / (A + d0). A non-positive A + d0 (softening as stiff as
 // the elastic response) gives no usable step and only the stability limit
-// applies, so Dt never turns negative.
+// applies, so Dt never turns negative. A negative A + d0 at a point with
+// F >= 0 leaves its consistency condition without a root (the flow would
+// raise F): it is recorded (record_lost_root) and the flow direction is NaN,
+// so the stage ends without a solution instead of relaxing away from the
+// surface.
+//
+// With a stiffness law (material/stiffness_law.h) De is the law's secant of
+// the elastic strain deps - eps_vp from the committed effective stress, whose
+// E is start_modulus when that is above 0 (the point's E at the start of the
+// step, the same for every pseudo-time step of it); the flow and the time
+// step take the same secant.
 vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4& eps_vp, double kappa,
-                                 const material_record& mat, double eps_v0 = 0.0);
+                                 const material_record& mat, double eps_v0 = 0.0, double start_modulus = 0.0);
 
 } // namespace kestrin

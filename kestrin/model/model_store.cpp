@@ -23,7 +23,12 @@ void reset_element(int e) {
             el.gp_vp_strain[g][k] = 0.0;
             el.gp_vp_stress[g][k] = 0.0;
             el.gp_flow[g][k] = 0.0;
+            el.gp_stiffness_mismatch[g][k] = 0.0;
         }
+        el.gp_matrix_modulus[g] = 0.0;
+        el.gp_step_modulus[g] = 0.0;
+        el.gp_step_secant[g] = 0.0;
+        el.gp_unbalanced[g] = 0;
         el.gp_xy[g][0] = 0.0;
         el.gp_xy[g][1] = 0.0;
     }

@@ -33,7 +33,7 @@ constexpr int max_element_nodes = 9;
 // A constraint component whose magnitude is at least this is free.
 constexpr double free_component = 20.0;
 
-// ---- material record: 18 reals -----------------------------------------
+// ---- material record: the 18 values of the material line, then the optional ones
 // Indices of the material record fields.
 enum material_field : int {
     mat_rho = 0, // density; self weight per volume is rho * -9.81
@@ -54,8 +54,21 @@ enum material_field : int {
     mat_phir = 15,
     mat_psif = 16, // dilatancy factor
     mat_psir = 17, // residual dilatancy angle in degrees
-    material_field_count = 18
+    // Optional values after the 18 (material/stiffness_law.h, material/state_law.h).
+    mat_m = 18,    // stiffness exponent: E = E (p'/p_ref)^m; 0 = E constant
+    mat_pref = 19, // reference mean effective stress of E (100 when the line stops before it)
+    mat_e0 = 20,   // void ratio at the start of shearing; 0 = no state law
+    mat_emax = 21, // largest and smallest void ratio of the sand
+    mat_emin = 22,
+    mat_Q = 23, // crushing term and offset of the relative dilatancy index
+    mat_R = 24,
+    mat_aphi = 25, // degrees of peak friction above the residual per unit index
+    mat_apsi = 26, // degrees of peak dilatancy per unit index
+    material_field_count = 27
 };
+
+// The values every material line carries; the optional ones follow them.
+constexpr int material_line_values = 18;
 
 struct material_record {
     double v[material_field_count];
@@ -104,6 +117,18 @@ struct element_record {
     double gp_flow[max_gauss_points][4];
     double gp_xy[max_gauss_points][2];
     point_geometry geometry[max_gauss_points]; // the kind's points; set by its Define role
+    // A stiffness that follows the stress, in the viscoplastic procedure:
+    // the point's E in the step's stiffness matrix, the strain (1 - E_s /
+    // E_K)(deps - eps_vp) whose stress De_K x is what the point's stress falls
+    // short of the matrix's, as far as the step's relaxation loads carry it, and whether the last
+    // pseudo-time step changed that stress by more than CritLimit; the
+    // point's E at the start of the step and the secant E of its last
+    // stress update.
+    double gp_matrix_modulus[max_gauss_points];
+    double gp_step_modulus[max_gauss_points];
+    double gp_step_secant[max_gauss_points];
+    double gp_stiffness_mismatch[max_gauss_points][4];
+    int gp_unbalanced[max_gauss_points];
 };
 
 // ---- constraints --------------------------------------------------------
@@ -199,6 +224,11 @@ struct model_store {
     int max_refinements;      // C1
     int max_drift_iterations; // C2
     int drift_iterations;
+    // A yielding point whose consistency condition lost its root (a loading
+    // increment with A + b De a <= 0): how often, and the first such state.
+    int lost_roots;
+    double lost_root_denominator;
+    double lost_root_mean_stress;
 
     run_settings settings;
 

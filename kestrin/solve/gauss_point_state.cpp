@@ -21,13 +21,14 @@ int gauss_points_of_kind(int type) {
 }
 
 point_counts count_points() {
-    point_counts counts{0, 0};
+    point_counts counts{0, 0, 0};
     for (int e = 0; e < model.element_count; ++e) {
         const element_record& el = model.elements[e];
         const int points = gauss_points_of_kind(el.type);
         for (int g = 0; g < points; ++g) {
             if (el.gp_plastic[g] > 0) ++counts.plastic;
             if (el.gp_yield_value[g] > model.settings.CritLimit) ++counts.violated;
+            counts.unbalanced += el.gp_unbalanced[g];
         }
     }
     return counts;
@@ -45,6 +46,8 @@ void begin_increment() {
             zero4(el.gp_dstrain[g]);
             zero4(el.gp_vp_strain[g]);
             zero4(el.gp_vp_stress[g]);
+            zero4(el.gp_stiffness_mismatch[g]);
+            el.gp_unbalanced[g] = 0;
             el.gp_hardening_start[g] = el.gp_hardening[g];
         }
     }

@@ -7,6 +7,9 @@ namespace kestrin {
 struct point_counts {
     int plastic;  // P: points flagged plastic by the last stress update
     int violated; // V: points whose yield value exceeds CritLimit
+    // points whose stiffness follows the stress and whose stress still falls
+    // short of the step's stiffness matrix by a changing amount
+    int unbalanced;
 };
 
 // Number of Gauss points in use by an element of the given kind code; 0 for an

@@ -1,7 +1,9 @@
 #include "solve/viscoplastic.h"
 
+#include "elements/element_integration.h"
 #include "io/progress_console.h"
 #include "io/result_writers.h"
+#include "material/stiffness_law.h"
 #include "model/model_store.h"
 #include "solve/constraints.h"
 #include "solve/element_loops.h"
@@ -18,6 +20,19 @@ namespace kestrin {
 // Report of the state at the moment a solution turned non-finite; written in
 // the working directory.
 static const char* const instability_report = "Errors.txt";
+
+// A material whose stiffness follows the stress: the stiffness matrix is
+// formed again at the start of a step, from the step's starting stresses,
+// once a point's E has moved by more than this share from the matrix's. The
+// relaxation loads carry the difference, which shrinks by about that share
+// per pseudo-time step.
+constexpr double stiffness_reform_share = 0.1;
+
+static bool stiffness_follows_stress() {
+    for (int e = 0; e < model.element_count; ++e)
+        if (has_stiffness_law(model.elements[e].mat)) return true;
+    return false;
+}
 
 static bool solution_is_finite() {
     return std::isfinite(vector_norm(model.du, model.dof_count));
@@ -72,6 +87,8 @@ int run_viscoplastic() {
         return code;
 
     const double stage_step = s.dLoad;
+    const bool reform_stiffness = stiffness_follows_stress();
+    bool stage_start = true; // the matrix was just formed
     bool numerical_error = false;
     int step_changes = 0;
     double& error = model.error_measure;
@@ -80,6 +97,11 @@ int run_viscoplastic() {
         model.load_factor += s.dLoad;
         progress_line("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
+        if (reform_stiffness && begin_law_step(stiffness_reform_share) && !stage_start) {
+            if (const int code = prepare_elastic_inverse("", "Error!\nKmINVERSE exitcode : \n"); code != 0)
+                return code;
+        }
+        stage_start = false;
         model.iteration_no = 1;
         // Every pseudo-time step solves the whole increment of the step,
         // prescribed displacements included.
@@ -101,7 +123,7 @@ int run_viscoplastic() {
         point_counts counts = count_points();
         print_first_line(counts);
 
-        if (counts.violated >= 1) {
+        if (counts.violated >= 1 || counts.unbalanced >= 1) {
             bool iterate = true;
             double previous_error = 0.0;
             while (iterate) {
@@ -126,6 +148,8 @@ int run_viscoplastic() {
                 print_iteration_line(counts, error);
                 // Too many points beyond the tolerance: go on whatever the change says.
                 if (counts.violated > s.ViolCrit * counts.plastic) iterate = true;
+                // Stresses that still move away from the matrix's: not yet in balance.
+                if (counts.unbalanced > 0) iterate = true;
                 if (s.AutoStep >= 1 && model.iteration_no > 0.85 * s.ITmax && step_changes < s.AutoStep) {
                     // Smaller steps from the next one on; this step keeps its load.
                     s.dLoad /= 2.0;

@@ -127,14 +127,15 @@ std::string material_line(const material_values& v) {
     return line;
 }
 
-std::string request(const std::string& id, const material_values& v) {
+// optional: the values after the 18, as text (" 0.5 100 ...")
+std::string request(const std::string& id, const material_values& v, const std::string& optional = "") {
     std::string line = "run " + id;
     char text[64];
     for (double x : v) {
         std::snprintf(text, sizeof text, " %.3f", x);
         line += text;
     }
-    return line + "\n";
+    return line + optional + "\n";
 }
 
 // A template folder: the inputs BASE.INP, .BMP, .MSH.INP, .LOAD.INP, .DISP.INP.
@@ -150,7 +151,8 @@ struct file_run {
 
 // The file path: the template's inputs in a fresh folder, the main input's
 // material line replaced, one lean run.
-file_run run_trial_input(const template_folder& t, const material_values& v, const std::string& name) {
+file_run run_trial_input(const template_folder& t, const material_values& v, const std::string& name,
+                         const std::string& optional = "") {
     file_run r;
     r.dir = t.dir.parent_path() / (t.dir.filename().string() + "_file_" + name);
     fs::remove_all(r.dir);
@@ -159,7 +161,7 @@ file_run run_trial_input(const template_folder& t, const material_values& v, con
         fs::copy_file(t.dir / (t.base + suffix), r.dir / (t.base + suffix));
     std::istringstream in(bytes_of(t.dir / (t.base + ".INP")));
     std::string text, line;
-    for (int n = 1; std::getline(in, line); ++n) text += (n == 6 ? material_line(v) : line) + "\n";
+    for (int n = 1; std::getline(in, line); ++n) text += (n == 6 ? material_line(v) + optional : line) + "\n";
     write_text(r.dir / (t.base + ".INP"), text);
     const std::string command = "cd " + quoted(r.dir) + " && '" + KESTRIN_BIN + "' " +
                                 quoted(r.dir / t.base) + " K0 --lean > console.txt 2>&1";
@@ -287,6 +289,56 @@ TEST_P(ServedExample, AnswersEqualTheFilesOfRunsOfTheSameTrialInputs) {
 INSTANTIATE_TEST_SUITE_P(Examples, ServedExample, ::testing::Values("drained", "undrained"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A request with the optional values after the 18 (the stiffness law, then
+// the state law too) answers what a file run of a material line with the same
+// values writes, and differs from the 18 values' answer; a request of 18
+// values after them is today's material again.
+TEST(ServedRequests, OptionalValuesAnswerAsTheFileOfTheSameLine) {
+    const template_folder t = example_template("drained");
+    const material_values m = template_material(t);
+    const std::vector<std::string> optional = {"", " 0.5 100", " 0.5 100 0.75 1.054 0.677 10 1 3 3.75"};
+    std::string requests;
+    for (std::size_t i = 0; i < optional.size(); ++i)
+        requests += request("o" + std::to_string(i), m, optional[i]);
+    requests += request("again", m) + "quit\n";
+    const served_session s = serve(t.dir, t.base, requests, "optional");
+    ASSERT_EQ(s.ids.size(), optional.size() + 1);
+    for (std::size_t i = 0; i < optional.size(); ++i) {
+        const std::string id = "o" + std::to_string(i);
+        const served_answer& a = s.answers.at(id);
+        EXPECT_EQ(a.status, 0) << id << ": " << a.message;
+        expect_same_as_files(a, run_trial_input(t, m, id, optional[i]), t, {2}, id);
+        if (i > 0) {
+            EXPECT_NE(a.table, s.answers.at("o0").table) << id << ": the law changes the response";
+        }
+    }
+    EXPECT_EQ(s.answers.at("again").table, s.answers.at("o0").table);
+}
+
+// A main input whose material line carries the laws keeps them for a request
+// of 18 values (the coordinator's), and a request's optional values replace
+// the main input's one by one: m 0 switches the stiffness law off and leaves
+// the state law on.
+TEST(ServedRequests, OptionalValuesARequestLeavesOutAreTheMainInputs) {
+    const template_folder t = example_template("drained");
+    const material_values m = template_material(t);
+    const std::string laws = " 0.5 100 0.75 1.054 0.677 10 1 3 3.75";
+    {
+        std::istringstream in(bytes_of(t.dir / (t.base + ".INP")));
+        std::string text, line;
+        for (int n = 1; std::getline(in, line); ++n) text += (n == 6 ? line + laws : line) + "\n";
+        write_text(t.dir / (t.base + ".INP"), text);
+    }
+    const served_session s =
+        serve(t.dir, t.base, request("kept", m) + request("m_off", m, " 0") + "quit\n", "left_out");
+    ASSERT_EQ(s.ids.size(), 2u);
+    expect_same_as_files(s.answers.at("kept"), run_trial_input(t, m, "kept", laws), t, {2}, "kept");
+    expect_same_as_files(s.answers.at("m_off"),
+                         run_trial_input(t, m, "m_off", " 0 100 0.75 1.054 0.677 10 1 3 3.75"), t, {2},
+                         "m_off");
+    EXPECT_NE(s.answers.at("kept").table, s.answers.at("m_off").table);
+}
+
 // The same requests in other orders give the same answer per id: nothing of
 // one run (stresses, hardening, displacements, counters, monitor lines, the
 // constraints a second stage adds) reaches the next.
@@ -389,15 +441,19 @@ TEST(ServedRequests, MalformedLinesGetAnAnswerNamingTheFault) {
         {"hello there", -6, "-", "found \"hello\""},
         {"quit now", -6, "-", "found \"quit\""},
         {"run", -6, "-", "the id after \"run\" is missing"},
-        {"run a1 1 2 3", -6, "a1", "18 material values expected after the id, found 3"},
-        {"run a2" + values_text(19), -6, "a2", "found 19"},
+        {"run a1 1 2 3", -6, "a1", "18 to 27 material values expected after the id, found 3"},
+        {"run a2" + values_text(28), -6, "a2", "found 28"},
+        // The optional values: m beyond 0..1, and a state law cut short.
+        {request("b1", c.elastic).substr(0, request("b1", c.elastic).size() - 1) + " 1.5", -1, "b1",
+         "material set 1: stiffness exponent m 1.5 outside 0..1"},
+        {"run b2" + values_text(21), -1, "b2", "21 values; the state law needs all of values 21 to 27"},
         {"run a3" + values_text(17, "abc"), -6, "a3", "material value 18 \"abc\" is not a number"},
         {"run a4" + values_text(3, "1.5x") + values_text(14), -6, "a4", "material value 4 \"1.5x\""},
         {"run a5" + values_text(5, "+-2") + values_text(12), -6, "a5", "material value 6 \"+-2\""},
         {"run " + long_id + values_text(18), -6, "-", "longer than 64 characters"},
         {"run a6 " + std::string(5000, '1'), -6, "-", "longer than 4096 characters"},
         {request("a7", nu_half).substr(0, request("a7", nu_half).size() - 1), -1, "a7",
-         "request line 13: material set 1: Poisson's ratio 0.5 outside (-1, 0.5)."},
+         "request line 15: material set 1: Poisson's ratio 0.5 outside (-1, 0.5)."},
         {"run a8" + values_text(2, "nan") + values_text(15), -1, "a8",
          "value 3 of 18 is not a finite number"},
         {"run a9" + values_text(1, "1e999") + values_text(16), -1, "a9",

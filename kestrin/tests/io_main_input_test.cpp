@@ -103,6 +103,45 @@ TEST_F(MainInput, WindowsFileReadsLikeItsUnixTwin) {
     EXPECT_EQ(std::memcmp(unix_copy.monitor_nodes, model.monitor_nodes, sizeof model.monitor_nodes), 0);
 }
 
+// Values after the 18 on a material line, up to its end: 19 the stiffness
+// exponent m, 20 its reference stress (100 when the line stops before it),
+// 21 to 27 the state law. The heading may name the extra columns; a line of
+// 18 keeps the values of today's model; a Windows line end reads the same.
+TEST_F(MainInput, ReadsTheOptionalValuesUpToTheLineEnd) {
+    struct optional_case {
+        const char* heading_end;
+        const char* line_end;
+        double m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi;
+    };
+    const optional_case cases[] = {
+        {"psif psir\n", "5 0.5 5 0.6\n", 0.6, 100.0, 0, 0, 0, 0, 0, 0, 0},
+        {"psif psir m p_ref\n", "5 0.5 5 0.6 50\n", 0.6, 50.0, 0, 0, 0, 0, 0, 0, 0},
+        {"psif psir m p_ref e0 emax emin Q R aphi apsi\r\n",
+         "5 0.5 5 0.8 100 0.75 1.054 0.677 10 1 3 3.75\r\n", 0.8, 100.0, 0.75, 1.054, 0.677, 10.0, 1.0, 3.0,
+         3.75},
+        {"psif psir m p_ref\n", "5 0.5 5\n", 0.0, 100.0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const optional_case& c : cases) {
+        std::string text = read_text(fixture("sample.INP"));
+        text.replace(text.find("psif psir\n"), 10, c.heading_end);
+        text.replace(text.find("5 0.5 5\n"), 8, c.line_end);
+        test::write_text(path("optional.INP"), text);
+        ASSERT_EQ(read_main_input(path("optional.INP").c_str()), 2) << c.line_end << read_problem();
+        const material_record& s3 = model.materials[3];
+        EXPECT_DOUBLE_EQ(s3[mat_psir], 5.0) << c.line_end;
+        const double expected[] = {c.m, c.p_ref, c.e0, c.e_max, c.e_min, c.Q, c.R, c.a_phi, c.a_psi};
+        for (int f = mat_m; f <= mat_apsi; ++f)
+            EXPECT_DOUBLE_EQ(s3[f], expected[f - mat_m]) << c.line_end << f;
+        // The next line, of 18 values, is today's material.
+        const material_record& s1 = model.materials[1];
+        EXPECT_DOUBLE_EQ(s1[mat_E], 12500.0) << c.line_end;
+        EXPECT_DOUBLE_EQ(s1[mat_psir], 3.0) << c.line_end;
+        EXPECT_EQ(s1[mat_m], 0.0);
+        EXPECT_EQ(s1[mat_e0], 0.0);
+        EXPECT_DOUBLE_EQ(model.settings.dLoad, 0.1) << "the sections after the materials are read";
+    }
+}
+
 TEST_F(MainInput, TagMustBeExactlyFT09) {
     struct tag_case {
         const char* tag;
@@ -165,6 +204,16 @@ TEST_F(MainInput, RefusesValuesTheRunCannotUse) {
         {"12.5 0.25 2.2", "12.5 -1 2.2", "material set 1"},
         {"-100 0 1", "-100 0", "TriaxOut"},
         {"0.5 1 0 0", "0.5 one 0 0", "DEPuse"},
+        // the optional values after the 18
+        {"5 0.5 5\n", "5 0.5 5 1.2\n", "material set 3: stiffness exponent m 1.2 outside 0..1"},
+        {"5 0.5 5\n", "5 0.5 5 -0.1\n", "stiffness exponent m -0.1"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 0\n", "reference stress p_ref 0 must be above 0"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 nan\n", "material set 3: value 20 of 20 is not a finite number"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 0.7\n", "21 values; the state law needs all of values 21 to 27"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 0.7 0.6 0.7 10 1 3 3.75\n", "e_max > e_min >= 0"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 -0.7 1.0 0.6 10 1 3 3.75\n", "e0 > 0"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 0.7 1.0 0.6 10 1 3 3.75 9\n",
+         "material set 3 has more than 27 values"},
     };
     for (const refusal& c : cases) {
         EXPECT_EQ(read_variant(c.from, c.to), 0) << c.to;

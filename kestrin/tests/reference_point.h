@@ -11,6 +11,10 @@
 // (sigma_r = sigma_theta > sigma_z, tension positive) the Lode angle sits at
 // the compression corner, where the pyramid's shape factor for an angle a
 // is 2 sqrt(3) sin a / (3 - sin a).
+//
+// The stiffness may follow the mean effective stress p' (compression
+// positive): E(p') = E (max(p', p_ref / 100) / p_ref)^m, taken at the start of
+// each of the many small increments.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +38,7 @@ struct model {
     double E, nu, Kw;
     strength_law phi_deg, c;
     double psi_factor, psi_residual_deg; // dilatancy: factor x friction up to the peak, then to the residual
+    double m = 0.0, p_ref = 100.0;       // stiffness exponent and its reference stress
     double psi_deg(double h) const {
         if (h < phi_deg.k2) return psi_factor * phi_deg.at(h);
         if (h < phi_deg.k3)
@@ -77,9 +82,14 @@ struct sample {
 struct tangent {
     double D[3][3], a[3], b[3], A;
 };
+inline double modulus_at(const model& m, const double* s) {
+    const double p = -(s[0] + s[1] + s[2]) / 3.0;
+    return m.E * std::pow(std::max(p, 0.01 * m.p_ref) / m.p_ref, m.m);
+}
 inline tangent tangent_at(const model& m, const point& pt) {
     tangent t{};
-    const double K = m.E / (3.0 * (1.0 - 2.0 * m.nu)), G = m.E / (2.0 * (1.0 + m.nu));
+    const double E = modulus_at(m, pt.s);
+    const double K = E / (3.0 * (1.0 - 2.0 * m.nu)), G = E / (2.0 * (1.0 + m.nu));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) t.D[i][j] = (i == j ? K + 4.0 * G / 3.0 : K - 2.0 * G / 3.0);
     const double r3 = std::sqrt(3.0);

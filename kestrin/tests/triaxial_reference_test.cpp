@@ -188,17 +188,18 @@ constexpr double end_strain = 0.10;
 constexpr int steps = 100;
 
 deviations run_against_reference(const material_case& mc, const mesh_layout& mesh, const procedure_case& pc,
-                                 const std::vector<reference::sample>& ref) {
+                                 const std::vector<reference::sample>& ref, int step_count = steps,
+                                 double error_tolerance = 1.0e-3) {
     setup s;
     s.mat = mc.mat;
     s.mesh = &mesh;
     s.ConsStress = -mc.cell;
-    s.dLoad = 1.0 / steps;
-    s.top_displacement_per_step = -end_strain * height / steps;
+    s.dLoad = 1.0 / step_count;
+    s.top_displacement_per_step = -end_strain * height / step_count;
     s.ViscoFlag = pc.ViscoFlag;
     s.DEPuse = pc.DEPuse;
     s.VpStepOpt = pc.VpStepOpt;
-    s.ErrTol = 1.0e-3;
+    s.ErrTol = error_tolerance;
     s.ITmax = 300;
     s.CollapseErr = 1.0;
     fs::path dir;
@@ -218,7 +219,7 @@ deviations run_against_reference(const material_case& mc, const mesh_layout& mes
         peak_u = std::max(peak_u, std::fabs(x.u));
     }
     deviations d{0.0, 0.0, 0.0, 0.0, 0.0};
-    for (int i = 1; i <= steps; ++i) {
+    for (int i = 1; i <= step_count; ++i) {
         const fs::path report = report_path(dir, 1 + i);
         if (!fs::exists(report)) {
             ADD_FAILURE() << "no report of step " << i;
@@ -315,6 +316,89 @@ TEST_P(SpecimenAgainstReference, FollowsTheMaterialResponse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpecimenAgainstReference, ::testing::ValuesIn(material_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a stiffness that follows p' and strengths that follow the state -------
+
+// The state law's constants of a sand: the index void ratios and Bolton's
+// Q, R of a quartz sand (e_max, e_min as for the database's sand), a_phi 3
+// degrees per unit index (Bolton's triaxial slope) and a_psi 3.75 (his
+// phi_max - phi_cv = 0.8 psi_max), at the void ratio e0.
+std::vector<double> state_values(double e0) {
+    return {e0, 1.054, 0.677, 10.0, 1.0, 3.0, 3.75};
+}
+
+material with_laws(material m, double exponent, double e0 = 0.0) {
+    m.optional = {exponent, 100.0};
+    if (e0 > 0.0) {
+        const std::vector<double> state = state_values(e0);
+        m.optional.insert(m.optional.end(), state.begin(), state.end());
+    }
+    return m;
+}
+
+// The reference of a material with the optional values: the exponent and
+// p_ref, and the peak friction and dilatancy of Bolton's relative dilatancy
+// index at the consolidation stress, I_R = I_D (Q - ln p0') - R (at most 4),
+// phi_p = phi_r + a_phi max(I_R, 0), psi_p = a_psi I_R.
+reference::model reference_with_laws(const material& m, double cell) {
+    reference::model r = reference_of(m);
+    r.m = m.optional.at(0);
+    r.p_ref = m.optional.at(1);
+    if (m.optional.size() == 9) {
+        const double e0 = m.optional[2], e_max = m.optional[3], e_min = m.optional[4];
+        const double Q = m.optional[5], R = m.optional[6], a_phi = m.optional[7], a_psi = m.optional[8];
+        const double density_index = (e_max - e0) / (e_max - e_min);
+        const double index = std::min(density_index * (Q - std::log(cell)) - R, 4.0);
+        r.phi_deg.peak = r.phi_deg.residual + a_phi * std::max(index, 0.0);
+        r.psi_factor = a_psi * index / r.phi_deg.peak;
+    }
+    return r;
+}
+
+const material_case law_cases[] = {
+    {"DrainedHardeningM05At50", with_laws(hardening(0.0), 0.5), 50.0},
+    {"DrainedHardeningM08At400", with_laws(hardening(0.0), 0.8), 400.0},
+    {"DrainedSofteningM1At100", with_laws(softening(0.0), 1.0), 100.0},
+    {"UndrainedHardeningM05At100", with_laws(hardening(3.33e6), 0.5), 100.0},
+    {"UndrainedSofteningM08At200", with_laws(softening(3.33e6), 0.8), 200.0},
+    // e0 0.75: I_R 3.35 at 100 kPa (peak 10 degrees above the residual), 2.23 at 400
+    {"DenseSofteningStateAt100", with_laws(softening(0.0), 0.5, 0.75), 100.0},
+    {"DenseHardeningStateAt400", with_laws(hardening(0.0), 0.5, 0.75), 400.0},
+    // e0 1.0: I_R -0.33 at 200 kPa, a contractive loose sand
+    {"LooseStateUndrainedAt200", with_laws(hardening(3.33e6), 0.5, 1.0), 200.0},
+};
+
+class LawsAgainstReference : public ::testing::TestWithParam<material_case> {};
+
+// The homogeneous specimen (one Q4), 400 steps to 10 % axial strain,
+// equilibrium to ErrTol 1e-5, against the reference's peak deviator, largest
+// volumetric strain and largest pore pressure: the Newton-Raphson procedure
+// and the drained viscoplastic one within 0.1 %. The undrained viscoplastic
+// runs get 0.5 %: with m = 0 and no state law that procedure is itself 0.08 -
+// 0.13 % of q and 0.20 - 0.33 % of eps_v and u from the reference in these
+// cases at 200 kPa. The time step of 1 (VpStepOpt 1) lags by its own first
+// order and is left to the cases above. The softening cases stay at 100 and
+// 200 kPa: at 400 kPa the softening material with m = 0 and no state law is
+// itself 0.16 % of q and 0.38 % of eps_v from the reference at 100 steps
+// (Newton-Raphson, ErrTol 1e-3), a share that is not the laws'.
+TEST_P(LawsAgainstReference, FollowsTheMaterialResponse) {
+    const material_case& mc = GetParam();
+    constexpr int law_steps = 400;
+    const auto ref =
+        reference::triaxial(reference_with_laws(mc.mat, mc.cell), mc.cell, end_strain, 500 * law_steps, 500);
+    for (const procedure_case& pc : {procedures[2], procedures[0]}) {
+        SCOPED_TRACE(pc.name);
+        const deviations d = run_against_reference(mc, one_q4(), pc, ref, law_steps, 1.0e-5);
+        std::printf("%-28s %-22s dq %7.4f %% dev %7.4f %% du %7.4f %%\n", mc.name, pc.name, d.q, d.ev, d.u);
+        const double tolerance = pc.ViscoFlag == 1 && mc.mat.Kw > 0.0 ? 0.5 : 0.1;
+        EXPECT_LE(d.q, tolerance);
+        EXPECT_LE(d.ev, tolerance);
+        EXPECT_LE(d.u, tolerance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LawsAgainstReference, ::testing::ValuesIn(law_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Axial internal force per radian (f(int).y) of a monitored node, per line

@@ -82,6 +82,8 @@ struct material {
     double rho = 0.0, E = 40.0 /* x 1000 */, nu = 0.3, Kw = 0.0;
     double phi0 = 30.0, c0 = 10.0, kf1 = 100.0, kf2 = 200.0, phip = 30.0, kc1 = 100.0, kc2 = 200.0, cp = 10.0,
            kf3 = 300.0, phir = 30.0, kc3 = 300.0, cr = 10.0, psif = 0.0, psir = 0.0;
+    // values 19 on: m, p_ref, then e0 e_max e_min Q R a_phi a_psi; none by default
+    std::vector<double> optional;
 };
 
 struct setup {
@@ -120,7 +122,9 @@ inline std::string main_input(const setup& s) {
       << "Set rho E nu Kw phi0 c0 kf1 kf2 phip kc1 kc2 cp kf3 phir kc3 cr psif psir\n"
       << "1 " << m.rho << ' ' << m.E << ' ' << m.nu << ' ' << m.Kw << ' ' << m.phi0 << ' ' << m.c0 << ' '
       << m.kf1 << ' ' << m.kf2 << ' ' << m.phip << ' ' << m.kc1 << ' ' << m.kc2 << ' ' << m.cp << ' ' << m.kf3
-      << ' ' << m.phir << ' ' << m.kc3 << ' ' << m.cr << ' ' << m.psif << ' ' << m.psir << "\n"
+      << ' ' << m.phir << ' ' << m.kc3 << ' ' << m.cr << ' ' << m.psif << ' ' << m.psir;
+    for (double v : m.optional) o << ' ' << v;
+    o << "\n"
       << "LOAD STEPPING\ndLoad LoadEnd AutoStep RedFactor\n"
       << s.dLoad << ' ' << s.LoadEnd << ' ' << s.AutoStep << " 1.0\n"
       << "ITERATION CONTROL\nViolCrit CritLimit SStol SSmax ErrTol ITmax OverRelax\n"

@@ -21,14 +21,15 @@
 namespace korvo {
 
 // Capacities of the tables.
-constexpr int max_data_rows = 5000;   // rows of the experimental file
-constexpr int data_columns = 15;      // reals per experimental row
-constexpr int max_result_rows = 1000; // rows of one simulated triaxial table
-constexpr int result_columns = 13;    // derived quantities per simulated row
-constexpr int max_variables = 20;     // variables per candidate
-constexpr int max_candidates = 100;   // candidates per phenotype file
-constexpr int material_values = 18;   // parameters on the solver's material line
-constexpr int passive_lines = 20;     // template lines kept as text (1..5 and 7..21)
+constexpr int max_data_rows = 5000;                     // rows of the experimental file
+constexpr int data_columns = 15;                        // reals per experimental row
+constexpr int max_result_rows = 1000;                   // rows of one simulated triaxial table
+constexpr int result_columns = 13;                      // derived quantities per simulated row
+constexpr int max_variables = 20;                       // variables per candidate
+constexpr int max_candidates = 100;                     // candidates per phenotype file
+constexpr int material_values = 18;                     // parameters on the solver's material line
+constexpr std::size_t max_optional_material_values = 9; // values the line may carry after them
+constexpr int passive_lines = 20;                       // template lines kept as text (1..5 and 7..21)
 constexpr int passive_line_length = 255;
 constexpr int max_monitored_nodes = 10;    // nodes the solver follows
 constexpr int max_pairs = max_result_rows; // each simulated row has at most one partner
@@ -122,6 +123,9 @@ struct KorvoState {
     // (set number, then the 18 material parameters).
     std::array<std::string, passive_lines + 1> FEMPassiveData{};
     std::array<double, material_values + 2> FEMActiveData{};
+    // The values after the 18 on the template's material line (the solver's
+    // optional stiffness and state laws), carried into every trial input.
+    std::vector<double> FEMOptionalData;
     int ITRmax = 0;
     int MonitorNode = 0;           // first monitored node of the template
     std::vector<int> MonitorNodes; // every monitored node, the first included

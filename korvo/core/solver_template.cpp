@@ -55,6 +55,17 @@ TemplateRead read_solver_template(KorvoState& s, const std::string& path) {
                 "material value " + std::to_string(i) + " of 19 (set number and 18 parameters)";
             s.FEMActiveData[static_cast<std::size_t>(i)] = need_real(scan, path, 6, what.c_str());
         }
+        // Up to 9 optional values after the 18, to the line's end.
+        s.FEMOptionalData.clear();
+        while (!scan.at_line_end()) {
+            if (s.FEMOptionalData.size() == max_optional_material_values)
+                fail_at(path, 6,
+                        "more than " + std::to_string(max_optional_material_values) +
+                            " material values after the 18");
+            const std::string what = "material value " + std::to_string(s.FEMOptionalData.size() + 19) +
+                                     " (an optional value after the 18) as a number";
+            s.FEMOptionalData.push_back(need_real(scan, path, 6, what.c_str()));
+        }
         scan.skip_line();
         for (int i = 6; i <= passive_lines; ++i)
             s.FEMPassiveData[static_cast<std::size_t>(i)] = read_text_line(scan, path);
@@ -96,6 +107,7 @@ std::string trial_input_text(const KorvoState& s) {
     text += fixed_width(s.FEMActiveData[1], 3, 0);
     for (int i = 2; i <= material_values + 1; ++i)
         text += fixed_width(s.FEMActiveData[static_cast<std::size_t>(i)], 12, 3);
+    for (double v : s.FEMOptionalData) text += fixed_width(v, 12, 6);
     text += "\n";
     for (int i = 6; i <= passive_lines; ++i) text += s.FEMPassiveData[static_cast<std::size_t>(i)] + "\n";
     return text;

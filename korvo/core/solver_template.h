@@ -25,7 +25,9 @@ struct TemplateRead {
     std::vector<int> monitor_nodes;
 };
 
-// Fills FEMPassiveData, FEMActiveData, ITRmax, MonitorNode and MonitorNodes.
+// Fills FEMPassiveData, FEMActiveData, FEMOptionalData (the values after the
+// 18 on the material line, which every trial input keeps: 6 decimals), ITRmax,
+// MonitorNode and MonitorNodes.
 // Raises KorvoError naming the file and line when line 6, 12 or 17 does not
 // hold numbers.
 TemplateRead read_solver_template(KorvoState& state, const std::string& path);

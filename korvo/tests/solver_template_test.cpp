@@ -113,6 +113,48 @@ TEST_F(SolverTemplate, UnwritableTrialInputLeavesTheFileAlone) {
     EXPECT_EQ(read_file(blocked), "keep me");
 }
 
+// The values after the 18 on the template's material line (the solver's
+// stiffness exponent, its reference stress, the state law) reach every trial
+// input as the template holds them, with six decimals so that a void ratio
+// keeps its digits; a template of 18 values writes the line it always wrote.
+TEST_F(SolverTemplate, TrialInputsKeepTheValuesAfterTheEighteen) {
+    const std::string eighteen =
+        "1 2.0 40.0 0.3 0.0 25.0 5.0 0.5 1.5 36.0 0.5 1.5 10.0 6.0 30.0 6.0 2.0 0.3 3.0";
+    std::string text = template_text();
+    text.replace(text.find(eighteen), eighteen.size(),
+                 eighteen + " 0.46 100 0.7523 1.054 0.677 12.6 1 3 3.75\r");
+    write_file(path, text);
+    korvo::read_solver_template(*state, path);
+    EXPECT_EQ(state->FEMPassiveData[6], "LOAD STEPPING");
+    std::istringstream lines(korvo::trial_input_text(*state));
+    std::string material;
+    for (int i = 0; i < 6; ++i) std::getline(lines, material);
+    EXPECT_EQ(material.substr(material.size() - 9 * 12),
+              "    0.460000  100.000000    0.752300    1.054000    0.677000   12.600000    1.000000"
+              "    3.000000    3.750000");
+
+    write_file(path, template_text());
+    korvo::read_solver_template(*state, path);
+    EXPECT_TRUE(state->FEMOptionalData.empty()) << "read again: the earlier template's values are gone";
+
+    std::string ten = template_text();
+    ten.replace(ten.find(eighteen), eighteen.size(), eighteen + " 1 2 3 4 5 6 7 8 9 10");
+    std::string word = template_text();
+    word.replace(word.find(eighteen), eighteen.size(), eighteen + " 0.5 abc");
+    for (const auto& [bad, reason] :
+         {std::pair{ten, std::string("line 6: more than 9 material values after the 18")},
+          std::pair{word, std::string("line 6: expected material value 20")}}) {
+        write_file(path, bad);
+        try {
+            korvo::read_solver_template(*state, path);
+            ADD_FAILURE() << "accepted " << reason;
+        } catch (const korvo::KorvoError& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("tx.INP"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(SolverTemplate, MissingNumbersNameTheLine) {
     struct Case {
         std::string text;
