@@ -381,8 +381,13 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
             fail_at(request.measured_path, 3,
                     "the first row's effective confining stress (s1+s3)/2 - (s1-s3)/2 - u is " +
                         shortest(confining) + " kPa; it must be a compression above 0");
-        if (!(final_strain > 0.0))
+        const bool extension = s.kind == TestKind::extension;
+        if (!extension && !(final_strain > 0.0))
             fail_file(request.measured_path, "the last row's axial strain must be above 0 %");
+        // Extension: the top raised at constant cell pressure, as the lab unloads axially.
+        if (extension && !(final_strain < 0.0))
+            fail_file(request.measured_path,
+                      "the last row's axial strain of an extension test must be below 0 %");
 
         const int width = pixels_covering(s.r);
         const int height = pixels_covering(s.h);
@@ -455,7 +460,8 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         report += "  loading: " + std::to_string(request.steps) + " steps of " +
                   readable(final_strain / request.steps) + " % axial strain (top moved " +
                   e3(step_displacement, 4) + " m per step) to " + shortest(final_strain) +
-                  " %, viscoplastic procedure\n";
+                  " %, viscoplastic procedure" +
+                  (extension ? "; triaxial extension: the top raised at constant cell pressure" : "") + "\n";
         report += request.undrained
                       ? "  undrained: Kw " + shortest(ranges[3].min) +
                             " kPa = 100 x the skeleton's bulk modulus E/(3(1-2nu)) at the centres "

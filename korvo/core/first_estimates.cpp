@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvo {
 
@@ -85,6 +86,15 @@ std::vector<CurvePoint> measured_curve(const KorvoState& state) {
         point.u = d[3];
         point.s1 = d[12] + d[11];
         point.s3 = d[12] - d[11];
+        if (state.kind == TestKind::extension) {
+            // In extension the cell pressure is the major principal stress
+            // and the axial stress the minor one: in principal stresses and
+            // the magnitude of the axial strain the test reads as a
+            // compression test, and the friction angle read off it is the
+            // angle mobilised in extension.
+            point.e1 = -d[5] + 0.0;
+            std::swap(point.s1, point.s3);
+        }
         curve.push_back(point);
     }
     return curve;

@@ -113,8 +113,11 @@ ObjectiveResult compute_objective(const KorvoState& s) {
         const auto& sim = s.Results[static_cast<std::size_t>(g)];
         // First measured row at or above the simulated strain: the rows come
         // in increasing strain, so this is the measurement just reached.
+        // An extension test's strains fall: the same rule on their magnitudes.
+        const double sign = s.kind == TestKind::extension ? -1.0 : 1.0;
         int j = 1;
-        while (j <= s.maxData && !reaches_strain(s.Data[static_cast<std::size_t>(j)][5], sim[7])) ++j;
+        while (j <= s.maxData && !reaches_strain(sign * s.Data[static_cast<std::size_t>(j)][5], sign * sim[7]))
+            ++j;
         if (j > s.maxData) continue;
         const auto& exp = s.Data[static_cast<std::size_t>(j)];
         auto square = [](double x) { return x * x; };

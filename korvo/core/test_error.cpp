@@ -43,7 +43,10 @@ TestResiduals test_residuals(const KorvoState& s) {
 
 double peak_deviator(const KorvoState& s) {
     double peak = 0.0;
-    for (int j = 1; j <= s.maxData; ++j) peak = std::fmax(peak, s.Data[static_cast<std::size_t>(j)][15]);
+    // Of an extension test the largest magnitude (its deviator is negative).
+    const double sign = s.kind == TestKind::extension ? -1.0 : 1.0;
+    for (int j = 1; j <= s.maxData; ++j)
+        peak = std::fmax(peak, sign * s.Data[static_cast<std::size_t>(j)][15]);
     return peak;
 }
 
