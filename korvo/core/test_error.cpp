@@ -1,5 +1,6 @@
 #include "test_error.h"
 
+#include "oedometer_pairs.h"
 #include "volumetric_strain.h"
 
 #include <cmath>
@@ -9,6 +10,23 @@ namespace korvo {
 TestResiduals test_residuals(const KorvoState& s) {
     TestResiduals test;
     test.pairing = compute_objective(s);
+    if (s.kind == TestKind::oedometer) {
+        // The axial strain alone, at every scored measured row (oedometer_pairs.h).
+        test.quantities = 1;
+        test.simulated_rows = test.pairing.pair_count;
+        if (!test.pairing.scored || test.pairing.non_finite) return test;
+        double sum = 0.0;
+        for (int m = 0; m < test.pairing.pair_count; ++m) {
+            const ResultPair& pair = test.pairing.pairs[static_cast<std::size_t>(m)];
+            const double difference = oedometer_simulated_strain(s, pair.experimental, pair.simulated) -
+                                      oedometer_measured_strain(s, pair.experimental);
+            test.residuals.push_back(difference);
+            sum += difference * difference;
+        }
+        test.raw = std::sqrt(sum) / test.pairing.pair_count;
+        test.failed = !std::isfinite(test.raw);
+        return test;
+    }
     test.quantities = (s.EffectiveAnalysis ? 3 : 2) + (s.VolumetricAnalysis ? 1 : 0);
     const double volumetric_factor = s.VolumetricAnalysis ? volumetric_weight(s) : 0.0;
     test.simulated_rows = s.maxResults;
@@ -43,6 +61,13 @@ TestResiduals test_residuals(const KorvoState& s) {
 
 double peak_deviator(const KorvoState& s) {
     double peak = 0.0;
+    // An oedometer test's residuals are strains: its scale is the largest
+    // measured axial strain, so that it weighs in a series as a triaxial
+    // test does, by its relative fit.
+    if (s.kind == TestKind::oedometer) {
+        for (int j = 1; j <= s.maxData; ++j) peak = std::fmax(peak, s.Data[static_cast<std::size_t>(j)][5]);
+        return peak;
+    }
     // Of an extension test the largest magnitude (its deviator is negative).
     const double sign = s.kind == TestKind::extension ? -1.0 : 1.0;
     for (int j = 1; j <= s.maxData; ++j)
