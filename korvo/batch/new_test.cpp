@@ -410,6 +410,12 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     search_ranges(request.clay, false, ranges);
     ranges[1] = {"E", std::round(estimates.young_100 / 3.0 * 10.0) / 10.0,
                  std::round(estimates.young_100 * 3.0 * 10.0) / 10.0};
+    // Contractive flow: under the constant stress ratio of an oedometer the
+    // shear surface compacts the sand only through a negative dilatancy. On
+    // OE8 (Karlsruhe fine sand) the ranges of sand (psif >= 0) left the axial
+    // strain at 16.9 % RMS of its largest value, psif down to -0.8 at 6.8 %
+    // with psif on that bound.
+    ranges[16] = {"psif", -1.0, 0.3};
     const double h_m = s.h / 1000.0, r_m = s.r / 1000.0;
     make_folder(dir);
     make_folder(dir + "FEM");
