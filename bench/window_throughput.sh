@@ -1,9 +1,10 @@
 #!/bin/sh
 # Time of an identification in the workbench window against `korvo --batch`
 # for the same run: the drained example, the same seed, the same number of
-# candidates side by side (default: the cores), to the end ("Done!"). The
-# batch run leaves out the polish and the identifiability analysis, which
-# come after the search and which the window does not run by itself.
+# candidates side by side (default: the cores), to the end: both run the
+# same identification, the search, the polish and the identifiability
+# analysis after it (their candidates per second count the search's
+# candidates over the whole time).
 #
 # Every run starts the solver through a stand-in FEM/kestrin that notes each
 # start and then runs the real program, so all pay the same small extra. The
@@ -47,7 +48,7 @@ open_args() { echo "$1/triax_synthetic.exp.txt $1/FEM/triax.INP $1/GA/triax.GA";
 make_folder "$work/batch" "$generations"
 t0=$(now)
 "$bin/korvo" --batch --exp "$work/batch/triax_synthetic.exp.txt" --fem "$work/batch/FEM/triax.INP" \
-    --ga "$work/batch/GA/triax.GA" --seed 1 --jobs "$jobs" --no-polish --no-identifiability \
+    --ga "$work/batch/GA/triax.GA" --seed 1 --jobs "$jobs" \
     > "$work/batch.out" 2> "$work/batch.err" || { cat "$work/batch.err" >&2; exit 1; }
 batch_seconds=$(echo "$t0 $(now)" | awk '{ print $2 - $1 }')
 candidates=$(grep -c '^generation [0-9]*/[0-9]* candidate ' "$work/batch.out")

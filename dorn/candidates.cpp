@@ -4,6 +4,7 @@
 
 #include "genotype.h"
 #include "replacement_file.h"
+#include "text_out.h"
 #include "text_scanner.h"
 
 namespace dorn {
@@ -29,11 +30,19 @@ bool PrepareCalcList(EngineState& s) {
 }
 
 bool WritePhenots(const EngineState& s, std::FILE* file) {
-    std::fprintf(file, "Phenotypes %hu\n", static_cast<unsigned short>(s.ActiveCount));
-    for (int k = 0; k < s.ActiveCount; ++k) {
-        const Individual& x = s.pop[s.Active[k]];
-        for (int v = 0; v < s.params.NVariabs; ++v) std::fprintf(file, "%lf ", x.phenotype[v]);
-        std::fputc('\n', file);
+    {
+        TextOut out(file);
+        out.put("Phenotypes ");
+        out.put_unsigned(static_cast<unsigned short>(s.ActiveCount));
+        out.put('\n');
+        for (int k = 0; k < s.ActiveCount; ++k) {
+            const Individual& x = s.pop[s.Active[k]];
+            for (int v = 0; v < s.params.NVariabs; ++v) {
+                out.put_fixed(x.phenotype[v]);
+                out.put(' ');
+            }
+            out.put('\n');
+        }
     }
     return std::ferror(file) == 0;
 }

@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include "build_version.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -32,6 +34,7 @@ void PrintUsage(std::FILE* out) {
     std::fputs("Dorn - genetic-algorithm engine, one generation per run\n", out);
     std::fputs("Syntax : Dorn problem_name first/next\n", out);
     std::fputs("         problem_name first/next --seed N   repeats a run exactly\n", out);
+    std::fputs("         --help | --version   this text; the release and the commit\n", out);
 }
 
 bool ParseSeed(const char* text, std::uint64_t& seed) {
@@ -184,7 +187,11 @@ void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, std::FILE
 
 int RunEngine(int argc, const char* const* argv, EngineState& s, std::FILE* out, std::FILE* err) {
     s = EngineState{};
-    if (argc < 3) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fprintf(out, "dorn %s, %s\n", build_version::release, build_version::commit);
+        return 0;
+    }
+    if (argc < 3 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         PrintUsage(out);
         return 0;
     }

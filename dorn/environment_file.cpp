@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "replacement_file.h"
+#include "text_out.h"
 #include "text_scanner.h"
 
 namespace dorn {
@@ -32,44 +33,89 @@ void ReadLabelledReal(TextScanner& in, double& field) {
 } // namespace
 
 void WriteEnvironment(const EngineState& s, std::FILE* f) {
-    std::fprintf(f, "IterGA %hu\n", us{s.IterGA});
-    std::fprintf(f, "ActualPopSize %hu\n", us{s.ActualPopSize});
-    std::fprintf(f, "LChrom %hu\n", us{s.LChrom});
-    std::fprintf(f, "HCcounter %hu\n", us{s.HCcounter});
-    std::fprintf(f, "DImpact %hu\n", us{s.DImpact});
-    std::fprintf(f, "DIauto %hu\n", us{s.DIauto});
-    std::fprintf(f, "BestObjective %lf\n", s.BestObjective);
+    TextOut out(f);
+    // "LABEL %hu\n" and "LABEL %lf\n".
+    const auto counter = [&out](const char* label, unsigned short value) {
+        out.put(label);
+        out.put_unsigned(value);
+        out.put('\n');
+    };
+    const auto real = [&out](const char* label, double value) {
+        out.put(label);
+        out.put_fixed(value);
+        out.put('\n');
+    };
+    // "LABEL(%hu) " with the index.
+    const auto indexed = [&out](const char* label, int index) {
+        out.put(label);
+        out.put('(');
+        out.put_unsigned(static_cast<us>(index));
+        out.put(") ");
+    };
+    counter("IterGA ", us{s.IterGA});
+    counter("ActualPopSize ", us{s.ActualPopSize});
+    counter("LChrom ", us{s.LChrom});
+    counter("HCcounter ", us{s.HCcounter});
+    counter("DImpact ", us{s.DImpact});
+    counter("DIauto ", us{s.DIauto});
+    real("BestObjective ", s.BestObjective);
     for (int i = 0; i < s.params.NVariabs; ++i) {
         const Variable& v = s.var[i];
-        const us n = static_cast<us>(i);
-        std::fprintf(f, "StartPos(%hu) %hu\n", n, us{v.StartPos});
-        std::fprintf(f, "XLmin(%hu) %lf\n", n, v.XLmin);
-        std::fprintf(f, "XLmax(%hu) %lf\n", n, v.XLmax);
-        std::fprintf(f, "LimitMin(%hu) %lf\n", n, v.LimitMin);
-        std::fprintf(f, "LimitMax(%hu) %lf\n", n, v.LimitMax);
-        std::fprintf(f, "Center(%hu) %lf\n", n, v.Center);
-        std::fprintf(f, "Radius(%hu) %lf\n", n, v.Radius);
+        indexed("StartPos", i);
+        counter("", us{v.StartPos});
+        indexed("XLmin", i);
+        real("", v.XLmin);
+        indexed("XLmax", i);
+        real("", v.XLmax);
+        indexed("LimitMin", i);
+        real("", v.LimitMin);
+        indexed("LimitMax", i);
+        real("", v.LimitMax);
+        indexed("Center", i);
+        real("", v.Center);
+        indexed("Radius", i);
+        real("", v.Radius);
     }
     for (int j = 0; j < s.ActualPopSize; ++j) {
         const Individual& x = s.pop[j];
-        const us n = static_cast<us>(j);
-        std::fprintf(f, "Status(%hu) %hu\n", n, us{x.Status});
-        std::fprintf(f, "Telomer(%hu) %hu\n", n, us{x.Telomer});
-        std::fprintf(f, "Parents(%hu) %hu %hu\n", n, us{x.Parents[0]}, us{x.Parents[1]});
-        std::fprintf(f, "XPoints(%hu) ", n);
-        for (int k = 0; k < max_cross_points; ++k) std::fprintf(f, "%hu ", us{x.XPoints[k]});
-        std::fputc('\n', f);
-        std::fprintf(f, "Objective(%hu) %lf\n", n, x.Objective);
-        std::fprintf(f, "Fitness(%hu) %lf\n", n, x.Fitness);
-        for (int i = 0; i < s.params.NVariabs; ++i) {
-            std::fprintf(f, "Phenotype(%hu)(%hu) %lf\n", n, static_cast<us>(i), x.phenotype[i]);
+        indexed("Status", j);
+        counter("", us{x.Status});
+        indexed("Telomer", j);
+        counter("", us{x.Telomer});
+        indexed("Parents", j);
+        out.put_unsigned(us{x.Parents[0]});
+        out.put(' ');
+        counter("", us{x.Parents[1]});
+        indexed("XPoints", j);
+        for (int k = 0; k < max_cross_points; ++k) {
+            out.put_unsigned(us{x.XPoints[k]});
+            out.put(' ');
         }
-        std::fprintf(f, "Genotype(%hu) ", n);
-        for (int k = 0; k < s.LChrom; ++k) std::fprintf(f, "%hu ", us{x.genotype[k]});
-        std::fputc('\n', f);
+        out.put('\n');
+        indexed("Objective", j);
+        real("", x.Objective);
+        indexed("Fitness", j);
+        real("", x.Fitness);
+        for (int i = 0; i < s.params.NVariabs; ++i) {
+            out.put("Phenotype(");
+            out.put_unsigned(static_cast<us>(j));
+            out.put(")(");
+            out.put_unsigned(static_cast<us>(i));
+            out.put(") ");
+            real("", x.phenotype[i]);
+        }
+        indexed("Genotype", j);
+        // The genes are bits: "0 " or "1 " each (any other byte as "%hu ").
+        for (int k = 0; k < s.LChrom; ++k) {
+            out.put_unsigned(us{x.genotype[k]});
+            out.put(' ');
+        }
+        out.put('\n');
     }
-    std::fprintf(f, "Active %hu \n", us{s.ActiveCount});
-    for (int k = 0; k < s.ActiveCount; ++k) std::fprintf(f, "%hu\n", us{s.Active[k]});
+    out.put("Active ");
+    out.put_unsigned(us{s.ActiveCount});
+    out.put(" \n");
+    for (int k = 0; k < s.ActiveCount; ++k) counter("", us{s.Active[k]});
 }
 
 bool SaveEnvironment(const EngineState& s, const char* path) {

@@ -15,10 +15,12 @@ packages=(
   libgl1-mesa-dev   # OpenGL headers that Qt 6's CMake files ask for
   libceres-dev      # Ceres Solver: korvo's bounded least-squares polish and covariance
   libeigen3-dev     # Eigen: the linear algebra around it
+  libcli11-dev      # CLI11: korvo's option tables and their help (header-only)
 )
-# Optional helpers: clang (fuzz targets, sanitizer builds), hyperfine (benchmarks) and
-# xvfb (xvfb-run: the workbench's screenshots in docs/ on a virtual display).
-optional=(clang libclang-rt-14-dev hyperfine xvfb)
+# Optional helpers: clang (fuzz targets, sanitizer builds), hyperfine, valgrind (callgrind's
+# instruction counts), linux-perf and bc (benchmarks) and xvfb (xvfb-run: the workbench's
+# screenshots in docs/ on a virtual display).
+optional=(clang libclang-rt-14-dev hyperfine valgrind linux-perf bc xvfb)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do

@@ -50,6 +50,19 @@ TEST_F(RunProtocol, UsageWithFewerThanTwoArgumentsTouchesNoFile) {
     }
 }
 
+TEST_F(RunProtocol, HelpAndVersionAnswerAndTouchNoFile) {
+    WriteParameters();
+    const auto before = Snapshot(dir.path());
+    const auto help = RunDorn({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("Syntax : Dorn problem_name first/next\n"), std::string::npos) << help.out;
+    const auto version = RunDorn({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.rfind("dorn ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("commit"), std::string::npos) << version.out; // "commit X" or "unknown commit"
+    EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
 TEST_F(RunProtocol, FirstRunWritesEveryOutputAndOkLast) {
     GaSettings g;
     g.pop_size = 12;

@@ -1,5 +1,7 @@
 #include "driver/solver_run.h"
 
+#include "build_version.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -106,6 +108,25 @@ bool check_second_stage_files() {
     return true;
 }
 
+// The usage, the same words on the console of a call without arguments and
+// for --help.
+void print_usage(std::FILE* out) {
+    std::fprintf(out, "Syntax : program.exe input_file [K0]\n");
+    std::fprintf(out, "K0 : reads stress state calculated previously.\n");
+    std::fprintf(out,
+                 "%s (anywhere) : writes only the triaxial table, the control file and the\n"
+                 "  monitored nodes' files, and prints only the totals (a candidate's run).\n",
+                 lean_option);
+    std::fprintf(out,
+                 "%s (anywhere) : reads the inputs once, then runs the candidates' material\n"
+                 "  lines read from standard input and answers on standard output.\n",
+                 serve_option);
+    std::fprintf(out, "--help : this text; --version : the release and the commit.\n"
+                      "Exit codes: 0 run completed; 3 a stage ended on a non-finite solution; 4 a step\n"
+                      "  was committed out of equilibrium; 255, 254, 253, 252 the .INP, .BMP, .MSH.INP,\n"
+                      "  .LOAD.INP or .DISP.INP rejected; 251 base name too long; 2 unknown option.\n");
+}
+
 } // namespace
 
 int read_run_inputs(const char* base, bool remove_reports) {
@@ -136,10 +157,24 @@ int run_solver(int argc, const char* const* argv) {
     bool lean = false;
     bool serve = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            print_usage(stdout);
+            return exit_ok;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kestrin %s, %s\n", build_version::release, build_version::commit);
+            return exit_ok;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], lean_option) == 0) {
             lean = true;
         } else if (std::strcmp(argv[i], serve_option) == 0) {
             serve = true;
+        } else if (std::strncmp(argv[i], "--", 2) == 0) {
+            // No base name starts with "--": a mistyped option is not taken for a file.
+            std::fprintf(stderr, "kestrin: unknown option \"%s\" (kestrin --help: the usage)\n", argv[i]);
+            return exit_usage;
         } else if (arg_count < 3) {
             args[arg_count] = argv[i];
             ++arg_count;
@@ -155,16 +190,7 @@ int run_solver(int argc, const char* const* argv) {
     progress_line("Kestrin - finite-element simulation of the triaxial test\n");
     progress_line("Axisymmetric analysis, double precision\n");
     if (arg_count < 2) {
-        std::fprintf(console(), "Syntax : program.exe input_file [K0]\n");
-        std::fprintf(console(), "K0 : reads stress state calculated previously.\n");
-        std::fprintf(console(),
-                     "%s (anywhere) : writes only the triaxial table, the control file and the\n"
-                     "  monitored nodes' files, and prints only the totals (a candidate's run).\n",
-                     lean_option);
-        std::fprintf(console(),
-                     "%s (anywhere) : reads the inputs once, then runs the candidates' material\n"
-                     "  lines read from standard input and answers on standard output.\n",
-                     serve_option);
+        print_usage(console());
         return exit_ok;
     }
     // A second argument, whatever it says, asks for the geostatic stage first.

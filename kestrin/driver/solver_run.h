@@ -1,4 +1,5 @@
-// The solver's command line and run: `kestrin <base name> [K0] [--lean | --serve]`.
+// The solver's command line and run: `kestrin <base name> [K0] [--lean | --serve]`,
+// `kestrin --help`, `kestrin --version`.
 #pragma once
 
 namespace kestrin {
@@ -6,6 +7,7 @@ namespace kestrin {
 // Exit codes of a run.
 enum exit_code : int {
     exit_ok = 0,             // run completed (also after a usage message or a stage ended early)
+    exit_usage = 2,          // an unknown option
     exit_main_input = -1,    // ".INP" rejected
     exit_bitmap = -2,        // ".BMP" rejected
     exit_mesh = -3,          // ".MSH.INP" rejected

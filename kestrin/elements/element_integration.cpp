@@ -149,6 +149,49 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
     el.gp_xy[g][1] = z_g;
 }
 
+double secant_relaxation_step(int e, int g) {
+    const element_record& el = model.elements[e];
+    const double multiplier_prev = el.gp_relaxed_multiplier[g];
+    if (multiplier_prev == 0.0) return 0.0;
+    const double stiffness = (el.gp_relaxed_yield[g] - el.gp_yield_value[g]) / multiplier_prev;
+    if (!(stiffness > 0.0)) return 0.0;
+    const double step = 1.0 / stiffness;
+    return std::isfinite(step) ? step : 0.0;
+}
+
+double step_multiplier(int e, int g) {
+    const element_record& el = model.elements[e];
+    return el.gp_hardening[g] - el.gp_hardening_start[g];
+}
+
+namespace {
+
+// The point's current stress: committed plus the step's increment, effective
+// with a pore-fluid term.
+vec4 effective_stress_now(const element_record& el, int g) {
+    vec4 sig = load4(el.gp_stress[g]) + load4(el.gp_dstress[g]);
+    if (has_pore_fluid(el.mat)) {
+        const double eps_v =
+            volumetric_strain(load4(el.gp_strain[g])) + volumetric_strain(load4(el.gp_dstrain[g]));
+        sig = without_pore_part(sig, el.mat[mat_Kw] * eps_v);
+    }
+    return sig;
+}
+
+// Direction of plastic flow of the point's material (its skeleton with a
+// pore-fluid term) at an effective stress and hardening parameter.
+vec4 flow_direction(const element_record& el, const vec4& sig, double kappa) {
+    // The gradient of the plastic potential as the material matrix forms it
+    // (its corner rule included), without the matrix itself.
+    const material_point pt = material_point_at(sig, kappa, el.mat);
+    const invariant_gradient_set grad = invariant_gradients(pt.sig, pt.inv);
+    return std::fabs(pt.inv.sin_theta) > corner_sin_theta
+               ? corner_gradients(pt.inv, grad, pt.strength).flow_vector
+               : smooth_gradients(pt.inv, grad, pt.strength).flow_vector;
+}
+
+} // namespace
+
 void visco_update_law_point(int e, int g) {
     element_record& el = model.elements[e];
     const double nu = el.mat[mat_nu];
@@ -200,14 +243,45 @@ bool begin_law_step(double reform_share) {
 void visco_update_point(int e, int g, const mat4& De) {
     element_record& el = model.elements[e];
     const double F = el.gp_yield_value[g];
+    const double taken = step_multiplier(e, g);
+    double multiplier = 0.0;
     if (F > 0.0) {
-        const vec4 dvp = (model.Dt * F) * load4(el.gp_flow[g]);
-        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
-        el.gp_hardening[g] += model.Dt * F;
-        store4(De * dvp, el.gp_vp_stress[g]);
-    } else {
-        store4(vec4{{0.0, 0.0, 0.0, 0.0}}, el.gp_vp_stress[g]);
+        multiplier = model.Dt * F;
+    } else if (F < 0.0 && taken > 0.0 && model.vp_midpoint_flow) {
+        // A measured step carried the point beyond its surface: the same
+        // pseudo-time step takes back the share of the step's multiplier that
+        // overshot, never more than the step added.
+        multiplier = model.Dt * F;
+        if (multiplier < -taken) multiplier = -taken;
     }
+    const vec4 sig_now = effective_stress_now(el, g);
+    // The stress the step's return starts from: where the point first flows
+    // in the step (its elastic trial under the specimen's boundary).
+    if (taken == 0.0 && multiplier > 0.0) store4(sig_now, el.gp_return_start[g]);
+    const vec4 eps_vp_before = load4(el.gp_vp_strain[g]);
+    vec4 eps_vp = eps_vp_before;
+    const double total = taken + multiplier;
+    if (model.vp_midpoint_flow) {
+        // The step's whole multiplier flows in the direction at the midpoint
+        // of its return (stress and hardening halfway from the return's start
+        // to now): the generalised midpoint rule, second order in the step,
+        // where the direction of a single point of the return is first order.
+        eps_vp = vec4{{0.0, 0.0, 0.0, 0.0}};
+        if (total > 0.0) {
+            const vec4 start = load4(el.gp_return_start[g]);
+            const vec4 midpoint = start + 0.5 * (sig_now - start);
+            eps_vp = total * flow_direction(el, midpoint, el.gp_hardening_start[g] + 0.5 * total);
+        }
+    } else if (multiplier != 0.0) {
+        // Each pseudo-time step flows in the direction at its own stress.
+        const vec4 flow = F > 0.0 ? load4(el.gp_flow[g]) : flow_direction(el, sig_now, el.gp_hardening[g]);
+        eps_vp = eps_vp_before + multiplier * flow;
+    }
+    store4(eps_vp, el.gp_vp_strain[g]);
+    el.gp_hardening[g] += multiplier;
+    store4(De * (eps_vp - eps_vp_before), el.gp_vp_stress[g]);
+    el.gp_relaxed_yield[g] = F;
+    el.gp_relaxed_multiplier[g] = multiplier;
 }
 
 vec4 internal_force_stress(int e, int g, int vp) {

@@ -44,8 +44,25 @@ vec4 strain_from_b(int n, const double* B, const double* u);
 // pore pressure and position (r_g, z_g).
 void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule rule, double r_g, double z_g);
 
+// The pseudo-time step that would take point g to its yield surface as its
+// last pseudo-time step of the increment measured its response: that step
+// relaxed it by the multiplier m_prev (negative where it took back an
+// overshoot), and F went from F_prev to F, so F falls with the stiffness
+// S = (F_prev - F) / m_prev, the hardening and the boundary's response
+// included; the step is 1 / S. 0 when there is no such measure (the point did
+// not flow at its last pseudo-time step, or S is not positive).
+double secant_relaxation_step(int e, int g);
+
+// The plastic multiplier that point g has taken in the current step (the
+// growth of its hardening parameter since the step began).
+double step_multiplier(int e, int g);
+
 // Viscoplastic strain and relaxation stress of point g over the pseudo-time
-// step Dt (De: elastic matrix of the element's material).
+// step Dt (De: elastic matrix of the element's material): the multiplier
+// Dt F at a point beyond its surface (F > 0); at a point that the step's own
+// flow carried inside it (F < 0 with a positive step multiplier), Dt F takes
+// back that overshoot, at most the step's multiplier. Keeps the yield value
+// and the multiplier for secant_relaxation_step.
 void visco_update_point(int e, int g, const mat4& De);
 // The same for a point whose stiffness follows its mean effective stress
 // (material/stiffness_law.h): the stage's stiffness matrix holds the point's

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/scientific_digits.h"
 #include "number_format.h"
 
 namespace kestrin {
@@ -50,7 +51,8 @@ int real_text(char* out, std::size_t cap, double value, int width, int precision
         out[slot.length] = '\0';
         return slot.length;
     }
-    const int length = textio::format_e3(out, cap, value, width, precision);
+    int length = scientific_digits(out, cap, value, width, precision);
+    if (length == 0) length = textio::format_e3(out, cap, value, width, precision);
     // Only widths and precisions a 16-bit field holds are remembered, so a
     // kept entry always answers for exactly the request it was made for.
     if (length > 0 && length <= longest_kept && cap >= textio::e3_capacity && width >= -32768 &&

@@ -294,19 +294,24 @@ void write_triax_text(text_out& out, bool header) {
 
     // Axial displacement of the first monitored node, then the stress state and
     // pore pressure of each Gauss point of the first element.
+    // The row is composed in one piece and handed on once.
+    char row[2 + (1 + 5 * max_gauss_points) * (2 + textio::e3_capacity)];
+    std::size_t used = 0;
+    const auto put_real = [&](double v) {
+        std::memcpy(row + used, "  ", 2);
+        used += 2;
+        used += static_cast<std::size_t>(real_text(row + used, sizeof row - used, v, 15));
+    };
     const int node = model.monitor_nodes[0];
-    out.put("  ");
-    out.real(is_node(node) ? model.u_act[2 * node + 1] : 0.0, 15);
+    put_real(is_node(node) ? model.u_act[2 * node + 1] : 0.0);
     const element_record& el = model.elements[0];
     for (int g = 0; g < gauss_points_of(el); ++g) {
         const double values[5] = {el.gp_stress[g][0], el.gp_stress[g][1], el.gp_stress[g][2],
                                   el.gp_stress[g][3], el.gp_pore_pressure[g]};
-        for (double v : values) {
-            out.put("  ");
-            out.real(v, 15);
-        }
+        for (double v : values) put_real(v);
     }
-    out.put("\n");
+    row[used++] = '\n';
+    out.put_n(row, used);
 }
 
 } // namespace
@@ -340,14 +345,40 @@ void write_monitor_text(text_out& out, int n, int increment) {
     const labelled_pair pairs[7] = {{"u(act)", model.u_act}, {"u(inc)", model.u_inc}, {"u(ela)", model.u_ela},
                                     {"f(int)", model.f_int}, {"f(ext)", model.f_ext}, {"f(tot)", model.f_tot},
                                     {"f(act)", model.f_act}};
-    out.format("inc: %5d", increment);
-    for (const labelled_pair& p : pairs) {
-        out.format("  %s.x: ", p.label);
-        out.real(p.v[2 * n]);
-        out.format("  %s.y: ", p.label);
-        out.real(p.v[2 * n + 1]);
+    // The line is composed in one piece, its labels as fixed text: a
+    // formatted print per label, and a store call per piece, cost more than
+    // the reals beside them.
+    if (increment < 0 || increment > 99999) {
+        out.format("inc: %5d", increment);
+        for (const labelled_pair& p : pairs) {
+            out.format("  %s.x: ", p.label);
+            out.real(p.v[2 * n]);
+            out.format("  %s.y: ", p.label);
+            out.real(p.v[2 * n + 1]);
+        }
+        out.put("\n");
+        return;
     }
-    out.put("\n");
+    char line[32 + 14 * (12 + textio::e3_capacity)];
+    std::memcpy(line, "inc:      ", 10);
+    int digit = 9;
+    int rest = increment;
+    do {
+        line[digit--] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    std::size_t used = 10;
+    for (const labelled_pair& p : pairs) {
+        for (int axis = 0; axis < 2; ++axis) {
+            std::memcpy(line + used, "  ", 2);
+            std::memcpy(line + used + 2, p.label, 6);
+            std::memcpy(line + used + 8, axis == 0 ? ".x: " : ".y: ", 4);
+            used += 12;
+            used += static_cast<std::size_t>(real_text(line + used, sizeof line - used, p.v[2 * n + axis]));
+        }
+    }
+    line[used++] = '\n';
+    out.put_n(line, used);
 }
 
 void write_monitor_line(const char* base_name, int n, int increment) {

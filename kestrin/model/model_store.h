@@ -116,6 +116,12 @@ struct element_record {
     double gp_vp_strain[max_gauss_points][4];
     double gp_vp_stress[max_gauss_points][4];
     double gp_flow[max_gauss_points][4];
+    // the previous pseudo-time step of the increment at the point: its yield
+    // value and the plastic multiplier Dt F it relaxed by (0: no flow)
+    double gp_relaxed_yield[max_gauss_points];
+    double gp_relaxed_multiplier[max_gauss_points];
+    // effective stress where the point first flowed in the increment
+    double gp_return_start[max_gauss_points][4];
     double gp_xy[max_gauss_points][2];
     point_geometry geometry[max_gauss_points]; // the kind's points; set by its Define role
     // A stiffness that follows the stress, in the viscoplastic procedure:
@@ -222,7 +228,11 @@ struct model_store {
     double du_prev[max_dofs];
 
     // solution-procedure scalars
-    double Dt;          // viscoplastic pseudo-time step
+    double Dt; // viscoplastic pseudo-time step
+    // the increment's pseudo-time steps follow the points' measured response
+    // and its flow takes the direction at the midpoint of each point's return;
+    // cleared for the rest of the increment when a point's |F| grows
+    bool vp_midpoint_flow;
     double load_factor; // lambda
     int increment_no;   // counted over the whole run
     int iteration_no;

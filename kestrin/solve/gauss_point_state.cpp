@@ -21,13 +21,17 @@ int gauss_points_of_kind(int type) {
 }
 
 point_counts count_points() {
-    point_counts counts{0, 0, 0};
+    point_counts counts{0, 0, 0, 0};
     for (int e = 0; e < model.element_count; ++e) {
         const element_record& el = model.elements[e];
         const int points = gauss_points_of_kind(el.type);
         for (int g = 0; g < points; ++g) {
             if (el.gp_plastic[g] > 0) ++counts.plastic;
             if (el.gp_yield_value[g] > model.settings.CritLimit) ++counts.violated;
+            if (model.vp_midpoint_flow && model.Dt > 0.0 &&
+                el.gp_yield_value[g] < -model.settings.CritLimit &&
+                el.gp_hardening[g] > el.gp_hardening_start[g])
+                ++counts.overshot;
             counts.unbalanced += el.gp_unbalanced[g];
         }
     }
@@ -49,6 +53,8 @@ void begin_increment() {
             zero4(el.gp_stiffness_mismatch[g]);
             el.gp_unbalanced[g] = 0;
             el.gp_hardening_start[g] = el.gp_hardening[g];
+            el.gp_relaxed_yield[g] = 0.0;
+            el.gp_relaxed_multiplier[g] = 0.0;
         }
     }
 }

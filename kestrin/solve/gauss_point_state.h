@@ -7,6 +7,9 @@ namespace kestrin {
 struct point_counts {
     int plastic;  // P: points flagged plastic by the last stress update
     int violated; // V: points whose yield value exceeds CritLimit
+    // points that the step's own viscoplastic flow carried inside their
+    // surface by more than CritLimit while the pseudo-time step can take it back
+    int overshot;
     // points whose stiffness follows the stress and whose stress still falls
     // short of the step's stiffness matrix by a changing amount
     int unbalanced;
@@ -16,6 +19,8 @@ struct point_counts {
 // unknown code (such an element takes no part in the calculation).
 int gauss_points_of_kind(int type);
 
+// Counts the points of the last stress update; overshot only while the
+// viscoplastic procedure takes measured steps (model.vp_midpoint_flow) and Dt > 0.
 point_counts count_points();
 
 // Zeroes the stress, strain and viscoplastic increments of every Gauss-point

@@ -38,12 +38,70 @@ static bool solution_is_finite() {
     return std::isfinite(vector_norm(model.du, model.dof_count));
 }
 
+// Largest multiple of the material's pseudo-time step that a measured step may take.
+constexpr double max_measured_step_factor = 100.0;
+// Largest ratio of two points' measured steps for which the specimen still
+// counts as responding uniformly (self weight alone spreads them slightly).
+constexpr double max_step_disagreement = 1.01;
+
+// The pseudo-time step from the points' measured response. The material's
+// step Dt returns a point whose strain is held; in the specimen the
+// boundary and the neighbours let the strain follow the relaxation, so F
+// falls by the same factor q < 1 at every step instead of to zero (q about
+// 0.77 on the one-element specimen: some thirty pseudo-time steps per load
+// step). Each point that relaxes (beyond its surface, or inside it after an
+// overshoot of the step's own flow) measured at its last pseudo-time step the
+// stiffness F falls with (secant_relaxation_step); the smallest of the steps
+// they give takes the stiffest of them to its surface. One step for every
+// point keeps a uniform specimen uniform. The material's Dt stays where a
+// relaxing point has no measure (its first flow in the increment) or the
+// measured step would exceed max_measured_step_factor Dt; 0 (nothing relaxes)
+// where no point lies beyond its surface and there is no measure either.
+//
+// The measure is one step for the specimen only while its points respond
+// alike. Where the points' measured steps differ by more than
+// max_step_disagreement, or a relaxing point's |F| grew over its last
+// pseudo-time step (a specimen whose softening halves part ways, say), the
+// rest of the increment relaxes by the material's Dt, each pseudo-time step
+// in its own flow direction, as without measured steps.
+static double measured_relaxation_step() {
+    bool material_step = false; // a point beyond its surface has set Dt
+    bool measured = true;
+    double step = 0.0, largest = 0.0;
+    for (int e = 0; e < model.element_count; ++e) {
+        const element_record& el = model.elements[e];
+        const int points = gauss_points_of_kind(el.type);
+        for (int g = 0; g < points; ++g) {
+            const double F = el.gp_yield_value[g];
+            if (F >= 0.0) material_step = true;
+            if (el.gp_relaxed_multiplier[g] != 0.0 && std::fabs(F) > std::fabs(el.gp_relaxed_yield[g]))
+                model.vp_midpoint_flow = false;
+            const bool relaxes =
+                F > 0.0 || (F < 0.0 && step_multiplier(e, g) > 0.0 && model.vp_midpoint_flow);
+            if (!relaxes) continue;
+            const double s = secant_relaxation_step(e, g);
+            if (!(s > 0.0)) {
+                measured = false;
+                continue;
+            }
+            if (step == 0.0 || s < step) step = s;
+            if (s > largest) largest = s;
+        }
+    }
+    if (measured && step > 0.0 && largest > max_step_disagreement * step) model.vp_midpoint_flow = false;
+    const double material = material_step ? model.Dt : 0.0;
+    if (!model.vp_midpoint_flow || !measured || !(step > 0.0)) return material;
+    if (material_step && step > max_measured_step_factor * model.Dt) return material;
+    return step;
+}
+
 // One pseudo-time step at the Gauss points: every stress update (which
 // lowers Dt to the stability limit of the plastic points) comes before every
 // viscoplastic strain update, then the relaxation loads go into f_int.
 static void pseudo_time_step() {
     model.Dt = 1.0;
     update_stresses(1);
+    model.Dt = measured_relaxation_step();
     update_viscoplastic();
     assemble_internal_forces(1);
 }
@@ -97,6 +155,9 @@ int run_viscoplastic() {
         model.load_factor += s.dLoad;
         progress_line("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
+        // A stiffness that follows the stress relaxes in its own way
+        // (visco_update_law_point): the material's step throughout.
+        model.vp_midpoint_flow = !reform_stiffness;
         if (reform_stiffness && begin_law_step(stiffness_reform_share) && !stage_start) {
             if (const int code = prepare_elastic_inverse("", "Error!\nKmINVERSE exitcode : \n"); code != 0)
                 return code;
@@ -148,6 +209,7 @@ int run_viscoplastic() {
                 print_iteration_line(counts, error);
                 // Too many points beyond the tolerance: go on whatever the change says.
                 if (counts.violated > s.ViolCrit * counts.plastic) iterate = true;
+                if (counts.overshot > 0) iterate = true;
                 // Stresses that still move away from the matrix's: not yet in balance.
                 if (counts.unbalanced > 0) iterate = true;
                 if (s.AutoStep >= 1 && model.iteration_no > 0.85 * s.ITmax && step_changes < s.AutoStep) {

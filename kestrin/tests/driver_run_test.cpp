@@ -60,6 +60,28 @@ TEST_F(DriverRun, NoArgumentPrintsUsageAndTouchesNothing) {
     EXPECT_EQ(entries, 3); // the three input files only
 }
 
+TEST_F(DriverRun, HelpVersionAndUnknownOptionsAreAnsweredWithoutReadingAFile) {
+    // A file named as the help option would be read if the option were taken for a base name.
+    copy_fixture("sample.INP", "--help.INP");
+    struct option_case {
+        const char* arguments;
+        int exit_code;
+        const char* expected;
+    };
+    for (const option_case& c :
+         {option_case{"--help", 0, "Syntax : program.exe input_file [K0]\n"},
+          option_case{"t -h", 0, "--version :"}, option_case{"--version", 0, "kestrin "},
+          option_case{"t --leen", 2, "kestrin: unknown option \"--leen\""}}) {
+        const auto r = run_kestrin(dir_, c.arguments);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.arguments << "\n" << r.output;
+        EXPECT_TRUE(has(r.output, c.expected)) << c.arguments << "\n" << r.output;
+        EXPECT_FALSE(has(r.output, "Input data file")) << c.arguments << "\n" << r.output;
+    }
+    const auto version = run_kestrin(dir_, "--version");
+    EXPECT_EQ(version.output.find('\n'), version.output.size() - 1) << version.output; // one line
+    EXPECT_TRUE(has(version.output, "commit")) << version.output; // "commit X" or "unknown commit"
+}
+
 TEST_F(DriverRun, ArgumentCountChoosesTheStages) {
     struct stage_case {
         const char* arguments;

@@ -192,7 +192,7 @@ fs::path test_folder(const std::string& name) {
     std::string test = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& ch : test)
         if (ch == '/') ch = '_';
-    const fs::path dir = fs::path(::testing::TempDir()) / ("kestrin_serve_" + test + "_" + name);
+    const fs::path dir = fs::path(::testing::TempDir()) / ("kestrin_serve_" + test + "_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

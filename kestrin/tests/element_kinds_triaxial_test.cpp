@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -158,7 +160,8 @@ TEST(ElementKindsTriaxial, EveryKindReachesTheSameFailureDeviator) {
     for (const mesh_case& c : mesh_cases()) {
         ASSERT_TRUE(kestrin::kind_is_known(c.kind)) << c.name;
         const fs::path dir =
-            fs::path(::testing::TempDir()) / (std::string("kestrin_kinds_triaxial_") + c.name);
+            fs::path(::testing::TempDir()) /
+            (std::string("kestrin_kinds_triaxial_") + c.name + "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         write_text(dir / "sample.INP", main_input(c.monitored));

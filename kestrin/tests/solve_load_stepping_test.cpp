@@ -121,7 +121,7 @@ class ChainModel : public ::testing::Test {
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir = fs::path(::testing::TempDir()) / ("kestrin_solve_" + name);
+        dir = fs::path(::testing::TempDir()) / ("kestrin_solve_" + name + "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         old_cwd = fs::current_path();

@@ -284,6 +284,11 @@ tolerance tolerance_of(const std::string& kind, const procedure_case& pc, const 
     // load step, it lags the material by about 2 % of the peak q (up to 4.4 %
     // of the largest |ev| and |u|) at 100 steps.
     if (pc.ViscoFlag == 1 && pc.VpStepOpt != 0) return {true, 3.0, 5.0, 5.0};
+    // The default specimen and procedure: every point takes the step's
+    // multiplier in the direction at the midpoint of its return, second order
+    // in the load step (about 0.01 % of the peak q and 0.03 % of |ev| at 100
+    // steps).
+    if (kind == "Q4x1" && pc.ViscoFlag == 1) return {true, 0.1, 0.2, 0.2};
     return {true, 0.5, 2.0, 2.0};
 }
 
@@ -317,6 +322,36 @@ TEST_P(SpecimenAgainstReference, FollowsTheMaterialResponse) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpecimenAgainstReference, ::testing::ValuesIn(material_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pseudo-time steps of the default specimen follow its measured
+// response: a point's F falls by a factor of about 0.77 per step of the
+// material's own size (some thirty steps per load step), the measured step
+// takes it to its surface in one or two. Drained and undrained, hardening and
+// softening, every load step is back on the surface within a few.
+TEST(SpecimenPseudoTime, ReturnsWithinAFewStepsPerLoadStep) {
+    const mesh_layout mesh = one_q4();
+    for (const material_case& mc : material_cases) {
+        SCOPED_TRACE(mc.name);
+        setup s;
+        s.mat = mc.mat;
+        s.mesh = &mesh;
+        s.ConsStress = -mc.cell;
+        s.dLoad = 1.0 / steps;
+        s.top_displacement_per_step = -end_strain * height / steps;
+        s.VpStepOpt = 0;
+        s.ErrTol = 1.0e-3;
+        s.ITmax = 300;
+        fs::path dir;
+        const run_result r = run(s, dir, "", std::string("_") + mc.name);
+        ASSERT_EQ(r.exit_code, 0) << r.console;
+        // The loading stage's totals are the console's last.
+        const std::string label = "Total iterations: ";
+        const size_t at = r.console.rfind(label);
+        ASSERT_NE(at, std::string::npos) << r.console;
+        const int iterations = std::stoi(r.console.substr(at + label.size()));
+        EXPECT_LE(iterations, 6 * steps);
+    }
+}
 
 // --- a stiffness that follows p' and strengths that follow the state -------
 

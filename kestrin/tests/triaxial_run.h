@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace triaxial {
 
 namespace fs = std::filesystem;
@@ -195,7 +197,9 @@ inline run_result run(const setup& s, fs::path& dir, const std::string& extra_ar
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    dir = fs::path(::testing::TempDir()) / ("kestrin_triaxial_" + name + folder_suffix);
+    // The process id keeps two test runs at once (two build folders) apart.
+    dir = fs::path(::testing::TempDir()) /
+          ("kestrin_triaxial_" + name + folder_suffix + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path data = fs::path(KESTRIN_TEST_DATA) / "triaxial";

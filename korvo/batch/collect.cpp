@@ -4,11 +4,12 @@
 #include "korvo_state.h"
 #include "line_reader.h"
 #include "number_text.h"
+#include "parameter_names.h"
 #include "text_scanner.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,11 +21,6 @@ namespace korvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The material line's 18 values, in the solver's column order.
-constexpr const char* parameter_names[material_values] = {"rho", "E",    "nu",   "Kw",  "phi0", "c0",
-                                                          "kf1", "kf2",  "phip", "kc1", "kc2",  "cp",
-                                                          "kf3", "phir", "kc3",  "cr",  "psif", "psir"};
 
 constexpr const char* exp_suffix = ".exp.txt";
 
@@ -84,14 +80,6 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
-bool parse_real(const std::string& word, double& value) {
-    const char* begin = word.data();
-    const char* end = begin + word.size();
-    if (begin != end && *begin == '+') ++begin; // from_chars takes no plus sign
-    const auto result = std::from_chars(begin, end, value);
-    return begin != end && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
-}
-
 // Exit record: "batch CODE" and optionally "best CODE".
 void read_exit_record(const std::string& path, Row& row) {
     OpenFile file(path, "r");
@@ -108,10 +96,11 @@ void read_exit_record(const std::string& path, Row& row) {
         ++number;
         const auto words = words_of(line);
         if (words.empty()) continue;
-        int code = 0;
+        long long number_read = 0;
         const std::string& text = words.size() == 2 ? words[1] : words[0];
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), code);
-        const bool number_given = result.ec == std::errc() && result.ptr == text.data() + text.size();
+        const bool number_given =
+            parse_whole(text, number_read) && number_read >= INT_MIN && number_read <= INT_MAX;
+        int code = number_given ? static_cast<int>(number_read) : 0;
         if (words.size() == 2 && text == "interrupted") code = interrupted;
         if (words.size() != 2 || (words[0] != "batch" && words[0] != "best") ||
             (!number_given && code != interrupted))
@@ -215,13 +204,13 @@ void read_identifiability(const std::string& path, Row& row) {
             pairs.push_back(words[1] + "/" + words[2] + " " + words[3]);
             continue;
         }
-        const auto* name = std::find_if(std::begin(parameter_names), std::end(parameter_names),
+        const auto* name = std::find_if(std::begin(parameter_short_names), std::end(parameter_short_names),
                                         [&](const char* n) { return words[0] == n; });
-        if (name == std::end(parameter_names))
+        if (name == std::end(parameter_short_names))
             fail_at(path, number, "unknown parameter \"" + words[0] + "\"");
         if (words.size() != 4 || !parse_real(words[1], value) || !parse_real(words[2], value))
             fail_at(path, number, "expected \"name value std_error_percent_of_range verdict\"");
-        row.verdicts[static_cast<std::size_t>(name - std::begin(parameter_names))] = words[3];
+        row.verdicts[static_cast<std::size_t>(name - std::begin(parameter_short_names))] = words[3];
     }
     row.correlated = join(pairs, ';');
 }
@@ -368,24 +357,8 @@ void append_line(std::string& text, const std::vector<std::string>& fields) {
     text += '\n';
 }
 
-int collect_usage() {
-    std::fputs("usage: korvo --collect [--list LIST] FOLDER...\n"
-               "  one CSV row per identification (GA/NAME.GA) of each working folder;\n"
-               "  --list LIST adds the folders of a folder list (the first word of each line,\n"
-               "  blank lines and lines starting with # skipped, LF or CRLF line ends)\n",
-               stderr);
-    return 2;
-}
+} // namespace
 
-// A folder named with the CR of a CRLF line end (a list written on Windows,
-// expanded by a shell) means the folder without it.
-std::string without_cr(std::string word) {
-    while (!word.empty() && word.back() == '\r') word.pop_back();
-    return word;
-}
-
-// The folders of a folder list as the cluster scripts read it. False after a
-// message when it cannot be read.
 bool read_folder_list(const std::string& path, std::vector<std::string>& folders) {
     try {
         OpenFile file(path, "r");
@@ -403,8 +376,6 @@ bool read_folder_list(const std::string& path, std::vector<std::string>& folders
     }
 }
 
-} // namespace
-
 std::string exit_record_path(const std::string& folder, const std::string& identification) {
     return (fs::path(folder) / "GA" / (identification + ".exit.txt")).string();
 }
@@ -412,8 +383,8 @@ std::string exit_record_path(const std::string& folder, const std::string& ident
 std::string collect_table(const std::vector<std::string>& folders, std::vector<std::string>& errors) {
     std::vector<std::string> heads = {"folder",      "identification", "tests",           "status",
                                       "failed_step", "exit_code",      "best_generation", "best_objective"};
-    for (const char* name : parameter_names) heads.emplace_back(name);
-    for (const char* name : parameter_names) heads.push_back(std::string(name) + "_verdict");
+    for (const char* name : parameter_short_names) heads.emplace_back(name);
+    for (const char* name : parameter_short_names) heads.push_back(std::string(name) + "_verdict");
     heads.emplace_back("correlated");
     heads.emplace_back("deviator_rms_percent");
     heads.emplace_back("reason");
@@ -433,38 +404,6 @@ std::string collect_table(const std::vector<std::string>& folders, std::vector<s
         }
     }
     return text;
-}
-
-int run_collect(int argc, char** argv) {
-    std::vector<std::string> folders;
-    bool after_option = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--collect" && !after_option) {
-            after_option = true;
-            continue;
-        }
-        if (word == "--help" || word == "-h") {
-            collect_usage();
-            return 0;
-        }
-        if (word == "--list" && after_option) {
-            if (i + 1 >= argc) return collect_usage();
-            if (!read_folder_list(argv[++i], folders)) return 1;
-            continue;
-        }
-        if (word.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "korvo: unknown option \"%s\"\n", word.c_str());
-            return collect_usage();
-        }
-        if (after_option) folders.push_back(without_cr(word));
-    }
-    if (folders.empty()) return collect_usage();
-    std::vector<std::string> errors;
-    const std::string table = collect_table(folders, errors);
-    std::fwrite(table.data(), 1, table.size(), stdout);
-    for (const std::string& error : errors) std::fprintf(stderr, "korvo: %s\n", error.c_str());
-    return errors.empty() ? 0 : 1;
 }
 
 } // namespace korvo

@@ -49,7 +49,12 @@ std::string exit_record_path(const std::string& folder, const std::string& ident
 // to `errors`, one line each.
 std::string collect_table(const std::vector<std::string>& folders, std::vector<std::string>& errors);
 
-// argv[0] is the program; the folders follow "--collect".
+// The folders of a folder list as the cluster scripts read it: the first
+// word of each line, blank lines and '#' lines skipped, LF or CRLF. False
+// after a message on standard error when it cannot be read.
+bool read_folder_list(const std::string& path, std::vector<std::string>& folders);
+
+// argv[0] is the program; the folders follow "--collect" (cli/tool_commands.cpp).
 int run_collect(int argc, char** argv);
 
 } // namespace korvo

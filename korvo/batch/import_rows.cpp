@@ -93,7 +93,7 @@ void take_off_back_pressure(const RowsSource& source, std::vector<TableRow>& row
                     "or --stress-unit kPa if the value is right");
 }
 
-TestKind triaxial_kind(const RowsSource& source, const std::vector<TableRow>& rows, bool strain_unit_given) {
+LabTest triaxial_kind(const RowsSource& source, const std::vector<TableRow>& rows, bool strain_unit_given) {
     const TableRow& first = rows.front();
     const TableRow& last = rows.back();
     const bool strain_falls = last.values.e1 < first.values.e1 - strain_jitter_absolute;
@@ -116,7 +116,7 @@ TestKind triaxial_kind(const RowsSource& source, const std::vector<TableRow>& ro
                     std::to_string(last.line) +
                     "). In compression both are positive, in extension both negative: sigma1 and sigma3 "
                     "swapped, or a strain column of the wrong sign?");
-    const TestKind kind = strain_falls ? TestKind::extension : TestKind::compression;
+    const LabTest kind = strain_falls ? LabTest::extension : LabTest::compression;
     if (!strain_unit_given && std::fabs(last.values.e1) < 0.5)
         fail_at(source.path, last.line,
                 source.strain_column + ": the last axial strain is " + readable(last.values.e1) +

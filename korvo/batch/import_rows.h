@@ -45,7 +45,7 @@ void check_signs(const RowsSource& source, const std::vector<TableRow>& rows, bo
 // under a negative one: a column of the wrong sign), and a last axial
 // strain of magnitude below 0.5 % unless `strain_unit_given` (a fraction
 // read as %).
-TestKind triaxial_kind(const RowsSource& source, const std::vector<TableRow>& rows, bool strain_unit_given);
+LabTest triaxial_kind(const RowsSource& source, const std::vector<TableRow>& rows, bool strain_unit_given);
 
 // Refuses an oedometer table that cannot be one: a sigma1 below 0 (the
 // sign convention; the way through is --compression-negative), a largest

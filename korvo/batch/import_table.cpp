@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -398,7 +397,7 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         double back_pressure = 0.0;
         int dropped = 0;
         std::string thinned;
-        TestKind kind = TestKind::oedometer;
+        LabTest kind = LabTest::oedometer;
         if (oedometer) {
             // The rows go up and down in stress (loading, unloading,
             // reloading): no row is a logger's step back, none is thinned.
@@ -418,10 +417,10 @@ std::string import_table(const ImportRequest& request, std::string& report) {
             take_off_back_pressure(source, rows, back_pressure,
                                    request.stress_unit != ImportRequest::StressUnit::unchecked);
             kind = triaxial_kind(source, rows, request.strain_unit != ImportRequest::StrainUnit::unchecked);
-            if (kind == TestKind::extension) mirror_axial_strain(rows);
+            if (kind == LabTest::extension) mirror_axial_strain(rows);
             dropped = drop_strain_jitter(source, rows);
             thinned = thin_rows(source, rows, request.thinning, max_data_rows);
-            if (kind == TestKind::extension) mirror_axial_strain(rows);
+            if (kind == LabTest::extension) mirror_axial_strain(rows);
         }
         std::vector<MeasuredRow> measured;
         measured.reserve(rows.size());
@@ -461,7 +460,7 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                            : std::string()) +
                       "; not used, sigma1 and sigma3 are read";
         }
-        if (kind == TestKind::extension)
+        if (kind == LabTest::extension)
             report += "\n  a triaxial extension test: axial strain and deviator negative";
         if (oedometer) {
             double largest = 0.0;
@@ -483,133 +482,6 @@ std::string import_table(const ImportRequest& request, std::string& report) {
     } catch (const KorvoError& error) {
         return error.what();
     }
-}
-
-namespace {
-
-int import_usage() {
-    std::fputs("usage: korvo --import TABLE OUT.exp.txt --height MM --radius MM\n"
-               "                     [--back-pressure KPA|first] [--map QUANTITY=HEADING]...\n"
-               "                     [--every N | --rows N] [--strain-unit fraction|percent]\n"
-               "                     [--stress-unit kPa|MPa] [--compression-negative]\n"
-               "  TABLE: delimited text (tabs, semicolons, commas or blanks), first line the\n"
-               "         column headings (a heading may hold single blanks when columns are\n"
-               "         set apart by tabs or two blanks); lines without numbers (units) skipped\n"
-               "  QUANTITY: eps1 (axial strain, %), epsv (volumetric strain, %, compression\n"
-               "         positive), q, p = (s1+2 s3)/3, p', sigma1, sigma3, sigma1', sigma3', u\n"
-               "         (stresses in kPa, compression positive)\n"
-               "  --back-pressure: taken off u and the total stresses (first: the first row's u)\n"
-               "  a measured file holds at most 5000 rows: a longer record is thinned evenly in\n"
-               "         axial strain (first row, peak deviator and last row kept); --rows N\n"
-               "         keeps at most N that way, --every N every N-th row\n"
-               "  --strain-unit, --stress-unit: the table's units, when a check refuses them\n"
-               "         (strains as fractions, stresses in MPa, or values truly that small)\n"
-               "  --compression-negative: the table counts compression negative\n",
-               stderr);
-    return 2;
-}
-
-bool parse_real(const std::string& text, double& value) {
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
-}
-
-} // namespace
-
-int run_import(int argc, char** argv) {
-    ImportRequest request;
-    std::vector<std::string> positional;
-    for (int i = 0; i < argc; ++i) {
-        const std::string word = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (word == "--help" || word == "-h") {
-            import_usage();
-            return 0;
-        }
-        if ((word == "--height" || word == "--radius") && has_value) {
-            double& target = word == "--height" ? request.height_mm : request.radius_mm;
-            if (!parse_real(argv[++i], target) || !(target > 0.0)) {
-                std::fprintf(stderr, "korvo: --import: %s needs a positive number of mm, not \"%s\"\n",
-                             word.c_str(), argv[i]);
-                return import_usage();
-            }
-        } else if (word == "--back-pressure" && has_value) {
-            const std::string value = argv[++i];
-            if (value == "first") {
-                request.back_pressure = ImportRequest::BackPressure::first;
-            } else if (parse_real(value, request.back_pressure_kpa)) {
-                request.back_pressure = ImportRequest::BackPressure::value;
-            } else {
-                std::fprintf(stderr, "korvo: --import: --back-pressure needs kPa or \"first\", not \"%s\"\n",
-                             value.c_str());
-                return import_usage();
-            }
-        } else if ((word == "--every" || word == "--rows") && has_value) {
-            const std::string value = argv[++i];
-            int n = 0;
-            const auto result = std::from_chars(value.data(), value.data() + value.size(), n);
-            const int least = word == "--every" ? 1 : 3;
-            if (result.ec != std::errc() || result.ptr != value.data() + value.size() || n < least ||
-                n > max_data_rows || request.thinning.mode != Thinning::Mode::automatic) {
-                std::fprintf(stderr,
-                             "korvo: --import: %s needs a whole number from %d to %d (and only one of "
-                             "--every and --rows), not \"%s\"\n",
-                             word.c_str(), least, max_data_rows, value.c_str());
-                return import_usage();
-            }
-            request.thinning = {word == "--every" ? Thinning::Mode::every : Thinning::Mode::count, n};
-        } else if (word == "--strain-unit" && has_value) {
-            const std::string value = argv[++i];
-            if (value == "fraction" || value == "percent") {
-                request.strain_unit = value == "fraction" ? ImportRequest::StrainUnit::fraction
-                                                          : ImportRequest::StrainUnit::percent;
-            } else {
-                std::fprintf(stderr, "korvo: --import: --strain-unit is fraction or percent, not \"%s\"\n",
-                             value.c_str());
-                return import_usage();
-            }
-        } else if (word == "--stress-unit" && has_value) {
-            const std::string value = lower_ascii(argv[++i]);
-            if (value == "kpa" || value == "mpa") {
-                request.stress_unit =
-                    value == "mpa" ? ImportRequest::StressUnit::mpa : ImportRequest::StressUnit::kpa;
-            } else {
-                std::fprintf(stderr, "korvo: --import: --stress-unit is kPa or MPa, not \"%s\"\n", argv[i]);
-                return import_usage();
-            }
-        } else if (word == "--compression-negative") {
-            request.compression_negative = true;
-        } else if (word == "--map" && has_value) {
-            const std::string value = argv[++i];
-            const std::size_t equals = value.find('=');
-            if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) {
-                std::fprintf(stderr, "korvo: --import: --map needs QUANTITY=HEADING, not \"%s\"\n",
-                             value.c_str());
-                return import_usage();
-            }
-            request.maps.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-        } else if (word.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "korvo: --import: unexpected or incomplete argument \"%s\"\n", word.c_str());
-            return import_usage();
-        } else {
-            positional.push_back(word);
-        }
-    }
-    if (positional.size() != 2 || !(request.height_mm > 0.0) || !(request.radius_mm > 0.0)) {
-        std::fputs("korvo: --import needs TABLE, OUT.exp.txt, --height and --radius\n", stderr);
-        return import_usage();
-    }
-    request.table_path = positional[0];
-    request.out_path = positional[1];
-    request.mapping_out = stdout;
-    std::string report;
-    const std::string error = import_table(request, report);
-    if (!error.empty()) {
-        std::fprintf(stderr, "korvo: %s\n", error.c_str());
-        return 1;
-    }
-    std::fputs(report.c_str(), stdout);
-    return 0;
 }
 
 } // namespace korvo

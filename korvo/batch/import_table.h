@@ -67,7 +67,8 @@ struct ImportRequest {
 // column). On success `report` says what was read and computed.
 std::string import_table(const ImportRequest& request, std::string& report);
 
-// argv after "--import"; prints usage or errors to stderr.
+// argv after "--import"; prints usage or errors to stderr. Its option table
+// and the command: cli/tool_options.cpp, cli/tool_commands.cpp.
 int run_import(int argc, char** argv);
 
 } // namespace korvo

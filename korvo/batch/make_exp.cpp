@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -85,59 +82,6 @@ std::string make_experimental_file(const MakeExpRequest& request) {
     } catch (const KorvoError& error) {
         return error.what();
     }
-}
-
-namespace {
-
-bool parse_real(const char* text, double& value) {
-    const char* end = text + std::strlen(text);
-    auto result = std::from_chars(text, end, value);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
-}
-
-bool parse_seed(const char* text, unsigned long long& value) {
-    const char* end = text + std::strlen(text);
-    auto result = std::from_chars(text, end, value);
-    return text != end && result.ec == std::errc() && result.ptr == end;
-}
-
-int usage() {
-    std::fputs("usage: korvo --make-exp TRIAX_TABLE HEIGHT_MM RADIUS_MM OUT.exp.txt [--noise REL --seed N]\n"
-               "                  [--monitor FEM/NAME.<node>.TXT]\n",
-               stderr);
-    return 2;
-}
-
-} // namespace
-
-int run_make_exp(int argc, char** argv) {
-    if (argc < 4) return usage();
-    MakeExpRequest request;
-    request.triax_path = argv[0];
-    request.out_path = argv[3];
-    if (!parse_real(argv[1], request.height_mm) || !parse_real(argv[2], request.radius_mm)) {
-        std::fprintf(stderr, "korvo: --make-exp: height and radius must be numbers (mm)\n");
-        return usage();
-    }
-    for (int i = 4; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--noise") == 0 && i + 1 < argc && parse_real(argv[i + 1], request.noise)) {
-            ++i;
-        } else if (std::strcmp(argv[i], "--monitor") == 0 && i + 1 < argc) {
-            request.monitor_path = argv[++i];
-        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc &&
-                   parse_seed(argv[i + 1], request.seed)) {
-            ++i;
-        } else {
-            std::fprintf(stderr, "korvo: --make-exp: unexpected or malformed argument \"%s\"\n", argv[i]);
-            return usage();
-        }
-    }
-    const std::string error = make_experimental_file(request);
-    if (!error.empty()) {
-        std::fprintf(stderr, "korvo: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace korvo

@@ -34,7 +34,8 @@ struct MakeExpRequest {
 // An existing output file is never replaced.
 std::string make_experimental_file(const MakeExpRequest& request);
 
-// argv after "--make-exp"; prints usage or errors to stderr.
+// argv after "--make-exp"; prints usage or errors to stderr. Its option table
+// and the command: cli/tool_options.cpp, cli/tool_commands.cpp.
 int run_make_exp(int argc, char** argv);
 
 } // namespace korvo

@@ -2,6 +2,7 @@
 
 #include "experimental_file.h"
 #include "first_estimates.h"
+#include "identification_choices.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
 #include "number_format.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -256,7 +256,7 @@ std::string write_series(const std::string& dir, bool clay) {
             read_experimental_file(*state, path);
             // An oedometer test has no triaxial estimates to join; it joins a
             // series by its own --exp/--fem pair on the command line.
-            if (state->kind == TestKind::oedometer) continue;
+            if (state->lab_test == LabTest::oedometer) continue;
             const std::vector<CurvePoint> curve = measured_curve(*state);
             kinds[undrained ? 1 : 0].push_back(
                 {name, first_estimates(curve, undrained, path), measures_volume_change(curve)});
@@ -465,7 +465,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         auto state = std::make_unique<KorvoState>();
         read_experimental_file(*state, request.measured_path);
         const KorvoState& s = *state;
-        if (s.kind == TestKind::oedometer) return make_oedometer_test(request, s, name, report);
+        if (s.lab_test == LabTest::oedometer) return make_oedometer_test(request, s, name, report);
         const auto& first = s.Data[1];
         const auto& last = s.Data[static_cast<std::size_t>(s.maxData)];
         const double sigma3 = first[10] - first[11];
@@ -479,7 +479,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
             fail_at(request.measured_path, 3,
                     "the first row's effective confining stress (s1+s3)/2 - (s1-s3)/2 - u is " +
                         shortest(confining) + " kPa; it must be a compression above 0");
-        const bool extension = s.kind == TestKind::extension;
+        const bool extension = s.lab_test == LabTest::extension;
         if (!extension && !(final_strain > 0.0))
             fail_file(request.measured_path, "the last row's axial strain must be above 0 %");
         // Extension: the top raised at constant cell pressure, as the lab unloads axially.
@@ -601,6 +601,14 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         // runs than one search in 34 of the 39 runs.
         report += "  independent searches (--starts " + std::to_string(new_test_starts) +
                   "): the same fit from any seed, and their spread shows what the fit leaves open\n";
+        // Remembered beside the measured file, so that the window opening the
+        // folder scores what the printed command scores.
+        IdentificationChoices choices;
+        choices.effective = request.undrained;
+        choices.volumetric = volumetric;
+        choices.starts = new_test_starts;
+        const std::string choices_file = choices_path(exp_path);
+        if (!std::ifstream(choices_file).good()) write_choices(choices_file, choices);
         report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
                   ".GA" + (request.undrained ? " --effective" : "") + (volumetric ? " --volumetric" : "") +
                   " --starts " + std::to_string(new_test_starts) + "\n";
@@ -693,88 +701,6 @@ std::string widen_ranges(const std::string& folder, const std::string& name, std
     } catch (const KorvoError& error) {
         return error.what();
     }
-}
-
-namespace {
-
-int new_test_usage() {
-    std::fputs("usage: korvo --new-test DIR MEASURED.exp.txt [--undrained] [--clay] [--steps N]\n"
-               "  makes DIR/NAME.exp.txt, DIR/FEM/NAME.{INP,MSH.INP,BMP,LOAD.INP,DISP.INP} and\n"
-               "  DIR/GA/NAME.GA for the measured test NAME (never replacing a file)\n"
-               "  --undrained  pore-fluid stiffness Kw = 100 x the skeleton's bulk modulus\n"
-               "  --clay       search ranges for clay instead of sand\n"
-               "  --steps N    loading steps up to the last measured strain (default 100)\n"
-               "  writes NAME.estimates.txt beside it; with other tests in DIR also GA/series.GA\n"
-               "       korvo --new-test DIR --widen NAME\n"
-               "  widens the range of parameter NAME (phip, kf2, ...) in every GA file of DIR/GA\n",
-               stderr);
-    return 2;
-}
-
-} // namespace
-
-int run_new_test(int argc, char** argv) {
-    NewTestRequest request;
-    std::vector<std::string> positional;
-    std::string widen;
-    for (int i = 0; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--help" || word == "-h") {
-            new_test_usage();
-            return 0;
-        }
-        if (word == "--widen" && i + 1 < argc) {
-            widen = argv[++i];
-        } else if (word == "--undrained") {
-            request.undrained = true;
-        } else if (word == "--clay") {
-            request.clay = true;
-        } else if (word == "--steps" && i + 1 < argc) {
-            const std::string text = argv[++i];
-            const auto result = std::from_chars(text.data(), text.data() + text.size(), request.steps);
-            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-                request.steps < 1 || request.steps >= max_result_rows) {
-                std::fprintf(stderr,
-                             "korvo: --new-test: --steps needs a whole number from 1 to %d, not \"%s\"\n",
-                             max_result_rows - 1, text.c_str());
-                return new_test_usage();
-            }
-        } else if (word.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "korvo: --new-test: unexpected or incomplete argument \"%s\"\n",
-                         word.c_str());
-            return new_test_usage();
-        } else {
-            positional.push_back(word);
-        }
-    }
-    if (!widen.empty()) {
-        if (positional.size() != 1) {
-            std::fputs("korvo: --new-test --widen NAME needs DIR alone\n", stderr);
-            return new_test_usage();
-        }
-        std::string report;
-        const std::string error = widen_ranges(positional[0], widen, report);
-        if (!error.empty()) {
-            std::fprintf(stderr, "korvo: %s\n", error.c_str());
-            return 1;
-        }
-        std::fputs(report.c_str(), stdout);
-        return 0;
-    }
-    if (positional.size() != 2) {
-        std::fputs("korvo: --new-test needs DIR and MEASURED.exp.txt\n", stderr);
-        return new_test_usage();
-    }
-    request.dir = positional[0];
-    request.measured_path = positional[1];
-    std::string report;
-    const std::string error = make_new_test(request, report);
-    if (!error.empty()) {
-        std::fprintf(stderr, "korvo: %s\n", error.c_str());
-        return 1;
-    }
-    std::fputs(report.c_str(), stdout);
-    return 0;
 }
 
 } // namespace korvo

@@ -81,7 +81,8 @@ double undrained_fluid_stiffness(double young_mpa, double poisson);
 // Returns "" on success, else the error text; `report` says what was chosen.
 std::string make_new_test(const NewTestRequest& request, std::string& report);
 
-// argv after "--new-test"; prints usage or errors to stderr.
+// argv after "--new-test"; prints usage or errors to stderr. Its option table
+// and the command: cli/tool_options.cpp, cli/tool_commands.cpp.
 int run_new_test(int argc, char** argv);
 
 } // namespace korvo

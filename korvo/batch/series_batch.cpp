@@ -5,6 +5,7 @@
 #include "batch_mode.h"
 #include "bound_check.h"
 #include "engine_files.h"
+#include "evaluator.h"
 #include "file_names.h"
 #include "identifiability.h"
 #include "identifiability_run.h"
@@ -16,7 +17,7 @@
 #include "picture_format.h"
 #include "polish_run.h"
 #include "posix_platform.h"
-#include "series_runs.h"
+#include "series_tests.h"
 #include "simulated_results.h"
 #include "volumetric_strain.h"
 
@@ -85,7 +86,7 @@ std::string series_mismatch(const std::vector<const KorvoState*>& tests) {
         }
         double stress = 0.0;
         // An oedometer test starts from a small stress of its own, not a measured one.
-        if (s.kind == TestKind::oedometer) continue;
+        if (s.lab_test == LabTest::oedometer) continue;
         if (s.maxData < 1 || !template_confining_stress(s, stress)) continue;
         const auto& first = s.Data[1];
         const double measured = first[10] - first[11];
@@ -149,21 +150,23 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, Identif
     try {
         std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
                                                     options.ga_path, options.effective, options.volumetric);
-        SeriesRunOptions run_options;
+        EvaluatorOptions run_options;
         run_options.jobs = options.jobs;
         run_options.timeout_seconds = options.timeout_seconds;
         run_options.serve = options.serve;
-        SeriesRunner runner(tests, launcher, clock, run_options);
+        const std::unique_ptr<Evaluator> evaluator =
+            batch_evaluator(states_of(tests), launcher, clock, run_options);
+        Evaluator& runner = *evaluator;
         const ParameterSet best = best_record(*tests.front().state);
         try {
             IdentifiabilityOptions analysis(options.profile, identifiability_suffix(options));
             analysis.starts = starts;
             analysis.result = result;
             const bool made = report_identifiability(tests, runner, best, nullptr, analysis);
-            runner.remove_folders();
+            runner.remove_job_folders();
             return made ? AnalysisEnd::made : AnalysisEnd::not_made;
         } catch (const StopRequest&) {
-            runner.remove_folders();
+            runner.remove_job_folders();
             return AnalysisEnd::stopped;
         }
     } catch (const KorvoError& error) {

@@ -6,7 +6,7 @@
 // loop (core/korvo.h): every candidate is simulated for every test, each with
 // its own solver files, up to --jobs runs side by side; a candidate whose run
 // fails for any test scores 0; the objective is 1 / (q_mean * mean_t raw_t /
-// q_t) (test_error.h). Objectives are written in candidate order, so --seed
+// q_t) (objective.h). Objectives are written in candidate order, so --seed
 // repeats an identification byte for byte for any --jobs.
 #pragma once
 

@@ -1,9 +1,9 @@
 #include "table_text.h"
 
 #include "korvo_error.h"
+#include "number_text.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -205,12 +205,8 @@ std::optional<double> parse_cell(std::string cell, char delimiter) {
     if (delimiter == '\t' || delimiter == ';')
         for (char& c : cell)
             if (c == ',') c = '.';
-    if (!cell.empty() && cell[0] == '+') cell.erase(0, 1);
-    if (cell.empty()) return std::nullopt;
     double value = 0.0;
-    const auto result = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    if (result.ec != std::errc() || result.ptr != cell.data() + cell.size() || !std::isfinite(value))
-        return std::nullopt;
+    if (!parse_real(cell, value)) return std::nullopt;
     return value;
 }
 

@@ -11,8 +11,8 @@
 // capacities; inputs that would need more are refused with a message.
 #pragma once
 
+#include "lab_test.h"
 #include "outline_volume.h"
-#include "test_kind.h"
 
 #include <array>
 #include <string>
@@ -40,7 +40,7 @@ enum class TimerHandler {
     Init,             // start-up tick, 100 ms after the window appears
     WaitGADone,       // engine running: poll its status and phenotype files
     ButtonStartClick, // next step due: next candidate or next engine run
-    WaitFEMDone,      // solver running: poll its five output files
+    WaitFEMDone,      // solver runs under way: poll the evaluator (evaluator.h)
 };
 
 // The timer as data. The window's QTimer follows it after every call into
@@ -99,9 +99,10 @@ struct KorvoState {
     // Measured curves (experimental file).
     std::array<std::array<double, data_columns + 1>, max_data_rows + 1> Data{};
     int maxData = 0;
-    double h = 0.0;                        // specimen height [mm]
-    double r = 0.0;                        // specimen radius [mm]
-    TestKind kind = TestKind::compression; // named on the measured file's first line
+    double h = 0.0; // specimen height [mm]
+    double r = 0.0; // specimen radius [mm]
+    LabTest lab_test =
+        LabTest::compression; // the kind of laboratory test, named on the measured file's first line
     // Axis maxima of the measured curves: [1] strain, [2] mean stress,
     // [5] deviator, [6] half deviator, [7] stress ratios, [8] pore pressure;
     // [3] and [4] stay 0 (the strain charts share max[1]).
@@ -150,6 +151,10 @@ struct KorvoState {
     // Also score the volumetric strain (measured column 4 against the first
     // monitored node's displacements); off in the window.
     bool VolumetricAnalysis = false;
+
+    // The kind of test (test_kind.h): how its curves are scored; 0 the
+    // triaxial test.
+    int TestKind = 0;
 
     FileNames names;
     TimerState timer;

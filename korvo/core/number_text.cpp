@@ -54,4 +54,35 @@ std::string exponent(double value, int width, int precision) {
     return text;
 }
 
+namespace {
+
+// from_chars reads no plus sign; a leading one is taken as a user writes it.
+// "+-1" is no number.
+std::string_view without_plus(std::string_view word) {
+    if (word.size() < 2 || word.front() != '+') return word;
+    return word[1] == '-' ? std::string_view() : word.substr(1);
+}
+
+} // namespace
+
+bool parse_real(std::string_view word, double& value) {
+    word = without_plus(word);
+    double read = 0.0;
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), read);
+    if (word.empty() || result.ec != std::errc() || result.ptr != word.data() + word.size() ||
+        !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
+bool parse_whole(std::string_view word, long long& value) {
+    word = without_plus(word);
+    long long read = 0;
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), read);
+    if (word.empty() || result.ec != std::errc() || result.ptr != word.data() + word.size()) return false;
+    value = read;
+    return true;
+}
+
 } // namespace korvo

@@ -1,8 +1,11 @@
 // Locale-independent number texts for captions and file fields (the window
-// may run under a locale whose decimal separator is not '.').
+// may run under a locale whose decimal separator is not '.'), and the one
+// reader of a number given as a word: an option's value, a field of a
+// results file, a cell of a laboratory table.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korvo {
 
@@ -18,5 +21,13 @@ std::string fixed_significant(double value, int significant, int decimals);
 std::string shortest(double value);
 // "%*.*E" with a three-digit exponent.
 std::string exponent(double value, int width, int precision);
+
+// The whole word as a finite real ("600", "-0.3", "+1.5E-003"); false for an
+// empty word, trailing characters, an infinity or a NaN. The C format
+// always: a decimal comma is the caller's to translate.
+bool parse_real(std::string_view word, double& value);
+// The whole word as a whole number in decimal ("64", "-1", "+3"); false
+// otherwise, and for a value outside long long.
+bool parse_whole(std::string_view word, long long& value);
 
 } // namespace korvo

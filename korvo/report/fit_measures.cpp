@@ -1,9 +1,9 @@
 #include "fit_measures.h"
 
 #include "number_text.h"
+#include "objective.h"
 #include "oedometer_pairs.h"
 #include "simulated_results.h"
-#include "test_error.h"
 #include "volumetric_strain.h"
 
 #include <cmath>
@@ -99,7 +99,7 @@ FitMeasure fit_measure(const KorvoState& s, FitQuantity quantity) {
     FitMeasure measure;
     measure.rms = std::numeric_limits<double>::quiet_NaN();
     const int column = measured_column(quantity);
-    if ((s.kind == TestKind::oedometer) != (quantity == FitQuantity::axial_strain)) return measure;
+    if ((s.lab_test == LabTest::oedometer) != (quantity == FitQuantity::axial_strain)) return measure;
     if (quantity != FitQuantity::deviator && quantity != FitQuantity::axial_strain &&
         quantity != FitQuantity::stress_ratio && !measured_anywhere(s, column))
         return measure;

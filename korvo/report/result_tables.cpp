@@ -51,7 +51,7 @@ std::string plain_decimal(double value) {
 }
 
 std::string best_fit_csv(const KorvoState& s, const ObjectiveResult& result) {
-    if (s.kind == TestKind::oedometer) {
+    if (s.lab_test == LabTest::oedometer) {
         std::string text =
             "axial stress s1 [kPa],measured axial strain e1 [%],simulated axial strain e1 [%]\n";
         for (int m = 0; m < result.pair_count; ++m) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -309,7 +310,10 @@ TEST_F(Batch, HelpAndVersionNeedNoDisplay) {
     EXPECT_NE(help.out.find("4 no candidate scored above 0.01"), std::string::npos) << help.out;
     const ProgramRun version = korvo_run("--version", scratch, no_display);
     EXPECT_EQ(version.code, 0) << version.err;
-    EXPECT_EQ(version.out, "korvo 020809.1749\n");
+    // A semantic version and the commit built (a tree without git history: "unknown commit").
+    EXPECT_TRUE(std::regex_match(
+        version.out, std::regex("korvo [0-9]+\\.[0-9]+\\.[0-9]+, (commit [0-9A-Za-z.-]+|unknown commit)\n")))
+        << version.out;
     const ProgramRun unknown = korvo_run("--frobnicate", scratch, no_display);
     EXPECT_EQ(unknown.code, 2);
     EXPECT_NE(unknown.err.find("korvo: unknown option \"--frobnicate\""), std::string::npos) << unknown.err;
@@ -435,7 +439,8 @@ TEST_F(Batch, SeveralStartsKeepEarlierStartsAndStopTogether) {
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_NE(again.out.find("Start 1: ended in the earlier run"), std::string::npos) << again.out;
     EXPECT_NE(again.out.find("Start 2: ended in the earlier run"), std::string::npos) << again.out;
-    EXPECT_EQ(read_file(folder.dir / "starts/1/GA/p.best.txt"), read_file(whole.dir / "starts/1/GA/p.best.txt"));
+    EXPECT_EQ(read_file(folder.dir / "starts/1/GA/p.best.txt"),
+              read_file(whole.dir / "starts/1/GA/p.best.txt"));
     // --best runs the working folder's best record; the starts play no part.
     EXPECT_EQ(korvo_run(command + " --best", scratch).code, 0);
     EXPECT_TRUE(exists(folder.dir / "t.exp.txt.best.txt"));

@@ -129,14 +129,14 @@ TEST_F(ExperimentalFile, MaximaComeFromTheirColumnsAndStartAtZero) {
 // negative strains, deviators and pore pressures; an unknown word is refused.
 TEST_F(ExperimentalFile, TheFirstLineNamesTheKindOfTest) {
     std::string r2 = "-1 -1 -7 -1 -2 -1 -1 -1 -1 50 -15 -1 0.5 0.4 -30";
-    EXPECT_EQ(read("h=76 r=19\nheads\n" + r2 + "\n").kind, korvo::TestKind::compression);
+    EXPECT_EQ(read("h=76 r=19\nheads\n" + r2 + "\n").lab_test, korvo::LabTest::compression);
     auto& extension = read("h=76 r=19 kind=extension\r\nheads\n" + r2 + "\n");
-    EXPECT_EQ(extension.kind, korvo::TestKind::extension);
+    EXPECT_EQ(extension.lab_test, korvo::LabTest::extension);
     EXPECT_DOUBLE_EQ(extension.max[1], 2);
     EXPECT_DOUBLE_EQ(extension.max[5], 30);
     EXPECT_DOUBLE_EQ(extension.max[6], 15);
     EXPECT_DOUBLE_EQ(extension.max[8], 7);
-    EXPECT_EQ(read("h=76 r=19 kind=oedometer\nheads\n" + row(1) + "\n").kind, korvo::TestKind::oedometer);
+    EXPECT_EQ(read("h=76 r=19 kind=oedometer\nheads\n" + row(1) + "\n").lab_test, korvo::LabTest::oedometer);
     write_file(path, "h=76 r=19 kind=simple-shear\nheads\n" + row(1) + "\n");
     try {
         korvo::read_experimental_file(*state, path);
@@ -156,16 +156,16 @@ TEST_F(ExperimentalFile, EachKindIsWrittenAndReadBack) {
     row.ev = 1.25;
     row.s1 = 300.0;
     row.void_ratio = 0.81;
-    for (korvo::TestKind kind :
-         {korvo::TestKind::compression, korvo::TestKind::extension, korvo::TestKind::oedometer}) {
+    for (korvo::LabTest kind :
+         {korvo::LabTest::compression, korvo::LabTest::extension, korvo::LabTest::oedometer}) {
         korvo::MeasuredRow written = row;
-        if (kind != korvo::TestKind::oedometer) written.s3 = 100.0;
+        if (kind != korvo::LabTest::oedometer) written.s3 = 100.0;
         std::remove(path.c_str());
         korvo::write_experimental_file(path, 76.0, 19.0, {written}, kind);
         korvo::read_experimental_file(*state, path);
         const korvo::KorvoState& s = *state;
-        EXPECT_EQ(s.kind, kind);
-        EXPECT_EQ(s.Data[1][6], kind == korvo::TestKind::oedometer ? 0.81 : 0.0);
+        EXPECT_EQ(s.lab_test, kind);
+        EXPECT_EQ(s.Data[1][6], kind == korvo::LabTest::oedometer ? 0.81 : 0.0);
         EXPECT_EQ(s.Data[1][15], written.s1 - written.s3);
     }
     std::remove(path.c_str());

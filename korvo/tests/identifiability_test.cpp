@@ -219,19 +219,6 @@ TEST(Identifiability, AutocorrelationIsTakenAlongEachCurveAndQuantity) {
     EXPECT_TRUE(std::isfinite(korvo::autocorrelation_inflation(1.0)));
 }
 
-TEST(Identifiability, UndampedGaussNewtonStepSolvesALinearProblemInOneStep) {
-    std::vector<double> jacobian;
-    for (int x = 0; x < 8; ++x) jacobian.insert(jacobian.end(), {1.0, static_cast<double>(x)});
-    // From (1, 1) the step must reach the least-squares fit (2, 0.5).
-    const std::vector<double> r = line_residuals({1.0, 1.0});
-    std::vector<double> step;
-    ASSERT_TRUE(korvo::damped_gauss_newton_step(jacobian, 8, 2, r, 0.0, step));
-    EXPECT_NEAR(1.0 + step[0], 2.0, 1e-12);
-    EXPECT_NEAR(1.0 + step[1], 0.5, 1e-12);
-    std::vector<double> singular(16, 0.0);
-    EXPECT_FALSE(korvo::damped_gauss_newton_step(singular, 8, 2, r, 0.0, step));
-}
-
 } // namespace
 
 namespace {
@@ -331,14 +318,26 @@ TEST(WeighProfile, ValuesThatFitAsWellSpanWhatTheDataLeaveOpen) {
         Verdict local, expected;
         const char* span;
     } cases[] = {
-        {"a sharp profile keeps the local verdict", {1.0, off, 10.0, off, 2.0}, Verdict::determined,
-         Verdict::determined, "from 5.000 to 5.000 (0 % of the range)"},
-        {"a neighbour as good widens it", {1.0, near, 10.0, off, 2.0}, Verdict::determined, Verdict::poor,
+        {"a sharp profile keeps the local verdict",
+         {1.0, off, 10.0, off, 2.0},
+         Verdict::determined,
+         Verdict::determined,
+         "from 5.000 to 5.000 (0 % of the range)"},
+        {"a neighbour as good widens it",
+         {1.0, near, 10.0, off, 2.0},
+         Verdict::determined,
+         Verdict::poor,
          "from 2.500 to 5.000 (25 % of the range)"},
-        {"a flat profile", {near, near, 10.0, near, near}, Verdict::fair, Verdict::undetermined,
+        {"a flat profile",
+         {near, near, 10.0, near, near},
+         Verdict::fair,
+         Verdict::undetermined,
          "from 0.000 to 10.000 (100 % of the range)"},
-        {"never better than the local verdict", {1.0, off, 10.0, off, 2.0}, Verdict::undetermined,
-         Verdict::undetermined, "(0 % of the range)"},
+        {"never better than the local verdict",
+         {1.0, off, 10.0, off, 2.0},
+         Verdict::undetermined,
+         Verdict::undetermined,
+         "(0 % of the range)"},
     };
     for (const Case& c : cases) {
         korvo::ParameterFinding f;

@@ -577,7 +577,7 @@ TEST(ImportTable, ExtensionAndOedometerRecordsKeepTheirKindAndRows) {
     extension.back_pressure = korvo::ImportRequest::BackPressure::first;
     const Imported tmu = import(dir, read_file(data + "TMU12_excerpt.dat"), extension);
     ASSERT_EQ(tmu.error, "");
-    EXPECT_EQ(tmu.state->kind, korvo::TestKind::extension);
+    EXPECT_EQ(tmu.state->lab_test, korvo::LabTest::extension);
     EXPECT_EQ(read_file(dir / "out.exp.txt").substr(0, 26), "h=100 r=25 kind=extension\n");
     const int n = tmu.state->maxData;
     EXPECT_EQ(n, numeric_rows(read_file(data + "TMU12_excerpt.dat")));
@@ -600,7 +600,7 @@ TEST(ImportTable, ExtensionAndOedometerRecordsKeepTheirKindAndRows) {
     const std::string oe8 = read_file(data + "OE8.dat");
     const Imported oed = import(dir, oe8);
     ASSERT_EQ(oed.error, "");
-    EXPECT_EQ(oed.state->kind, korvo::TestKind::oedometer);
+    EXPECT_EQ(oed.state->lab_test, korvo::LabTest::oedometer);
     EXPECT_EQ(read_file(dir / "out.exp.txt").substr(0, 26), "h=100 r=25 kind=oedometer\n");
     ASSERT_EQ(oed.state->maxData, numeric_rows(oe8));
     // Rows as measured, turns included: loading to 407.089 kPa at 1.692 %,
@@ -631,6 +631,6 @@ TEST(ImportTable, ExtensionAndOedometerRecordsKeepTheirKindAndRows) {
 
     const Imported compression = import(dir, plain_two_rows);
     ASSERT_EQ(compression.error, "");
-    EXPECT_EQ(compression.state->kind, korvo::TestKind::compression);
+    EXPECT_EQ(compression.state->lab_test, korvo::LabTest::compression);
     EXPECT_EQ(read_file(dir / "out.exp.txt").substr(0, 11), "h=100 r=25\n");
 }

@@ -205,7 +205,10 @@ TEST_F(LoopSteps, EmptyListGoesStraightToTheNextEngineRun) {
     EXPECT_EQ(s().timer.handler, TimerHandler::WaitGADone);
 }
 
-TEST_F(LoopSteps, UnreadableResultsHaltTheLoopButKeepTheObjectivesInStep) {
+// Results that cannot be read fail their candidate as any failed run does,
+// in every way of running it: scored 0 with the reader's words, the
+// objective list kept in step, and the loop goes on with the next candidate.
+TEST_F(LoopSteps, UnreadableResultsScoreZeroWithTheReadersWordsAndTheLoopGoesOn) {
     korvo.ButtonStartClick();
     engine_writes("Program: OK", 3);
     launcher.finish_last();
@@ -215,13 +218,15 @@ TEST_F(LoopSteps, UnreadableResultsHaltTheLoopButKeepTheObjectivesInStep) {
     write_file(folder.dir / "FEM/tx.triax.txt", "dz\n1 2 3\n");
     launcher.finish_last();
     korvo.OnTimer();
-    EXPECT_TRUE(korvo.halted());
-    EXPECT_FALSE(s().timer.running);
+    EXPECT_FALSE(korvo.halted());
     EXPECT_TRUE(events.said("tx.triax.txt: line 2"));
     EXPECT_EQ(read_file(folder.dir / "GA/p.DAT"), korvo::objective_line(0.0));
-    korvo.ButtonStartClick(); // resumes with candidate 2
+    ASSERT_EQ(events.scored.size(), 1u);
+    EXPECT_EQ(events.scored[0].objective, 0.0);
+    // Candidate 2 is under way.
     EXPECT_EQ(s().FEMCounter, 2);
     EXPECT_EQ(s().timer.handler, TimerHandler::WaitFEMDone);
+    EXPECT_EQ(launcher.requests.size(), 3u);
 }
 
 TEST_F(LoopSteps, AChildThatCannotStartIsTriedAgainByStart) {

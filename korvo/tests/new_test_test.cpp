@@ -4,10 +4,10 @@
 #include "import_table.h"
 #include "new_test.h"
 #include "number_text.h"
+#include "objective.h"
 #include "outline_volume.h"
 #include "simulated_results.h"
 #include "solver_template.h"
-#include "test_error.h"
 #include "test_files.h"
 #include "volumetric_strain.h"
 
@@ -465,7 +465,7 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
 namespace {
 
 // A measured file of another kind, written as the import writes it.
-void write_kind(const std::string& path, korvo::TestKind kind, const std::vector<korvo::MeasuredRow>& rows) {
+void write_kind(const std::string& path, korvo::LabTest kind, const std::vector<korvo::MeasuredRow>& rows) {
     korvo::write_experimental_file(path, 20.0, 35.0, rows, kind);
 }
 
@@ -538,7 +538,7 @@ TEST(NewTest, ExtensionFolderRaisesTheTopToTheLastMeasuredStrain) {
         rows[static_cast<std::size_t>(i)].s3 = 200.0;
         rows[static_cast<std::size_t>(i)].s1 = 200.0 - 60.0 * i;
     }
-    write_kind(dir / "ext.exp.txt", korvo::TestKind::extension, rows);
+    write_kind(dir / "ext.exp.txt", korvo::LabTest::extension, rows);
     korvo::NewTestRequest request;
     request.dir = dir / "work";
     request.measured_path = dir / "ext.exp.txt";
@@ -558,7 +558,7 @@ TEST(NewTest, ExtensionFolderRaisesTheTopToTheLastMeasuredStrain) {
     EXPECT_NEAR(s.Results[101][2], 200.0, 0.05); // the cell pressure held
     EXPECT_LT(s.Results[101][8], 0.0);
 
-    write_kind(dir / "falls.exp.txt", korvo::TestKind::compression, rows);
+    write_kind(dir / "falls.exp.txt", korvo::LabTest::compression, rows);
     request.measured_path = dir / "falls.exp.txt";
     EXPECT_NE(make(request).find("above 0 %"), std::string::npos);
 }

@@ -2,9 +2,9 @@
 // series, and the batch mode run with repeated --exp/--fem pairs (real engine,
 // stand-in solver).
 #include "loop_fixture.h"
+#include "objective.h"
 #include "program_run.h"
 #include "series_batch.h"
-#include "test_error.h"
 #include "test_host.h"
 #include "volumetric_strain.h"
 

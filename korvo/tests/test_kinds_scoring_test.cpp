@@ -2,9 +2,9 @@
 // against sigma1, branch by branch, and an extension test on the magnitudes
 // of its falling strain and deviator.
 #include "fit_measures.h"
+#include "objective.h"
 #include "oedometer_pairs.h"
 #include "simulated_results.h"
-#include "test_error.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ double unloading(double sigma1) {
 class OedometerScoring : public ::testing::Test {
   protected:
     void SetUp() override {
-        s.kind = korvo::TestKind::oedometer;
+        s.lab_test = korvo::LabTest::oedometer;
         s.h = 20.0;
         s.ITRmax = 300;
         s.ITR = 1;
@@ -128,7 +128,7 @@ TEST_F(OedometerScoring, ASimulationThatStopsEarlyFails) {
 TEST(ExtensionScoring, PairsByTheMagnitudeOfTheStrain) {
     auto state = std::make_unique<korvo::KorvoState>();
     korvo::KorvoState& s = *state;
-    s.kind = korvo::TestKind::extension;
+    s.lab_test = korvo::LabTest::extension;
     s.h = 100.0;
     s.ITRmax = 300;
     s.ITR = 1;

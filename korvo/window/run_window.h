@@ -1,9 +1,7 @@
 // Entry of the coordinator's window, called by korvo's main when no batch
-// option is given.
-//
-//   korvo [--classic] [--open EXP.exp.txt FEM/NAME.INP GA/NAME.GA [--start]]
-//         [--seed N] [--jobs N] [--quit-when-done] [--identifiability]
-//         [--screenshot FILE.png SECONDS|done]
+// option is given, with the options read by the workbench's option table
+// (cli/window_options.h) and the toolkit's own words (-platform offscreen,
+// ...), which Qt takes out of toolkit_argv.
 //
 // Without --classic the workbench opens (workbench_window.h); --classic
 // opens the fixed 568 x 543 form of the original program. --open reads the
@@ -18,7 +16,8 @@
 #pragma once
 
 #include "korvo_state.h"
+#include "window_options.h"
 
 #include <string>
 
-int run_window(int argc, char** argv);
+int run_window(const korvo::WindowOptions& options, int toolkit_argc, char** toolkit_argv);

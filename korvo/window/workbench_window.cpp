@@ -3,6 +3,7 @@
 #include "chart_pictures.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
+#include "identification_choices.h"
 #include "import_table.h"
 #include "job_folders.h"
 #include "korvo_error.h"
@@ -125,6 +126,7 @@ WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
     if (options_.jobs <= 1) options_.jobs = usable_cores();
     setObjectName("Workbench");
     setWindowTitle("Korvo workbench");
+    steps_ = std::make_unique<BackgroundSteps>(this);
     korvo_program_ = QCoreApplication::applicationFilePath();
     build();
     make_logic();
@@ -136,6 +138,7 @@ WorkbenchWindow::WorkbenchWindow(KorvoOptions options)
 }
 
 WorkbenchWindow::~WorkbenchWindow() {
+    steps_.reset(); // a step under way is asked to stop and waited for
     if (identifiability_run_ != nullptr) {
         identifiability_run_->disconnect();
         identifiability_run_->kill();
@@ -363,12 +366,12 @@ void WorkbenchWindow::on_child_exit() {
 }
 
 bool WorkbenchWindow::running() {
-    return logic_ && logic_->busy();
+    return (logic_ && logic_->busy()) || (steps_ && steps_->running());
 }
 
 void WorkbenchWindow::update_actions() {
     if (act_start_ == nullptr || !logic_) return;
-    const bool busy = handler_depth_ > 0 || logic_->busy();
+    const bool busy = handler_depth_ > 0 || logic_->busy() || steps_->running();
     const KorvoState& s = logic_->state();
     const bool loaded = s.ExpLoaded && s.FEMLoaded && s.GALoaded;
     act_start_->setEnabled(!busy && loaded);
@@ -425,179 +428,6 @@ QString WorkbenchWindow::choose(Ask what) {
     return QString();
 }
 
-bool WorkbenchWindow::open_test(const QString& experimental, const QString& solver_input,
-                                const QString& ga_file) {
-    if (running()) {
-        log("Open ignored: the identification is running.");
-        return false;
-    }
-    // A fresh loop for the new files: the open buttons of one loop read a
-    // test only once.
-    make_logic();
-    bool ok = true;
-    call_logic([&] {
-        ok = logic_->ButtonOpenTClick(experimental.toStdString()) &&
-             logic_->ButtonOpenFClick(solver_input.toStdString()) &&
-             logic_->ButtonOpenGClick(ga_file.toStdString());
-    });
-    if (!ok) {
-        report(MessageKind::error, "could not open the test (see above)");
-        return false;
-    }
-    exp_ = experimental;
-    fem_ = solver_input;
-    ga_ = ga_file;
-    history_.clear();
-    shown_.fill(0.0);
-    shown_objective_ = 0.0;
-    load_ranges();
-    files_->setText(
-        QString("<b>Measured</b> %1<br><b>Solver input</b> %2<br><b>GA</b> %3")
-            .arg(experimental.toHtmlEscaped(), solver_input.toHtmlEscaped(), ga_file.toHtmlEscaped()));
-    log("Opened " + experimental);
-    // A best file of an earlier identification: its best record.
-    try {
-        const BestRecord best = read_best_file(logic_->state().names.BestName);
-        if (best.values == material_values) {
-            for (int i = 0; i < material_values; ++i)
-                shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
-            shown_objective_ = best.objective;
-            log(QString("Best candidate of an earlier identification: objective %1")
-                    .arg(fixed(best.objective, 6)));
-        }
-    } catch (const KorvoError&) {
-    }
-    const QString identifiability = experimental + ".identifiability.txt";
-    if (QFileInfo::exists(identifiability)) load_identifiability_file(identifiability);
-    refresh_parameters();
-    refresh_charts();
-    refresh_status();
-    update_actions();
-    return true;
-}
-
-bool WorkbenchWindow::open_folder(const QString& folder) {
-    const QDir dir(folder);
-    // The only file of a kind in a sub-folder stands in for NAME's (the
-    // bundled examples name their solver input apart from the measured file).
-    auto only = [&dir](const QString& sub, const QString& pattern, const QStringList& besides) {
-        QStringList found;
-        for (const QString& name : QDir(dir.filePath(sub)).entryList({pattern}, QDir::Files, QDir::Name)) {
-            bool other = false;
-            for (const QString& ending : besides) other = other || name.endsWith(ending, Qt::CaseInsensitive);
-            if (!other) found << name;
-        }
-        return found.size() == 1 ? dir.filePath(sub + "/" + found.first()) : QString();
-    };
-    const QStringList tests = dir.entryList({"*.exp.txt", "*.EXP.TXT"}, QDir::Files, QDir::Name);
-    for (const QString& test : tests) {
-        const QString name = test.left(test.size() - 8);
-        QString fem = dir.filePath("FEM/" + name + ".INP");
-        if (!QFileInfo::exists(fem)) fem = only("FEM", "*.INP", {".MSH.INP", ".LOAD.INP", ".DISP.INP"});
-        QString ga = dir.filePath("GA/" + name + ".GA");
-        if (!QFileInfo::exists(ga)) ga = dir.filePath("GA/series.GA");
-        if (!QFileInfo::exists(ga)) ga = only("GA", "*.GA", {});
-        if (!fem.isEmpty() && QFileInfo::exists(fem) && !ga.isEmpty() && QFileInfo::exists(ga))
-            return open_test(dir.filePath(test), fem, ga);
-    }
-    report(MessageKind::error,
-           folder.toStdString() +
-               ": no measured test NAME.exp.txt with FEM/NAME.INP and GA/NAME.GA in this folder");
-    return false;
-}
-
-bool WorkbenchWindow::import_table(const ImportRequest& request, QString& mapping) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = open_memstream(&buffer, &size);
-    ImportRequest copy = request;
-    copy.mapping_out = stream;
-    std::string report_text;
-    const std::string error = korvo::import_table(copy, report_text);
-    if (stream != nullptr) std::fclose(stream);
-    mapping = buffer != nullptr ? QString::fromUtf8(buffer, static_cast<int>(size)) : QString();
-    std::free(buffer);
-    if (!mapping.isEmpty()) log("Column mapping of " + qs(request.table_path) + ":\n" + mapping.trimmed());
-    if (!error.empty()) {
-        report(MessageKind::error, error);
-        return false;
-    }
-    log(qs(report_text).trimmed());
-    mapping += qs(report_text);
-    return true;
-}
-
-bool WorkbenchWindow::make_test_folder(const NewTestRequest& request) {
-    std::string report_text;
-    const std::string error = make_new_test(request, report_text);
-    if (!error.empty()) {
-        report(MessageKind::error, error);
-        return false;
-    }
-    log(qs(report_text).trimmed());
-    QString name = QFileInfo(qs(request.measured_path)).fileName();
-    if (name.endsWith(".exp.txt")) name.chop(8);
-    const QDir dir(qs(request.dir));
-    if (!open_test(dir.filePath(name + ".exp.txt"), dir.filePath("FEM/" + name + ".INP"),
-                   dir.filePath("GA/" + name + ".GA")))
-        return false;
-    // Scored as the command --new-test prints: an undrained test in
-    // effective stress, a drained one with its volume change when the file
-    // records it.
-    const bool volume_change =
-        !request.undrained && korvo::measures_volume_change(korvo::measured_curve(logic_->state()));
-    effective_->setChecked(request.undrained);
-    volumetric_->setChecked(volume_change);
-    return true;
-}
-
-bool WorkbenchWindow::add_test(const QString& experimental, const QString& solver_input) {
-    if (running()) {
-        log("Add test ignored: the identification is running.");
-        return false;
-    }
-    // The loop says why a test cannot join the series (a message to the log).
-    bool added = false;
-    call_logic([&] { added = logic_->AddTest(experimental.toStdString(), solver_input.toStdString()); });
-    if (!added) return false;
-    log("Added " + experimental);
-    rebuild_chart_grid();
-    refresh_charts();
-    return true;
-}
-
-void WorkbenchWindow::start() {
-    history_.clear();
-    shown_.fill(0.0);
-    shown_objective_ = 0.0;
-    refresh_parameters();
-    log("Start");
-    call_logic([this] { logic_->ButtonStartClick(); });
-}
-
-void WorkbenchWindow::stop() {
-    if (!running()) return;
-    log("Stop");
-    // Solver runs end at once; a running engine is let finish, so that its
-    // files are whole, and the loop stops as soon as it has. Continue then
-    // evaluates the engine's last candidate list again.
-    call_logic([this] { logic_->ButtonStopClick(); });
-}
-
-void WorkbenchWindow::continue_run() {
-    log("Continue");
-    call_logic([this] { logic_->ButtonContinueClick(); });
-}
-
-void WorkbenchWindow::run_best() {
-    log("The Best");
-    call_logic([this] { logic_->ButtonBestClick(); });
-}
-
-void WorkbenchWindow::run_identifiability() {
-    run_best_in_batch(QString());
-}
-
 void WorkbenchWindow::write_report(const QString& path) {
     run_best_in_batch(path);
 }
@@ -646,15 +476,6 @@ void WorkbenchWindow::run_best_in_batch(const QString& report_path) {
     log("Identifiability: " + korvo_program_ + " " + args.join(' '));
     identifiability_run_->start(korvo_program_, args);
     update_actions();
-}
-
-void WorkbenchWindow::load_identifiability_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        log(path + ": no identifiability table");
-        return;
-    }
-    identifiability_->setPlainText(QString::fromUtf8(file.readAll()));
 }
 
 bool WorkbenchWindow::save_charts(const QString& folder) {
@@ -728,57 +549,8 @@ void WorkbenchWindow::refresh_charts() {
     envelope_chart_->set_content(envelope_plot(tests, shown_objective_ > 0.0 ? shown_.data() : nullptr));
 }
 
-void WorkbenchWindow::load_ranges() {
-    ranges_.clear();
-    try {
-        ranges_ = read_search_ranges(ga_.toStdString());
-    } catch (const KorvoError& error) {
-        log(qs(error.what()));
-    }
-}
-
 void WorkbenchWindow::refresh_parameters() {
     fill_parameter_table(parameters_, ranges_, shown_, shown_objective_ > 0.0);
-}
-
-void WorkbenchWindow::scored(const Evaluation& evaluation) {
-    if (evaluation.best_run) {
-        log(QString("The Best: objective %1; best-fit table %2")
-                .arg(fixed(evaluation.objective, 6), qs(logic_->state().names.BestFitName)));
-        refresh_charts();
-        return;
-    }
-    if (evaluation.objective > shown_objective_ && evaluation.parameters.size() == material_values) {
-        shown_objective_ = evaluation.objective;
-        std::copy(evaluation.parameters.begin(), evaluation.parameters.end(), shown_.begin());
-    }
-    const double x = evaluation.generation;
-    if (history_.empty() || history_.back().x() != x)
-        history_.emplace_back(x, shown_objective_);
-    else
-        history_.back().setY(shown_objective_);
-    schedule_refresh();
-}
-
-void WorkbenchWindow::done() {
-    // The engine has scored every generation: its best record is the result.
-    if (!logic_->nothing_scored() && logic_->best_objective() > 0.0) {
-        shown_objective_ = logic_->best_objective();
-        shown_ = logic_->best_parameters();
-        // The engine's record, as printed, ends the curve.
-        if (!history_.empty()) history_.back().setY(shown_objective_);
-        QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
-        for (int i = 0; i < material_values; ++i)
-            text += QString("\n  %1 %2")
-                        .arg(QString(parameter_names[i]), -38)
-                        .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
-        log(text);
-    }
-    refresh_timer_.stop();
-    refresh_all();
-    update_actions();
-    if (done_observer_) done_observer_();
-    if (quit_when_done_) QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
 }
 
 void WorkbenchWindow::closeEvent(QCloseEvent* event) {

@@ -11,9 +11,12 @@
 //     the best candidate against generation; the strength envelope;
 //   - the best parameters so far beside their search ranges, one bar per
 //     parameter, a value at a bound marked;
-//   - Start, Stop, Continue, The Best, the identifiability analysis (run as
-//     a child "korvo --batch --best" so the window stays responsive), and the
-//     charts saved as PNG files.
+//   - Start, Stop, Continue, The Best, the identifiability analysis, and the
+//     charts saved as PNG files. Start runs the identification that the
+//     batch command runs: the genetic search shown as it goes (or several
+//     starts, as the folder's NAME.identify.txt asks), then the polish and
+//     the identifiability analysis, the very steps of the batch mode
+//     (identification_steps.h) on a thread of their own (background_steps.h).
 //
 // Nothing modal interrupts a running identification: messages go to the log
 // pane. The candidates of a generation run side by side (KorvoOptions::jobs,
@@ -21,8 +24,10 @@
 // loop at once (WatchingLauncher).
 #pragma once
 
+#include "background_steps.h"
 #include "korvo.h"
 #include "qt_host.h"
+#include "series_batch.h"
 #include "workbench_charts.h"
 
 #include <QMainWindow>
@@ -40,8 +45,8 @@
 
 class QAction;
 class QLabel;
-class QPlainTextEdit;
 class QProcess;
+class QPlainTextEdit;
 class QSocketNotifier;
 class QTabWidget;
 class QTableWidget;
@@ -96,8 +101,10 @@ class WorkbenchWindow : public QMainWindow {
     void set_identifiability_observer(std::function<void()> observer) {
         identifiability_observer_ = std::move(observer);
     }
-    // The korvo program for the identifiability run (default: this program).
+    // The korvo program for the report's run (default: this program).
     void set_korvo_program(const QString& path) { korvo_program_ = path; }
+    // The independent searches of Start (the folder's choices, else 1).
+    int starts() const { return starts_; }
 
     // What the toolbar's actions do, after their dialogs.
     bool open_test(const QString& experimental, const QString& solver_input, const QString& ga_file);
@@ -171,6 +178,12 @@ class WorkbenchWindow : public QMainWindow {
     void scored(const Evaluation& evaluation);
     void done();
     void load_identifiability_file(const QString& path);
+    // The batch options of the open identification, as the printed command
+    // gives them.
+    SeriesBatchOptions batch_options() const;
+    // The steps after the window's own search, then steps_ended.
+    void run_after_search();
+    void steps_ended(int code, const QString& what);
     // korvo --batch --best on the open tests in a child process, with the
     // report asked for when report_path is not empty.
     void run_best_in_batch(const QString& report_path);
@@ -192,9 +205,11 @@ class WorkbenchWindow : public QMainWindow {
     QString exp_, fem_, ga_;
     FileChooser chooser_;
     QuestionAnswerer answerer_;
+    int starts_ = 1;
+    std::unique_ptr<BackgroundSteps> steps_;
     QString korvo_program_;
-    QProcess* identifiability_run_ = nullptr;
-    QString identifiability_output_; // what that run printed
+    QProcess* identifiability_run_ = nullptr; // the report's run
+    QString identifiability_output_;          // what that run printed
 
     std::vector<std::pair<double, double>> ranges_;
     std::array<double, material_values> shown_{};

@@ -2,6 +2,7 @@
 // of the Mohr-Coulomb envelope, and a short identification driven through
 // it from a laboratory table: import, working folder, run, The Best.
 #include "chart_pictures.h"
+#include "ended_steps.h"
 #include "engine_files.h"
 #include "identifiability_run.h"
 #include "import_table.h"
@@ -107,6 +108,7 @@ class Workbench : public QObject {
     void boundsAreMarked();
     void workbenchImportNewTestRunBest();
     void workbenchStopThenContinueEndsTheIdentification();
+    void workbenchStopInThePolishIsTakenUpByContinue();
 };
 
 void Workbench::mohrCoulombLineMatchesPrincipalStressesAtFailure_data() {
@@ -272,6 +274,9 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(window.logic().state().VolumetricAnalysis);
     set_line(dir / "work/GA/sand.GA", "PopSize", 4);
     set_line(dir / "work/GA/sand.GA", "GenMax", 2);
+    // One search, shown as it goes, instead of the folder's six starts.
+    QVERIFY(korvo_test::read_file(dir / "work/sand.identify.txt").find("starts 6") != std::string::npos);
+    set_line(dir / "work/sand.identify.txt", "starts", 1);
     QVERIFY2(window.open_folder(QString::fromStdString(dir / "work")),
              qPrintable(window.log_pane()->toPlainText().right(900)));
     const korvo::KorvoState& s = window.logic().state();
@@ -293,7 +298,9 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(start->isEnabled() && !stop->isEnabled() && the_best->isEnabled());
     QVERIFY2(!window.logic().nothing_scored(), qPrintable(window.log_pane()->toPlainText()));
 
-    // The table shows the engine's best record, as the batch prints it.
+    // The table shows the identification's answer, the best file's last
+    // record (the polished candidate when the polish improved on the
+    // search), as the batch prints it.
     const korvo::BestRecord best = korvo::read_best_file(s.names.BestName);
     QTableWidget* table = window.parameter_table();
     for (int i = 0; i < korvo::material_values; ++i) {
@@ -303,7 +310,12 @@ void Workbench::workbenchImportNewTestRunBest() {
     }
     QCOMPARE(window.shown_objective(), best.objective);
     QCOMPARE(window.objective_history().size(), std::size_t(2));
-    QCOMPARE(window.objective_history().back().y(), best.objective);
+    QVERIFY(window.objective_history().back().y() <= best.objective);
+    // Start ran the steps of the printed command after the search: the
+    // identifiability analysis around that answer, its table shown.
+    QVERIFY(korvo_test::exists(dir / "work/sand.exp.txt.identifiability.txt"));
+    QVERIFY2(window.identifiability_pane()->toPlainText().contains("verdict"),
+             qPrintable(window.log_pane()->toPlainText().right(900)));
 
     // The charts hold the measured rows and the last simulated rows.
     QCOMPARE(window.test_count(), std::size_t(1));
@@ -327,11 +339,10 @@ void Workbench::workbenchImportNewTestRunBest() {
     QVERIFY(korvo_test::exists(dir / "envelope.png"));
     QVERIFY(korvo_test::exists(dir / "objective.png"));
 
-    // The identifiability analysis runs as a child batch run; its table
-    // names every free parameter of the GA file.
+    // The identifiability analysis runs in the window's process, around the
+    // best record; its table names every free parameter of the GA file.
     bool analysed = false;
     window.set_identifiability_observer([&analysed] { analysed = true; });
-    window.set_korvo_program(KORVO_BIN);
     window.run_identifiability();
     QTRY_VERIFY_WITH_TIMEOUT(analysed, 120000);
     const QString table_text = window.identifiability_pane()->toPlainText();
@@ -391,6 +402,54 @@ void Workbench::workbenchStopThenContinueEndsTheIdentification() {
     const korvo::BestRecord best = korvo::read_best_file(window.logic().state().names.BestName);
     QCOMPARE(window.shown_objective(), best.objective);
     QCOMPARE(window.objective_history().back().x(), 3.0);
+}
+
+// Start goes on after the search with the steps of the batch command; a stop
+// in the polish ends its solver runs and records nothing as ended, and
+// Continue takes the polish up and ends with the identifiability table, as
+// --continue does after a stopped batch run.
+void Workbench::workbenchStopInThePolishIsTakenUpByContinue() {
+    namespace fs = std::filesystem;
+    korvo_test::TempDir dir;
+    fs::copy(EXAMPLE_DIR, dir.path(), fs::copy_options::recursive);
+    fs::copy_file(DORN_BIN, dir / "GA/dorn", fs::copy_options::overwrite_existing);
+    // Each solver run starts after a pause, so that the polish is surely
+    // under way when Stop is pressed.
+    korvo_test::write_file(dir / "FEM/kestrin",
+                           std::string("#!/bin/sh\nsleep 0.1\nexec ") + KESTRIN_BIN + " \"$@\"\n");
+    fs::permissions(dir / "FEM/kestrin", fs::perms::owner_all);
+    set_line(dir / "GA/triax.GA", "PopSize", 4);
+    set_line(dir / "GA/triax.GA", "GenMax", 1);
+
+    korvo::KorvoOptions options;
+    options.engine_seed = 3;
+    options.jobs = 2;
+    options.serve = false;
+    WorkbenchWindow window(options);
+    window.show();
+    QVERIFY(window.open_folder(QString::fromStdString(dir.path())));
+    const std::string ga = window.logic().state().names.FullGAname;
+    bool done = false;
+    window.set_done_observer([&done] { done = true; });
+    window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.log_pane()->toPlainText().contains("The search has ended"), 60000);
+    QVERIFY(window.running());
+    window.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+    QVERIFY(done); // the identification's end, stopped
+    QVERIFY2(window.log_pane()->toPlainText().contains("ended with exit code 143"),
+             qPrintable(window.log_pane()->toPlainText().right(600)));
+    QVERIFY(!korvo::step_ended(ga, korvo::EndedStep::search_and_polish));
+    QVERIFY(!fs::exists(dir / "FEM/.jobs"));
+
+    done = false;
+    window.continue_run();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 180000);
+    QVERIFY(korvo::step_ended(ga, korvo::EndedStep::search_and_polish));
+    QVERIFY(korvo::step_ended(ga, korvo::EndedStep::identifiability));
+    QVERIFY(window.identifiability_pane()->toPlainText().contains("verdict"));
+    const korvo::BestRecord best = korvo::read_best_file(window.logic().state().names.BestName);
+    QCOMPARE(window.shown_objective(), best.objective);
 }
 
 QTEST_MAIN(Workbench)

@@ -1,0 +1,21 @@
+// The "%.<precision>E" text of a double with a three-digit exponent, formed
+// by scaling in extended precision instead of by an exact conversion.
+//
+// The scaled value carries a relative error below 1e-17, so its rounding to
+// precision + 1 digits is the exact value's rounding unless it lies within
+// that error of a half-way point or of a power of ten; then, and for
+// infinities, NaNs, values beyond 1e+290 or below 1e-290 in magnitude and
+// precisions above 9, the routine declines and the caller takes the exact
+// conversion (textio::format_e3). Its text, where it gives one, is that
+// conversion's to the byte.
+#pragma once
+
+#include <cstddef>
+
+namespace kestrin {
+
+// Writes the text, right-aligned in width (up to 64), and its terminating
+// NUL into out (cap >= 96); returns its length, or 0 when it declines.
+int scientific_digits(char* out, std::size_t cap, double value, int width, int precision);
+
+} // namespace kestrin

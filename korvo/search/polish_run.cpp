@@ -1,0 +1,216 @@
+#include "polish_run.h"
+
+#include "engine_files.h"
+#include "evaluator.h"
+#include "file_names.h"
+#include "identifiability.h"
+#include "identifiability_run.h"
+#include "korvo_error.h"
+#include "least_squares_polish.h"
+#include "number_text.h"
+#include "parameter_names.h"
+#include "posix_platform.h"
+#include "text_scanner.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace korvo {
+
+namespace {
+
+using PointKey = std::vector<long long>;
+
+PointKey key_of(const ParameterSet& set) {
+    PointKey key;
+    for (double v : set) key.push_back(std::llround(v / trial_input_resolution));
+    return key;
+}
+
+// What one parameter set scored, kept so that no set is simulated twice.
+struct Scored {
+    bool ok = false;
+    double objective = 0.0;
+    std::vector<std::vector<double>> blocks; // weighted residuals per test
+};
+
+} // namespace
+
+void append_best_record(const std::string& path, int generation, double objective,
+                        const ParameterSet& values) {
+    OpenFile file(path, "a");
+    if (!file) fail_file(path, std::string("cannot open for appending: ") + std::strerror(errno));
+    std::string text = "  Itr    Objective      Phenots\n";
+    char field[64];
+    std::snprintf(field, sizeof field, "%5d %12.5f", generation, objective);
+    text += field;
+    for (double v : values) {
+        std::snprintf(field, sizeof field, " %12.5f", v);
+        text += field;
+    }
+    text += "\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    if (!file.close() || !written) fail_file(path, "cannot write");
+}
+
+PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
+                                    const ParameterSet& best_values, int points_per_parameter,
+                                    int record_generation) {
+    PolishOutcome outcome;
+    try {
+        const FileNames& names = tests.front().state->names;
+        const std::vector<std::pair<double, double>> ranges = read_search_ranges(names.FullGAname);
+        std::vector<std::size_t> free;
+        for (std::size_t v = 0; v < ranges.size() && v < material_values; ++v)
+            if (ranges[v].second > ranges[v].first) free.push_back(v);
+        ParameterSet best = best_values;
+        for (double& v : best) v = round_to_trial_input(v);
+        outcome.values = best;
+        if (free.empty()) return outcome;
+        std::vector<double> peaks;
+        for (const SeriesTest& t : tests) peaks.push_back(t.peak);
+
+        std::map<PointKey, Scored> scored;
+        std::vector<double> weights;
+        double best_seen = 0.0;
+        // Simulates the sets not met before, side by side, and keeps them.
+        auto run_sets = [&](const std::vector<ParameterSet>& missing) {
+            runner.run(missing, [&](std::size_t k, const CandidateResult& o) {
+                if (weights.empty()) weights = residual_weights(o.residuals, peaks);
+                Scored s;
+                s.objective = o.objective;
+                s.ok = s.objective > 0.0;
+                for (std::size_t t = 0; t < o.residuals.size() && s.ok; ++t) {
+                    std::vector<double> block;
+                    for (double d : o.residuals[t].residuals) block.push_back(weights[t] * d);
+                    s.blocks.push_back(block);
+                }
+                if (s.ok && s.objective > best_seen) best_seen = s.objective;
+                scored[key_of(missing[k])] = s;
+            });
+            outcome.solver_runs += static_cast<int>(missing.size() * tests.size());
+        };
+        // A stop request ends the runs under way (Evaluator::run) and
+        // fails every point after it, so that the minimiser ends at once
+        // instead of the request escaping through the library.
+        auto simulate = [&](const std::vector<ParameterSet>& sets) {
+            if (outcome.stop_signal != 0) return;
+            std::vector<ParameterSet> missing;
+            for (const ParameterSet& set : sets)
+                if (scored.find(key_of(set)) == scored.end()) missing.push_back(set);
+            if (missing.empty()) return;
+            try {
+                run_sets(missing);
+            } catch (const StopRequest& stop) {
+                outcome.stop_signal = stop.signal_number;
+            }
+        };
+        simulate({best});
+        if (outcome.stop_signal != 0) return outcome;
+        const Scored& start = scored[key_of(best)];
+        if (!start.ok) {
+            std::printf("Polish: the best candidate's simulation failed; the search's best stands\n");
+            return outcome;
+        }
+        outcome.objective_before = start.objective;
+
+        std::vector<PolishParameter> parameters;
+        for (std::size_t v : free)
+            parameters.push_back({parameter_short_names[v], best[v], ranges[v].first, ranges[v].second});
+        auto set_of = [&](const std::vector<double>& values) {
+            ParameterSet set = best;
+            for (std::size_t i = 0; i < free.size(); ++i) set[free[i]] = values[i];
+            return set;
+        };
+        PointEvaluator evaluate = [&](const std::vector<std::vector<double>>& points) {
+            std::vector<ParameterSet> sets;
+            for (const std::vector<double>& p : points) sets.push_back(set_of(p));
+            simulate(sets);
+            std::vector<PointResiduals> results;
+            for (const ParameterSet& set : sets) {
+                const Scored& s = scored[key_of(set)];
+                PointResiduals r;
+                r.ok = s.ok;
+                r.blocks = s.blocks;
+                results.push_back(r);
+            }
+            return results;
+        };
+        PolishSettings settings;
+        settings.resolution = trial_input_resolution;
+        settings.max_points = points_per_parameter * static_cast<int>(free.size() + 1);
+        settings.max_iterations = polish_iterations;
+        std::printf(
+            "Polish: bounded least squares (Levenberg-Marquardt) from the best candidate (objective %s), "
+            "%zu free parameters, at most %d solver runs\n",
+            fixed(start.objective, 4).c_str(), free.size(),
+            settings.max_points * static_cast<int>(tests.size()));
+        std::fflush(stdout);
+        auto progress = [&](const PolishProgress& p) {
+            std::printf("Polish: iteration %d, best objective %s, %d solver runs\n", p.iteration,
+                        fixed(best_seen, 4).c_str(), outcome.solver_runs);
+            std::fflush(stdout);
+        };
+        const PolishResult result = polish_least_squares(parameters, evaluate, settings, progress);
+        outcome.objective = start.objective;
+        if (outcome.stop_signal != 0) return outcome;
+        outcome.ran = result.ran;
+        if (!result.ran) {
+            std::printf("Polish: %s; the search's best stands\n", result.termination.c_str());
+            return outcome;
+        }
+        const ParameterSet polished = set_of(result.values);
+        const Scored& end = scored[key_of(polished)];
+        if (!(end.ok && end.objective > start.objective)) {
+            std::printf(
+                "Polish: no improvement on objective %s after %d solver runs; the search's best stands\n",
+                fixed(start.objective, 4).c_str(), outcome.solver_runs);
+            std::fflush(stdout);
+            return outcome;
+        }
+        append_best_record(names.BestName,
+                           record_generation >= 0 ? record_generation
+                                                  : read_environment_generation(names.GAnameDORN),
+                           end.objective, polished);
+        outcome.improved = true;
+        outcome.objective = end.objective;
+        outcome.values = polished;
+        std::printf("Polish: objective %s -> %s after %d solver runs (%s); appended to %s\n",
+                    fixed(start.objective, 4).c_str(), fixed(end.objective, 4).c_str(), outcome.solver_runs,
+                    result.termination.c_str(), bare_name(names.BestName).c_str());
+        std::fflush(stdout);
+        return outcome;
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
+        return outcome;
+    }
+}
+
+PolishOutcome polish_after_search(const SeriesBatchOptions& options) {
+    try {
+        std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
+                                                    options.ga_path, options.effective, options.volumetric);
+        SteadyClock clock;
+        PosixProcessLauncher launcher(true);
+        EvaluatorOptions run_options;
+        run_options.jobs = options.jobs;
+        run_options.timeout_seconds = options.timeout_seconds;
+        run_options.serve = options.serve;
+        const std::unique_ptr<Evaluator> evaluator =
+            batch_evaluator(states_of(tests), launcher, clock, run_options);
+        Evaluator& runner = *evaluator;
+        const BestRecord record = read_best_file(tests.front().state->names.BestName);
+        const PolishOutcome outcome =
+            polish_best_candidate(tests, runner, record.parameters, options.polish_runs);
+        runner.remove_job_folders();
+        return outcome;
+    } catch (const KorvoError& error) {
+        std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
+        return PolishOutcome{};
+    }
+}
+
+} // namespace korvo
