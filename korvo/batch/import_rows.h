@@ -18,12 +18,8 @@ struct TableRow {
     MeasuredRow values;
 };
 
-// A backward step of axial strain up to this much is a logger's jitter
-// (the displacement transducer read against a stiff load frame): the row is
-// dropped. Tolerance in % strain: the larger of an absolute 0.01 % and 0.5 %
-// of the axial strain reached so far.
-constexpr double strain_jitter_absolute = 0.01;
-constexpr double strain_jitter_relative = 0.005;
+// A backward step of axial strain up to the logger's jitter
+// (strain_jitter_absolute, strain_jitter_relative) is dropped.
 
 // Text naming the table and the axial-strain column for messages:
 // `path` and `column` ("column 1 \"eps1\"").
@@ -40,8 +36,10 @@ void check_signs(const RowsSource& source, const std::vector<TableRow>& rows, bo
 
 // The kind of a triaxial table: compression when the axial strain rises and
 // the deviator is positive at its largest magnitude, extension when both
-// are negative. Refuses (KorvoError with file, line and column) mixed
-// signs (an axial strain that falls under a positive deviator, or rises
+// are negative. Refuses (KorvoError with file, line and column) an axial
+// strain that never moves, a single row whose deviator is more than three
+// times every other row's in magnitude (a spike of the measuring chain),
+// mixed signs (an axial strain that falls under a positive deviator, or rises
 // under a negative one: a column of the wrong sign), and a last axial
 // strain of magnitude below 0.5 % unless `strain_unit_given` (a fraction
 // read as %).

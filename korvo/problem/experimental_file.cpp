@@ -1,5 +1,6 @@
 #include "experimental_file.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "korvo_error.h"
@@ -66,6 +67,8 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
 
     s.max.fill(0.0);
     int n = 0;
+    double reached = 0.0; // the largest axial strain so far, and its line
+    int reached_line = 0;
     for (;;) {
         scan.skip_blanks(); // empty and blank lines are not rows
         if (scan.at_end()) break;
@@ -87,6 +90,27 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
             read_real(scan, path, what.c_str(), row[static_cast<std::size_t>(c)]);
         }
         scan.skip_line(); // the rest of the line is not read
+        // The rows follow the loading: the axial strain of a compression test
+        // rises, of an extension test falls (its magnitude rises); an
+        // oedometer test's strain turns with its stress.
+        const double direction = s.lab_test == LabTest::extension ? -1.0 : 1.0;
+        const double strain = direction * row[5];
+        if (n > 0 && strain < reached && s.lab_test != LabTest::oedometer) {
+            const double tolerance =
+                std::max(strain_jitter_absolute, strain_jitter_relative * std::fabs(reached));
+            if (reached - strain > tolerance)
+                fail_at(path, line,
+                        std::string("column 5: the axial strain ") +
+                            (direction > 0.0 ? "decreases (" : "rises (an extension test's falls; ") +
+                            shortest(direction * reached) + " % on line " + std::to_string(reached_line) +
+                            ", " + shortest(direction * strain) + " % here), more than the " +
+                            shortest(tolerance) +
+                            " % a logger's jitter explains; the rows must follow the loading");
+        }
+        if (n == 0 || strain > reached) {
+            reached = strain;
+            reached_line = line;
+        }
         ++n;
         // An extension test's strains and deviators run negative: its axes
         // span their magnitudes.

@@ -174,11 +174,18 @@ TEST_F(Batch, FailuresEndTheRunWithAMessageAndNonZeroCode) {
     };
     LoopFolder folder(1);
     write_file(folder.dir / "GA/bad.GA", "x\nx\nx\nx\nNVariabs   18\n");
+    // A population the engine's 8-bit count cannot hold: the engine's reason
+    // reaches the user, not the count's low byte.
+    std::string huge = korvo_test::ga_parameters(1, 6);
+    huge.replace(huge.find("PopSize 6"), 9, "PopSize 100000000");
+    write_file(folder.dir / "GA/huge.GA", huge);
     const Case cases[] = {
         // A second --exp/--fem pair makes a series; its missing measured file is named.
         {"missing experimental file", " --exp " + (folder.dir / "none.exp.txt") + " --fem " + folder.fem(),
          "none.exp.txt: cannot open"},
-        {"malformed GA file", " --ga " + (folder.dir / "GA/bad.GA"), "bad.GA: line 85"},
+        {"malformed GA file", " --ga " + (folder.dir / "GA/bad.GA"), "bad.GA: line 6: file ends before"},
+        {"population beyond the engine's", " --ga " + (folder.dir / "GA/huge.GA"),
+         "huge.GA: line 81: PopSize 100000000 is not a count of 0..65535"},
         {"unknown option", " --frobnicate", "--frobnicate"},
         {"nothing to continue from", " --continue", "p.ERR: missing"},
     };

@@ -529,7 +529,7 @@ TEST(NewTest, OedometerFolderFollowsTheMeasuredLoadingAndUnloading) {
 }
 
 // An extension file: the top rises to the last (negative) measured strain;
-// a falling strain in a file that names no kind is still refused.
+// a falling strain in a file that names no kind is refused, naming the file.
 TEST(NewTest, ExtensionFolderRaisesTheTopToTheLastMeasuredStrain) {
     TempDir dir;
     std::vector<korvo::MeasuredRow> rows(3);
@@ -560,5 +560,7 @@ TEST(NewTest, ExtensionFolderRaisesTheTopToTheLastMeasuredStrain) {
 
     write_kind(dir / "falls.exp.txt", korvo::LabTest::compression, rows);
     request.measured_path = dir / "falls.exp.txt";
-    EXPECT_NE(make(request).find("above 0 %"), std::string::npos);
+    const std::string refused = make(request);
+    EXPECT_NE(refused.find("falls.exp.txt"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("the axial strain decreases"), std::string::npos) << refused;
 }
