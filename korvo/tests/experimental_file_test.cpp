@@ -166,6 +166,32 @@ TEST_F(ExperimentalFile, TheFirstLineNamesTheKindOfTest) {
     }
 }
 
+// The rows follow the loading of their kind: an extension test's strain
+// falls, so one that rises beyond a logger's jitter is out of order; an
+// oedometer test's strain turns with its stress and is read as it comes.
+TEST_F(ExperimentalFile, TheRowsOrderFollowsTheKind) {
+    auto strain_row = [](double e1) {
+        return "0 0 0 0 " + std::to_string(e1) + " 0 0 0 0 100 -10 100 0.8 0.8 -20\n";
+    };
+    EXPECT_EQ(
+        read("h=76 r=19 kind=extension\nheads\n" + strain_row(0.0) + strain_row(-1.0) + strain_row(-1.005))
+            .maxData,
+        3);
+    EXPECT_EQ(read("h=76 r=19 kind=oedometer\nheads\n" + strain_row(0.0) + strain_row(1.7) + strain_row(1.1))
+                  .maxData,
+              3);
+    write_file(path,
+               "h=76 r=19 kind=extension\nheads\n" + strain_row(0.0) + strain_row(-1.0) + strain_row(-0.5));
+    try {
+        korvo::read_experimental_file(*state, path);
+        ADD_FAILURE() << "an extension test's rising strain was read";
+    } catch (const korvo::KorvoError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("line 5"), std::string::npos) << text;
+        EXPECT_NE(text.find("rises"), std::string::npos) << text;
+    }
+}
+
 // Every kind written and read back: the kind survives, a compression file
 // carries no kind word, and an oedometer row keeps its void ratio.
 TEST_F(ExperimentalFile, EachKindIsWrittenAndReadBack) {
