@@ -6,6 +6,7 @@
 #include "korvo_error.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "test_kind.h"
 #include "text_scanner.h"
 #include "volumetric_strain.h"
 
@@ -63,6 +64,13 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     if (!(s.h > 0.0)) fail_at(path, 1, "the specimen height must be positive");
     s.lab_test = LabTest::compression;
     read_kind(scan, path, s.lab_test);
+    // How the test is scored: an oedometer test as its own kind; a state that
+    // held one before takes the triaxial kind back (any other kind a caller
+    // gave it stays).
+    if (s.lab_test == LabTest::oedometer)
+        s.TestKind = oedometer_test_kind;
+    else if (s.TestKind == oedometer_test_kind)
+        s.TestKind = triaxial_test_kind;
     scan.skip_line();
 
     s.max.fill(0.0);

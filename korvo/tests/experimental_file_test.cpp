@@ -2,6 +2,7 @@
 #include "korvo_error.h"
 #include "test_files.h"
 #include "test_host.h"
+#include "test_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -209,12 +210,18 @@ TEST_F(ExperimentalFile, EachKindIsWrittenAndReadBack) {
         korvo::read_experimental_file(*state, path);
         const korvo::KorvoState& s = *state;
         EXPECT_EQ(s.lab_test, kind);
+        // An oedometer file is scored as its own kind; the same state back on a triaxial file, as a triaxial
+        // test.
+        EXPECT_EQ(s.TestKind,
+                  kind == korvo::LabTest::oedometer ? korvo::oedometer_test_kind : korvo::triaxial_test_kind);
         EXPECT_EQ(s.Data[1][6], kind == korvo::LabTest::oedometer ? 0.81 : 0.0);
         EXPECT_EQ(s.Data[1][15], written.s1 - written.s3);
     }
     std::remove(path.c_str());
     korvo::write_experimental_file(path, 76.0, 19.0, {row});
     EXPECT_EQ(korvo_test::read_file(path).substr(0, 10), "h=76 r=19\n");
+    korvo::read_experimental_file(*state, path); // after the oedometer file: scored as a triaxial test again
+    EXPECT_EQ(state->TestKind, korvo::triaxial_test_kind);
 }
 
 TEST_F(ExperimentalFile, LabelsAreConsumedByCountAndExponentsMayHaveThreeDigits) {

@@ -9,6 +9,7 @@
 #include "simulated_results.h"
 #include "solver_template.h"
 #include "test_files.h"
+#include "test_kind.h"
 #include "volumetric_strain.h"
 
 #include <gtest/gtest.h>
@@ -519,7 +520,7 @@ TEST(NewTest, OedometerFolderFollowsTheMeasuredLoadingAndUnloading) {
     EXPECT_NEAR(highest, 407.089, 0.5);
     EXPECT_NEAR(lowest_after, 1.0, 0.5);
     EXPECT_NEAR(s.Results[601][3], 407.089, 0.5);
-    const korvo::TestResiduals test = korvo::test_residuals(s);
+    const korvo::TestResiduals test = korvo::score_test(s);
     ASSERT_FALSE(test.failed);
     int below_start = 0;
     for (int j = 1; j <= s.maxData; ++j)

@@ -5,6 +5,7 @@
 #include "objective.h"
 #include "oedometer_pairs.h"
 #include "simulated_results.h"
+#include "test_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ class OedometerScoring : public ::testing::Test {
   protected:
     void SetUp() override {
         s.lab_test = korvo::LabTest::oedometer;
+        s.TestKind = korvo::oedometer_test_kind; // as the measured file's reader sets it
         s.h = 20.0;
         s.ITRmax = 300;
         s.ITR = 1;
@@ -74,7 +76,7 @@ class OedometerScoring : public ::testing::Test {
 // differ by 0.25 %.
 TEST_F(OedometerScoring, EachMeasuredRowMeetsItsOwnBranch) {
     simulate();
-    const korvo::TestResiduals test = korvo::test_residuals(s);
+    const korvo::TestResiduals test = korvo::score_test(s);
     ASSERT_FALSE(test.failed);
     EXPECT_EQ(test.quantities, 1);
     // The three rows at 0 kPa (the start, the end of the unloading and the
@@ -94,7 +96,7 @@ TEST_F(OedometerScoring, EachMeasuredRowMeetsItsOwnBranch) {
 // whole error, the others none; the RMS over all pairs follows.
 TEST_F(OedometerScoring, AShiftedBranchCarriesTheWholeError) {
     simulate(0.1);
-    const korvo::TestResiduals test = korvo::test_residuals(s);
+    const korvo::TestResiduals test = korvo::score_test(s);
     ASSERT_FALSE(test.failed);
     int shifted = 0;
     for (double r : test.residuals) {
@@ -119,7 +121,7 @@ TEST_F(OedometerScoring, ASimulationThatStopsEarlyFails) {
     simulate();
     s.maxResults = 80;
     EXPECT_FALSE(korvo::compute_objective(s).scored);
-    EXPECT_TRUE(korvo::test_residuals(s).failed);
+    EXPECT_TRUE(korvo::score_test(s).failed);
 }
 
 // Extension: the strain and the deviator fall. A simulated row pairs with the
