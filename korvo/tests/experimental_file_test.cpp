@@ -218,6 +218,7 @@ TEST_F(ExperimentalFile, EachKindIsWrittenAndReadBack) {
         EXPECT_EQ(s.Data[1][15], written.s1 - written.s3);
     }
     std::remove(path.c_str());
+    row.s3 = 100.0;
     korvo::write_experimental_file(path, 76.0, 19.0, {row});
     EXPECT_EQ(korvo_test::read_file(path).substr(0, 10), "h=76 r=19\n");
     korvo::read_experimental_file(*state, path); // after the oedometer file: scored as a triaxial test again
