@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -318,9 +318,26 @@ TEST_F(Batch, HelpAndVersionNeedNoDisplay) {
     const ProgramRun version = korvo_run("--version", scratch, no_display);
     EXPECT_EQ(version.code, 0) << version.err;
     // A semantic version and the commit built (a tree without git history: "unknown commit").
-    EXPECT_TRUE(std::regex_match(
-        version.out, std::regex("korvo [0-9]+\\.[0-9]+\\.[0-9]+, (commit [0-9A-Za-z.-]+|unknown commit)\n")))
-        << version.out;
+    // (Read by hand: the sanitizer build's warnings on libstdc++'s regex are errors.)
+    auto semantic_version_and_commit = [](const std::string& text) {
+        std::size_t at = std::string("korvo ").size();
+        if (text.compare(0, at, "korvo ") != 0) return false;
+        for (int part = 0; part < 3; ++part) {
+            const std::size_t from = at;
+            while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+            if (at == from) return false;
+            if (part < 2 && (at >= text.size() || text[at++] != '.')) return false;
+        }
+        const std::string rest = text.substr(at);
+        if (rest == ", unknown commit\n") return true;
+        if (rest.compare(0, 9, ", commit ") != 0 || rest.size() < 11 || rest.back() != '\n') return false;
+        for (std::size_t k = 9; k + 1 < rest.size(); ++k)
+            if (!std::isalnum(static_cast<unsigned char>(rest[k])) && rest[k] != '.' && rest[k] != '-') return false;
+        return true;
+    };
+    EXPECT_TRUE(semantic_version_and_commit(version.out)) << version.out;
+    EXPECT_FALSE(semantic_version_and_commit("korvo 1.0, commit abc\n"));
+    EXPECT_FALSE(semantic_version_and_commit("korvo 1.0.0 commit abc\n"));
     const ProgramRun unknown = korvo_run("--frobnicate", scratch, no_display);
     EXPECT_EQ(unknown.code, 2);
     EXPECT_NE(unknown.err.find("korvo: unknown option \"--frobnicate\""), std::string::npos) << unknown.err;
