@@ -21,8 +21,10 @@ double ratio(const CurvePoint& point) {
 double deviator(const CurvePoint& point) {
     return point.s1 - point.s3;
 }
+// Two of the three principal stresses are the cell pressure: the minor
+// ones in compression, the major ones in extension.
 double mean_effective(const CurvePoint& point) {
-    return (point.s1 + 2.0 * point.s3) / 3.0;
+    return point.extension ? (2.0 * point.s1 + point.s3) / 3.0 : (point.s1 + 2.0 * point.s3) / 3.0;
 }
 
 // Mean of f over the rows i - half .. i + half that exist.
@@ -94,6 +96,7 @@ std::vector<CurvePoint> measured_curve(const KorvoState& state) {
             // angle mobilised in extension.
             point.e1 = -d[5] + 0.0;
             std::swap(point.s1, point.s3);
+            point.extension = true;
         }
         curve.push_back(point);
     }
