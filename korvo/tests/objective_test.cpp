@@ -156,6 +156,19 @@ TEST_F(Objective, EverySimulatedRowOfACurveMeetsItsFirstMeasuredRowAtOrAbove) {
         }
         EXPECT_EQ(partners, c.partners) << c.curve;
     }
+    // An extension test's strains fall: the same rule on their magnitudes.
+    s.lab_test = korvo::LabTest::extension;
+    for (int j = 1; j <= 7; ++j) s.Data[static_cast<std::size_t>(j)][5] = -measured[j - 1];
+    s.maxResults = 0;
+    const std::vector<double> extension = {-0.7, -0.2, -1.5, -5.0};
+    for (std::size_t g = 0; g < extension.size(); ++g)
+        simulated(static_cast<int>(g) + 1, extension[g], 0.0, 0.0, 0.0, 0.0);
+    const korvo::ObjectiveResult r = korvo::compute_objective(s);
+    std::vector<int> partners(extension.size(), 0);
+    for (int m = 0; m < r.pair_count; ++m)
+        partners[static_cast<std::size_t>(r.pairs[static_cast<std::size_t>(m)].simulated - 1)] =
+            r.pairs[static_cast<std::size_t>(m)].experimental;
+    EXPECT_EQ(partners, (std::vector<int>{4, 2, 6, 0})) << "extension";
 }
 
 TEST_F(Objective, UnpairedRowsStillCountInTheDivisorAndAPerfectFitScoresOne) {
