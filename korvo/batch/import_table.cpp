@@ -17,10 +17,10 @@ namespace korvo {
 
 namespace {
 
-enum Quantity { eps1, epsv, q, p, p_eff, sigma1, sigma3, sigma1_eff, sigma3_eff, u, quantity_count };
+enum Quantity { eps1, epsv, q, p, p_eff, sigma1, sigma3, sigma1_eff, sigma3_eff, u, void_ratio, quantity_count };
 
 constexpr const char* quantity_names[quantity_count] = {"eps1",   "epsv",   "q",       "p",       "p'",
-                                                        "sigma1", "sigma3", "sigma1'", "sigma3'", "u"};
+                                                        "sigma1", "sigma3", "sigma1'", "sigma3'", "u",     "e"};
 constexpr const char* quantity_meanings[quantity_count] = {"axial strain [%]",
                                                            "volumetric strain [%]",
                                                            "deviator [kPa]",
@@ -30,7 +30,8 @@ constexpr const char* quantity_meanings[quantity_count] = {"axial strain [%]",
                                                            "cell pressure [kPa]",
                                                            "effective axial stress [kPa]",
                                                            "effective cell pressure [kPa]",
-                                                           "pore pressure [kPa]"};
+                                                           "pore pressure [kPa]",
+                                                           "void ratio [-]"};
 
 // Headings as laboratories write them, after normalise().
 struct Alias {
@@ -38,6 +39,10 @@ struct Alias {
     const char* heading;
 };
 constexpr Alias aliases[] = {
+    // The void ratio e (not in %, whatever a heading's unit says): the
+    // state of the specimen at the start of shearing is its first row's.
+    {void_ratio, "voidratio"},
+    {void_ratio, "voidratioe"},
     {eps1, "eps1"},
     {eps1, "epsa"},
     {eps1, "ea"},
@@ -302,6 +307,7 @@ std::string import_table(const ImportRequest& request, std::string& report) {
             int line = 0;
             double off = 0.0, given = 0.0, expected = 0.0, u = 0.0;
         } mean_check;
+        std::optional<double> void_ratio_first_row;
         for (std::size_t i = first_row; i < lines.size(); ++i) {
             const std::vector<std::string> cells = split_cells(lines[i].text, delimiter);
             if (!has_number(cells, delimiter)) continue; // units line, empty line, remark
@@ -319,7 +325,8 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                 const bool strain = k == eps1 || k == epsv;
                 // A pore pressure is a pressure in either sign convention.
                 values[static_cast<std::size_t>(k)] =
-                    *value * (strain ? strain_factor : stress_factor) * (k == u ? 1.0 : sign);
+                    k == void_ratio ? *value
+                                    : *value * (strain ? strain_factor : stress_factor) * (k == u ? 1.0 : sign);
             }
             resolve(values);
             if (!values[u]) {
@@ -343,10 +350,15 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                     if (std::fabs(off) > std::fabs(mean_check.off))
                         mean_check = {mean, line, off, *values[mean], expected, *values[u]};
                 }
+            if (rows.empty() && values[void_ratio]) void_ratio_first_row = values[void_ratio];
             rows.push_back({line, MeasuredRow{*values[u], values[epsv] ? *values[epsv] : 0.0, *values[eps1],
                                               *values[sigma1], *values[sigma3]}});
         }
         if (rows.empty()) fail_file(path, "no row of numbers after the heading line");
+        if (void_ratio_first_row && !(*void_ratio_first_row > 0.0 && *void_ratio_first_row < 5.0))
+            fail_at(path, rows.front().line,
+                    column_label(headings, column[void_ratio]) + ": the void ratio " +
+                        readable(*void_ratio_first_row) + " of the first row is not a void ratio (0 < e < 5)");
 
         RowsSource source{path, column_label(headings, column[eps1]),
                           column[sigma3] >= 0 ? column_label(headings, column[sigma3])
@@ -366,7 +378,8 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         std::vector<MeasuredRow> measured;
         measured.reserve(rows.size());
         for (const TableRow& row : rows) measured.push_back(row.values);
-        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, measured);
+        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, measured,
+                                void_ratio_first_row ? *void_ratio_first_row : 0.0);
 
         report = "Imported " + std::to_string(rows.size()) + " rows of " + path + " into " + request.out_path;
         if (rows.size() != rows_read) report += " (" + std::to_string(rows_read) + " rows read)";
@@ -404,6 +417,9 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         report += "\n  first row: sigma3 " + readable(rows.front().values.s3) + " kPa, u " +
                   readable(rows.front().values.u) + " kPa; last axial strain " +
                   readable(rows.back().values.e1) + " %";
+        if (void_ratio_first_row)
+            report += "\n  void ratio at the start of shearing e0 " + readable(*void_ratio_first_row) +
+                      " (first row), recorded on line 1";
         report += column[epsv] >= 0 ? "\n  volumetric strain in column 4"
                                     : "\n  no volumetric strain (column 4 is 0)";
         report += "\n";

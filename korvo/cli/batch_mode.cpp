@@ -335,7 +335,8 @@ int run_batch(const BatchArguments& args) {
 
     int code = 0;
     if (args.best) {
-        print_best_values(events.last_.objective, events.last_.parameters.data());
+        print_best_values(events.last_.objective, events.last_.parameters.data(),
+                          static_cast<int>(events.last_.parameters.size()));
         // The run failed when the solver did; a poor fit is a result.
         if (korvo.first_failure().empty()) {
             if (test_count == 1) std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());

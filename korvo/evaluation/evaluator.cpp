@@ -11,8 +11,11 @@
 #include "test_kind.h"
 #include "volumetric_strain.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace korvo {
 
@@ -119,14 +122,29 @@ std::size_t Evaluator::submit(const ParameterSet& values, int slot, const std::s
     return queue_.back()->id;
 }
 
+void Evaluator::set_candidate_values(KorvoState& s, const ParameterSet& values) const {
+    const int count = std::clamp(options_.parameter_count, material_values, max_parameters);
+    for (int v = 0; v < count; ++v)
+        s.FEMActiveData[static_cast<std::size_t>(v + 2)] = values[static_cast<std::size_t>(v)];
+    s.FEMActiveCount = count;
+}
+
 void Evaluator::launch(Run& run, const Candidate& candidate) {
     KorvoState& s = *tests_[run.test];
-    for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
+    set_candidate_values(s, candidate.values);
     run.launched = true;
     run.started = clock_.now_seconds();
     if (!candidate.full && serving() && !options_.in_place) {
         if (SolverServer* server = server_for(run.test)) {
-            server->send(candidate.values);
+            if (s.FEMActiveCount > material_values) {
+                std::vector<double> line(candidate.values.begin(), candidate.values.begin() + material_values);
+                for (double v : trial_optional_values(s)) line.push_back(v);
+                server->send(line);
+            } else {
+                std::array<double, material_values> line{};
+                std::copy(candidate.values.begin(), candidate.values.begin() + material_values, line.begin());
+                server->send(line);
+            }
             run.server = server;
             run.pending = true;
             return;
@@ -208,7 +226,7 @@ void Evaluator::poll() {
 
 void Evaluator::read(Run& run, const Candidate& candidate) {
     KorvoState& s = *tests_[run.test];
-    for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
+    set_candidate_values(s, candidate.values);
     const std::string name = who(candidate, run.test);
     std::string trouble = run.trouble.empty() ? std::string() : name + ": " + run.trouble;
     const SolverOutputs outputs = solver_outputs(s.names, run.folder);
@@ -351,6 +369,9 @@ void Evaluator::remove_job_folders() {
 
 std::unique_ptr<Evaluator> batch_evaluator(std::vector<KorvoState*> tests, ProcessLauncher& launcher,
                                            Clock& clock, EvaluatorOptions options) {
+    // The GA file says how many values a candidate carries.
+    if (!tests.empty() && tests.front()->NVariabs > options.parameter_count)
+        options.parameter_count = std::min(tests.front()->NVariabs, max_parameters);
     auto evaluator =
         std::make_unique<Evaluator>(launcher, clock, std::move(options), [](const std::string& text) {
             std::fprintf(stderr, "korvo: warning: %s\n", text.c_str());

@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace korvo {
 
@@ -25,6 +28,20 @@ void read_real(textio::TextScanner& scan, const std::string& path, const char* w
     if (result == textio::Scan::ok && !std::isfinite(value))
         fail_at(path, scan.line(), std::string("expected a finite number for ") + what);
     if (result == textio::Scan::end) fail_at(path, scan.line(), std::string("file ends before ") + what);
+}
+
+// The "e0=<void ratio>" word of line 1's rest, or 0 when it holds none.
+double void_ratio_word(const std::string& rest, const std::string& path) {
+    std::istringstream words(rest);
+    for (std::string word; words >> word;) {
+        if (word.rfind("e0=", 0) != 0) continue;
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str() + 3, &end);
+        if (end == word.c_str() + 3 || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
+            fail_at(path, 1, "\"" + word + "\": the void ratio e0 must be a number above 0");
+        return value;
+    }
+    return 0.0;
 }
 
 void raise_max(double& current, double value) {
@@ -44,7 +61,9 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     // Strains are displacements over the height: without a height every
     // simulated strain would be infinite.
     if (!(s.h > 0.0)) fail_at(path, 1, "the specimen height must be positive");
-    scan.skip_line();
+    char rest[256];
+    scan.read_line(rest, sizeof rest);
+    s.MeasuredVoidRatio = void_ratio_word(rest, path);
     scan.skip_line();
 
     s.max.fill(0.0);
@@ -85,9 +104,19 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     s.maxData = n;
 }
 
+double recorded_void_ratio(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail_file(path, std::string("cannot open: ") + std::strerror(errno));
+    std::string line;
+    std::getline(in, line);
+    return void_ratio_word(line, path);
+}
+
 void write_experimental_file(const std::string& path, double height_mm, double radius_mm,
-                             const std::vector<MeasuredRow>& rows) {
-    std::string text = "h=" + shortest(height_mm) + " r=" + shortest(radius_mm) + "\n";
+                             const std::vector<MeasuredRow>& rows, double void_ratio) {
+    std::string text = "h=" + shortest(height_mm) + " r=" + shortest(radius_mm);
+    if (void_ratio > 0.0) text += " e0=" + shortest(void_ratio);
+    text += "\n";
     text += "c1 c2 u ev[%] e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
     for (const MeasuredRow& row : rows) {
         double columns[data_columns + 1] = {};

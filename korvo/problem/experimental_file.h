@@ -1,6 +1,8 @@
 // The measured triaxial test, "<name>.exp.txt":
 //   line 1  two label characters, height h, three label characters, radius r
-//           ("h=76.0 r=19.0"); the rest of the line is ignored
+//           ("h=76.0 r=19.0"); the rest of the line is ignored by the reader
+//           of the rows, except a word "e0=<void ratio>" that records the
+//           specimen's void ratio at the start of shearing
 //   line 2  column heads, ignored
 //   then    one row of 15 reals per line to the end of the file; empty and
 //           blank lines are skipped, numbers after the 15th are ignored
@@ -17,7 +19,7 @@
 
 namespace korvo {
 
-// Fills Data, maxData, h, r and max[1..8], one row per line. Raises
+// Fills Data, maxData, h, r, MeasuredVoidRatio and max[1..8], one row per line. Raises
 // KorvoError naming the file and line on a line with fewer than 15 numbers
 // (with the count found), a value that is not a finite number, a row beyond
 // 5000, or a file without any row.
@@ -33,7 +35,13 @@ struct MeasuredRow {
 // then the 15 columns of each row (the unused ones 0) with 17 significant
 // digits, so that strains read back bit for bit. Written to path + ".tmp"
 // and renamed into place; raises KorvoError naming the file on failure.
+// A void ratio above 0 goes onto line 1 as "e0=..."; 0: none recorded.
 void write_experimental_file(const std::string& path, double height_mm, double radius_mm,
-                             const std::vector<MeasuredRow>& rows);
+                             const std::vector<MeasuredRow>& rows, double void_ratio = 0.0);
+
+// The void ratio line 1 records ("e0=..."), or 0 when it records none.
+// Raises KorvoError naming the file when "e0=" is followed by no positive
+// number.
+double recorded_void_ratio(const std::string& path);
 
 } // namespace korvo

@@ -278,7 +278,7 @@ void Korvo::finish_identification(const std::string& done_text) {
         // best file is the best candidate of the whole identification.
         try {
             const BestRecord best = read_best_file(s.names.BestName);
-            if (best.values == material_values) {
+            if (best.values >= material_values) {
                 best_objective_ = best.objective;
                 for (int i = 0; i < material_values; ++i)
                     best_parameters_[static_cast<std::size_t>(i)] =

@@ -183,7 +183,7 @@ void WorkbenchWindow::scored(const Evaluation& evaluation) {
         refresh_charts();
         return;
     }
-    if (evaluation.objective > shown_objective_ && evaluation.parameters.size() == material_values) {
+    if (evaluation.objective > shown_objective_ && evaluation.parameters.size() >= material_values) {
         shown_objective_ = evaluation.objective;
         std::copy(evaluation.parameters.begin(), evaluation.parameters.end(), shown_.begin());
     }
