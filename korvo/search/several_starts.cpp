@@ -6,6 +6,7 @@
 #include "engine_files.h"
 #include "evaluator.h"
 #include "identifiability_run.h"
+#include "joint_summary.h"
 #include "korvo_error.h"
 #include "number_text.h"
 #include "parameter_names.h"
@@ -490,6 +491,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
             }
         }
         runner.remove_job_folders();
+        if (tests.size() > 1) print_joint_summary(options);
         return 0;
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());

@@ -116,7 +116,7 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
     // A best file of an earlier identification: its best record.
     try {
         const BestRecord best = read_best_file(logic_->state().names.BestName);
-        if (best.values == material_values) {
+        if (best.values >= material_values) {
             for (int i = 0; i < material_values; ++i)
                 shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
             shown_objective_ = best.objective;

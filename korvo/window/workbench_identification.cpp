@@ -154,7 +154,7 @@ void WorkbenchWindow::steps_ended(int code, const QString& what) {
     // The identification's answer: the best file's last record.
     try {
         const BestRecord best = read_best_file(logic_->state().names.BestName);
-        if (best.values == material_values) {
+        if (best.values >= material_values) {
             for (int i = 0; i < material_values; ++i)
                 shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
             shown_objective_ = best.objective;
