@@ -385,7 +385,11 @@ bool SolverServer::parse_answer() {
 }
 
 const ServedAnswer& SolverServer::evaluate(const std::array<double, material_values>& values) {
-    send(values);
+    return evaluate(std::vector<double>(values.begin(), values.end()));
+}
+
+const ServedAnswer& SolverServer::evaluate(const std::vector<double>& line_values) {
+    send(line_values);
     while (!collect(now())) {
         const double left =
             options_.timeout_seconds > 0.0 ? options_.timeout_seconds - (now() - sent_at_) : 3600.0;

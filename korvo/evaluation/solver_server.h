@@ -88,6 +88,7 @@ class SolverServer {
 
     // send(), then wait for the answer (up to the time limit).
     const ServedAnswer& evaluate(const std::array<double, material_values>& values);
+    const ServedAnswer& evaluate(const std::vector<double>& line_values);
 
     // How many servers were started (1 plus the restarts).
     int starts() const { return starts_; }
