@@ -76,6 +76,21 @@ Scan TextScanner::skip_word() {
     return Scan::ok;
 }
 
+std::size_t TextScanner::read_word(char* buf, std::size_t cap) {
+    skip_blanks();
+    std::size_t length = 0;
+    for (int c = get(); c != EOF; c = get()) {
+        if (is_blank(c)) {
+            unget(c);
+            break;
+        }
+        if (length + 1 < cap) buf[length] = static_cast<char>(c);
+        ++length;
+    }
+    if (cap > 0) buf[length < cap ? length : cap - 1] = '\0';
+    return length;
+}
+
 bool TextScanner::skip_chars(int n) {
     for (int i = 0; i < n; ++i) {
         if (get() == EOF) return false;

@@ -39,6 +39,11 @@ class TextScanner {
     // %*s: skip blanks, then one run of non-blank characters.
     Scan skip_word();
 
+    // Skip blanks, then consume one run of non-blank characters and copy it
+    // into buf (truncated to cap - 1 characters, always terminated). Returns
+    // the length of the whole run, 0 when the file ends first.
+    std::size_t read_word(char* buf, std::size_t cap);
+
     // Skip blanks only (line ends included).
     void skip_blanks();
 

@@ -2,6 +2,7 @@
 
 #include "build_version.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "environment_file.h"
 #include "fitness.h"
 #include "parameter_file.h"
+#include "replacement_file.h"
 #include "reports.h"
 #include "reproduction.h"
 #include "run_files.h"
@@ -68,15 +70,40 @@ void Fail(const RunFiles& files, const char* step, const Diagnostic& why, std::F
     if (!why.empty()) std::fprintf(err, "dorn: %s\n", why.text);
 }
 
-// Scores the generation whose objectives were just read; false only when
-// the best file cannot be appended to.
-bool EvaluateGeneration(EngineState& s, const RunFiles& files) {
-    const int best = ObjectiveStatistics(s);
-    s.BestOfGen = s.pop[best];
+// The outputs of one run, written to temporaries and renamed into place
+// together at its end (replacement_file.h).
+struct RunOutputs {
+    ReplacementFile best, statistics, phenotypes, environment;
+
+    // Every temporary removed, the previous files left as they were; done
+    // before the failure is reported, so that the space the temporaries took
+    // is free again for the status line and the reason.
+    void abandon() {
+        AbandonReplacement(best);
+        AbandonReplacement(statistics);
+        AbandonReplacement(phenotypes);
+        AbandonReplacement(environment);
+    }
+};
+
+// "<path>: cannot <what>: <reason>", the reason from the file's errno.
+void SetWriteFailure(Diagnostic& why, const ReplacementFile& file, const char* path, const char* what) {
+    why.set("%s: cannot %s: %s", path, what,
+            file.error != 0 ? std::strerror(file.error) : "the write or the close failed");
+}
+
+// Scores the generation whose objectives were just read; a new best is
+// written to the best file's temporary. False only when that cannot be
+// written.
+bool EvaluateGeneration(EngineState& s, const RunFiles& files, ReplacementFile& best) {
+    const int best_index = ObjectiveStatistics(s);
+    s.BestOfGen = s.pop[best_index];
     if (s.objective_stats.MaxObjective > s.BestObjective) {
         s.BestObjective = s.objective_stats.MaxObjective;
         s.DIauto = 0;
-        if (!SaveBest(s, files.best)) return false;
+        if (!BeginAppending(best, files.best)) return false;
+        WriteBest(s, best.file);
+        if (!FinishWriting(best)) return false;
     } else {
         ++s.DIauto;
     }
@@ -88,7 +115,7 @@ bool EvaluateGeneration(EngineState& s, const RunFiles& files) {
     return true;
 }
 
-void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, std::FILE* err) {
+void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, RunOutputs& out, std::FILE* err) {
     Diagnostic why;
     if (GetGlobalParams(s, files.parameters, why) != ParamsResult::ok) {
         Fail(files, "GetGlobalParams:", why, err);
@@ -128,8 +155,9 @@ void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, std::FILE
             // and the generation number does not advance.
             s.DImpact = s.params.DIperiod;
             --s.IterGA;
-        } else if (!EvaluateGeneration(s, files)) {
-            why.set("%s: cannot append to the best file", files.best);
+        } else if (!EvaluateGeneration(s, files, out.best)) {
+            SetWriteFailure(why, out.best, files.best, "append to the best file");
+            out.abandon();
             Fail(files, "SaveBest:", why, err);
             return;
         }
@@ -138,48 +166,66 @@ void Run(const CommandLine& cl, const RunFiles& files, EngineState& s, std::FILE
 
     DecodeAll(s);
     if (!PrepareCalcList(s)) {
+        out.abandon();
         why.set("an individual was left without an evaluation in the candidate list");
         Fail(files, "PrepareCalcList:", why, err);
         return;
     }
-    // Opened before any output is replaced, so that a statistics file that
-    // cannot be written stops the run while every file is still as it was.
-    // A statistics file that this run creates is removed again when a later
-    // step fails, so that a failed run leaves no empty report behind.
-    std::FILE* probe = std::fopen(files.statistics, "r");
-    const bool statistics_existed = probe != nullptr;
-    if (probe != nullptr) std::fclose(probe);
-    std::FILE* statistics = std::fopen(files.statistics, "a");
-    const auto drop_new_statistics = [&] {
-        std::fclose(statistics);
-        if (!statistics_existed) std::remove(files.statistics);
+    // Every output is written in full before any is replaced: a step that
+    // fails leaves all of them as the previous run left them.
+    const auto failed = [&](const ReplacementFile& file, const char* path, const char* what,
+                            const char* step) {
+        SetWriteFailure(why, file, path, what);
+        out.abandon();
+        Fail(files, step, why, err);
     };
-    if (statistics == nullptr) {
-        why.set("%s: cannot open the statistics file for appending", files.statistics);
-        Fail(files, "SaveStatistics:", why, err);
+    if (!BeginReplacement(out.phenotypes, files.phenotypes)) {
+        failed(out.phenotypes, files.phenotypes, "write the phenotype file", "SavePhenots:");
         return;
     }
-    if (!SavePhenots(s, files.phenotypes)) {
-        drop_new_statistics();
-        why.set("%s: cannot write the phenotype file", files.phenotypes);
-        Fail(files, "SavePhenots:", why, err);
+    WritePhenots(s, out.phenotypes.file); // a failed write shows when the file is finished
+    if (!FinishWriting(out.phenotypes)) {
+        failed(out.phenotypes, files.phenotypes, "write the phenotype file", "SavePhenots:");
         return;
     }
-    if (!SaveEnvironment(s, files.environment)) {
-        drop_new_statistics();
-        why.set("%s: cannot write the environment file", files.environment);
-        Fail(files, "SaveEnvironment:", why, err);
+    if (!BeginReplacement(out.environment, files.environment)) {
+        failed(out.environment, files.environment, "write the environment file", "SaveEnvironment:");
         return;
     }
-    WriteStatistics(s, statistics);
-    const bool statistics_failed = std::ferror(statistics) != 0;
-    if (std::fclose(statistics) != 0 || statistics_failed) {
-        why.set("%s: cannot write the statistics line", files.statistics);
-        Fail(files, "SaveStatistics:", why, err);
+    WriteEnvironment(s, out.environment.file);
+    if (!FinishWriting(out.environment)) {
+        failed(out.environment, files.environment, "write the environment file", "SaveEnvironment:");
         return;
+    }
+    if (!BeginAppending(out.statistics, files.statistics)) {
+        failed(out.statistics, files.statistics, "append to the statistics file", "SaveStatistics:");
+        return;
+    }
+    WriteStatistics(s, out.statistics.file);
+    if (!FinishWriting(out.statistics)) {
+        failed(out.statistics, files.statistics, "write the statistics line", "SaveStatistics:");
+        return;
+    }
+    // Renames need no free space. The environment goes last: until it is in
+    // place the coordinator takes the run for one that did not end.
+    struct {
+        ReplacementFile* file;
+        const char* path;
+        const char* step;
+    } const renames[] = {{&out.best, files.best, "SaveBest:"},
+                         {&out.statistics, files.statistics, "SaveStatistics:"},
+                         {&out.phenotypes, files.phenotypes, "SavePhenots:"},
+                         {&out.environment, files.environment, "SaveEnvironment:"}};
+    for (const auto& r : renames) {
+        if (!r.file->written) continue; // no new best
+        if (!CommitReplacement(*r.file)) {
+            failed(*r.file, r.path, "replace it with its new text", r.step);
+            return;
+        }
     }
     if (!WriteStatus(files.status, status_ok, "Program:")) {
-        std::fprintf(err, "dorn: %s: cannot write the status line \"Program: OK\"\n", files.status);
+        std::fprintf(err, "dorn: %s: cannot write the status line \"Program: OK\": %s\n", files.status,
+                     std::strerror(errno));
     }
 }
 
@@ -216,7 +262,8 @@ int RunEngine(int argc, const char* const* argv, EngineState& s, std::FILE* out,
         std::fprintf(err, "dorn: %s: cannot write the status file; nothing was changed\n", files.status);
         return 0;
     }
-    Run(cl, files, s, err);
+    RunOutputs outputs;
+    Run(cl, files, s, outputs, err);
     return 0;
 }
 

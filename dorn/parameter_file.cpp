@@ -1,6 +1,9 @@
 #include "parameter_file.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "text_scanner.h"
 
@@ -14,19 +17,87 @@ void SkipWords(TextScanner& in, int count) {
     for (int i = 0; i < count; ++i) in.skip_word();
 }
 
-// "%*s %hu": a label, then a 16-bit integer stored as its low byte. A number
-// that cannot be read leaves the field unchanged, as the C conversion does.
-void ReadCount(TextScanner& in, u8& field) {
-    in.skip_word();
-    long long value = 0;
-    if (in.read_integer(value) == textio::Scan::ok) field = static_cast<u8>(value & 0xff);
+// One "label value" line. The label is not compared (the file's own
+// spelling names the field in a message); the value must be one whole token
+// of the expected kind, so that a word or a misspelt number stops the run
+// with its line instead of shifting every value after it.
+struct Field {
+    char label[48] = {};
+    char value[64] = {};
+    int line = 0;
+};
+
+bool ReadField(TextScanner& in, const char* name, const char* expected, Field& f, Diagnostic& why) {
+    in.skip_blanks();
+    f.line = in.line();
+    if (in.read_word(f.label, sizeof f.label) == 0) {
+        why.set("%s: the file ends before %s", name, expected);
+        return false;
+    }
+    in.skip_blanks();
+    const int value_line = in.line();
+    const std::size_t length = in.read_word(f.value, sizeof f.value);
+    if (length == 0 || value_line != f.line) {
+        why.set("%s: line %d: %s has no value (%s)", name, f.line, f.label, expected);
+        return false;
+    }
+    if (length >= sizeof f.value) {
+        why.set("%s: line %d: %s: the value \"%s...\" is too long to be a number", name, f.line, f.label,
+                f.value);
+        return false;
+    }
+    return true;
 }
 
-// "%*s %lf": a label, then a real.
-void ReadReal(TextScanner& in, double& field) {
-    in.skip_word();
-    double value = 0.0;
-    if (in.read_double(value) == textio::Scan::ok) field = value;
+// A count read as a 16-bit value and kept in 8 bits (its low byte), as the
+// file's counts always were; low..high is the range of the kept value. A
+// value beyond 16 bits, or one whose low byte falls outside the range, is
+// refused with the value as written, so that the message never shows a
+// number the user did not write.
+bool ReadCount(TextScanner& in, const char* name, const char* expected, int low, int high, u8& field,
+               Diagnostic& why) {
+    Field f;
+    if (!ReadField(in, name, expected, f, why)) return false;
+    long long value = 0;
+    const char* end = f.value + std::strlen(f.value);
+    const char* digits = f.value[0] == '+' ? f.value + 1 : f.value;
+    const auto result = std::from_chars(digits, end, value);
+    if (result.ptr != end || digits == end) {
+        why.set("%s: line %d: %s: \"%s\" is not a whole number", name, f.line, f.label, f.value);
+        return false;
+    }
+    if (result.ec != std::errc() || value < 0 || value > 65535) {
+        why.set("%s: line %d: %s %s is not a count of 0..65535", name, f.line, f.label, f.value);
+        return false;
+    }
+    const int kept = static_cast<int>(value & 0xff);
+    if (kept < low || kept > high) {
+        if (kept == value) {
+            why.set("%s: line %d: %s %s is outside %d..%d", name, f.line, f.label, f.value, low, high);
+        } else {
+            why.set("%s: line %d: %s %s is kept in 8 bits as %d, outside %d..%d", name, f.line, f.label,
+                    f.value, kept, low, high);
+        }
+        return false;
+    }
+    field = static_cast<u8>(kept);
+    return true;
+}
+
+// A real, with the label's line and spelling kept for later checks.
+bool ReadReal(TextScanner& in, const char* name, const char* expected, double& field, Diagnostic& why,
+              Field* kept = nullptr) {
+    Field local;
+    Field& f = kept != nullptr ? *kept : local;
+    if (!ReadField(in, name, expected, f, why)) return false;
+    char* end = nullptr;
+    const double value = std::strtod(f.value, &end);
+    if (end == f.value || *end != '\0') {
+        why.set("%s: line %d: %s: \"%s\" is not a number", name, f.line, f.label, f.value);
+        return false;
+    }
+    field = value;
+    return true;
 }
 
 // Limits of the engine's fixed tables and of the operators that use them.
@@ -106,41 +177,56 @@ ParamsResult ReadGlobalParams(EngineState& s, std::FILE* file, const char* name,
     Parameters& p = s.params;
     u8 reserved_count = 0;
     double reserved_real = 0.0;
+    constexpr int any_count = 255;
 
     SkipWords(in, 3 + 3); // title line of three words, then three single-word lines
-    ReadCount(in, p.NVariabs);
-    if (p.NVariabs < 1 || p.NVariabs > max_variables) {
-        why.set("%s: NVariabs %d is outside 1..%d", name, p.NVariabs, max_variables);
+    if (!ReadCount(in, name, "NVariabs", 1, max_variables, p.NVariabs, why))
         return ParamsResult::out_of_range;
-    }
     for (int i = 0; i < p.NVariabs; ++i) {
-        ReadReal(in, s.var[i].Min);
-        ReadReal(in, s.var[i].Max);
-        ReadCount(in, s.var[i].Bits);
-        ReadCount(in, s.var[i].RandomBits);
+        char expected[64];
+        Field min, max;
+        Variable& v = s.var[i];
+        std::snprintf(expected, sizeof expected, "the Min of variable %d", i + 1);
+        if (!ReadReal(in, name, expected, v.Min, why, &min)) return ParamsResult::out_of_range;
+        std::snprintf(expected, sizeof expected, "the Max of variable %d", i + 1);
+        if (!ReadReal(in, name, expected, v.Max, why, &max)) return ParamsResult::out_of_range;
+        // An empty range would give every candidate the same value without a word.
+        if (v.Min > v.Max) {
+            why.set("%s: line %d: %s %s is above %s %s: variable %d has no range (Min must not exceed Max)",
+                    name, min.line, min.label, min.value, max.label, max.value, i + 1);
+            return ParamsResult::out_of_range;
+        }
+        std::snprintf(expected, sizeof expected, "the Bits of variable %d", i + 1);
+        if (!ReadCount(in, name, expected, 0, any_count, v.Bits, why)) return ParamsResult::out_of_range;
+        std::snprintf(expected, sizeof expected, "the RandomBits of variable %d", i + 1);
+        if (!ReadCount(in, name, expected, 0, any_count, v.RandomBits, why))
+            return ParamsResult::out_of_range;
     }
     SkipWords(in, 3);
-    ReadCount(in, p.PopSize);
-    ReadCount(in, p.Coding);
-    ReadReal(in, p.RadiusFactor);
-    ReadCount(in, reserved_count);
-    ReadCount(in, p.GACounterMax);
-    ReadCount(in, p.RemoveFailed);
+    const bool read = ReadCount(in, name, "PopSize", 2, max_population, p.PopSize, why) &&
+                      ReadCount(in, name, "Coding", 0, any_count, p.Coding, why) &&
+                      ReadReal(in, name, "RadiusFactor", p.RadiusFactor, why) &&
+                      ReadCount(in, name, "a reserved count", 0, any_count, reserved_count, why) &&
+                      ReadCount(in, name, "GenMax", 0, any_count, p.GACounterMax, why) &&
+                      ReadCount(in, name, "RemoveFailed", 0, any_count, p.RemoveFailed, why);
+    if (!read) return ParamsResult::out_of_range;
     SkipWords(in, 3);
-    ReadReal(in, p.PCross);
-    ReadReal(in, p.PMutation);
-    ReadReal(in, reserved_real);
+    if (!ReadReal(in, name, "PCross", p.PCross, why) || !ReadReal(in, name, "PMutation", p.PMutation, why) ||
+        !ReadReal(in, name, "a reserved real", reserved_real, why))
+        return ParamsResult::out_of_range;
     SkipWords(in, 3);
-    ReadReal(in, p.FMultiple);
-    ReadReal(in, p.GenGap);
-    ReadCount(in, p.Selection);
-    ReadCount(in, p.NXPoints);
-    ReadCount(in, p.Strategy);
-    ReadCount(in, p.DIperiod);
-    ReadCount(in, p.TelomerLength);
+    const bool selection = ReadReal(in, name, "FMultiple", p.FMultiple, why) &&
+                           ReadReal(in, name, "GenGap", p.GenGap, why) &&
+                           ReadCount(in, name, "Selection", 1, 4, p.Selection, why) &&
+                           ReadCount(in, name, "NXPoints", 0, max_cross_points, p.NXPoints, why) &&
+                           ReadCount(in, name, "Strategy", 0, 4, p.Strategy, why) &&
+                           ReadCount(in, name, "DIperiod", 0, any_count, p.DIperiod, why) &&
+                           ReadCount(in, name, "TelomerLength", 0, 254, p.TelomerLength, why);
+    if (!selection) return ParamsResult::out_of_range;
     SkipWords(in, 3);
-    ReadReal(in, p.AlphaShare);
-    ReadReal(in, p.SigmaShare);
+    if (!ReadReal(in, name, "AlphaShare", p.AlphaShare, why) ||
+        !ReadReal(in, name, "SigmaShare", p.SigmaShare, why))
+        return ParamsResult::out_of_range;
 
     return CheckLimits(s, name, why) ? ParamsResult::ok : ParamsResult::out_of_range;
 }

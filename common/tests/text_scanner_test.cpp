@@ -173,3 +173,26 @@ TEST(TextScanner, LongLinesAreTruncatedButConsumed) {
     EXPECT_STREQ(line, "next");
     EXPECT_FALSE(s.read_line(line, sizeof line));
 }
+
+// A word is a run of non-blank characters: CR ends it as a blank does, a
+// long one is cut to the buffer but consumed whole and its full length told.
+TEST(TextScanner, WordsAreReadWholeWithTheirLength) {
+    MemFile f("  PopSize\t100000000\r\nE_max abc\r\nlongwordlongword next");
+    TextScanner s(f.file);
+    char word[8];
+    EXPECT_EQ(s.read_word(word, sizeof word), 7u);
+    EXPECT_STREQ(word, "PopSize");
+    EXPECT_EQ(s.read_word(word, sizeof word), 9u); // cut to 7 characters
+    EXPECT_STREQ(word, "1000000");
+    EXPECT_EQ(s.line(), 1);
+    EXPECT_EQ(s.read_word(word, sizeof word), 5u);
+    EXPECT_STREQ(word, "E_max");
+    EXPECT_EQ(s.line(), 2);
+    EXPECT_EQ(s.read_word(word, sizeof word), 3u);
+    EXPECT_STREQ(word, "abc");
+    EXPECT_EQ(s.read_word(word, sizeof word), 16u);
+    EXPECT_EQ(s.read_word(word, sizeof word), 4u);
+    EXPECT_STREQ(word, "next");
+    EXPECT_EQ(s.read_word(word, sizeof word), 0u);
+    EXPECT_STREQ(word, "");
+}

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "coding.h"
@@ -147,6 +148,49 @@ TEST(ParameterFile, OutOfRangeValuesAreRejectedWithTheirName) {
     auto s = dorn_test::NewState();
     Diagnostic why;
     EXPECT_EQ(ReadParams(*s, ParameterFileText(edge), why), ParamsResult::ok) << why.text;
+}
+
+// A value that is not a number of its kind, or a count beyond 16 bits, is
+// refused with its line and the file's own label, instead of shifting the
+// fields after it; a count whose kept low byte is out of range is named as
+// written.
+TEST(ParameterFile, MalformedValuesAreNamedWithTheirLineAndLabel) {
+    struct Case {
+        const char* line;        // as ParameterFileText writes it
+        const char* replacement; // the user's line
+        const char* expected;
+    } cases[] = {
+        {"PopSize 10", "PopSize 100000000", "line 21: PopSize 100000000 is not a count of 0..65535"},
+        {"PopSize 10", "PopSize 256", "line 21: PopSize 256 is kept in 8 bits as 0, outside 2..100"},
+        {"PopSize 10", "PopSize 101", "line 21: PopSize 101 is outside 2..100"},
+        {"Max_2 10", "Max_2 abc", "line 11: Max_2: \"abc\" is not a number"},
+        {"Max_2 10", "Max_2 1O", "Max_2: \"1O\" is not a number"},
+        {"Min_1 0", "Min_1 12.5", "line 6: Min_1 12.5 is above Max_1 10: variable 1 has no range"},
+        {"Bits_3 8", "Bits_3 -8", "line 16: Bits_3 -8 is not a count of 0..65535"},
+        {"Bits_3 8", "Bits_3 8.5", "Bits_3: \"8.5\" is not a whole number"},
+        {"GACounter 40", "GACounter 70000", "GACounter 70000 is not a count of 0..65535"},
+        {"GACounter 40", "GACounter", "line 25: GACounter has no value (GenMax)"},
+        {"SigmaShare 0.1", "SigmaShare", "the file ends before SigmaShare"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        GaSettings g;
+        std::string text = ParameterFileText(g);
+        const std::size_t at = text.find(std::string(c.line) + "\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(c.line), c.replacement);
+        if (std::string(c.replacement) == "SigmaShare") text.resize(at); // the file ends at the label
+        auto s = dorn_test::NewState();
+        Diagnostic why;
+        EXPECT_EQ(ReadParams(*s, text, why), ParamsResult::out_of_range);
+        EXPECT_EQ(std::string(why.text).rfind("t.GA: ", 0), 0u) << why.text;
+        EXPECT_NE(std::string(why.text).find(c.expected), std::string::npos) << why.text;
+    }
+    GaSettings fixed; // Min equal to Max: a value held fixed, not an empty range
+    fixed.min = fixed.max = 4.0;
+    auto s = dorn_test::NewState();
+    Diagnostic why;
+    EXPECT_EQ(ReadParams(*s, ParameterFileText(fixed, "\r\n"), why), ParamsResult::ok) << why.text;
 }
 
 // A state after one "first" run: random population and placed windows.

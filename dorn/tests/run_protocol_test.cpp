@@ -320,12 +320,11 @@ TEST_F(RunProtocol, UnwritableOutputsStopTheRunBeforeAnythingChanges) {
         RunDorn({p, "next"});
         EXPECT_EQ(ReadText(p + ".ERR"), c.status) << c.blocked;
         auto after = Snapshot(scratch.path());
-        // Files of steps that come before the failing one: the status line; the
-        // best record, appended when the generation is scored; and the phenotype
-        // file, which is written before the environment.
+        // Only the status line changes: the best record, the phenotype file
+        // and the statistics line of a step before the failing one are
+        // written to temporaries that never replace their files.
         after.erase("t.ERR");
-        after.erase("t.best.txt");
-        if (std::string(c.blocked) == ".DORN.tmp") after.erase("t.PHT");
+        EXPECT_EQ(after.size(), before.size() - (before.count("t.ERR") ? 1 : 0)) << c.blocked;
         for (const auto& [name, text] : after) EXPECT_EQ(text, before.at(name)) << c.blocked << ": " << name;
         EXPECT_EQ(before.at("t.DORN"), ReadText(p + ".DORN")) << c.blocked;
     }

@@ -1,5 +1,6 @@
 #include "io/console_problems.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -37,13 +38,20 @@ void clear_read_problem() {
 }
 
 void report_unwritable(const char* file_name) {
+    const int reason = errno; // of the open, write or close that failed
     for (int i = 0; i < remembered_count; ++i) {
         if (std::strcmp(remembered[i], file_name) == 0) return;
     }
     if (remembered_count < remembered_capacity) {
         std::snprintf(remembered[remembered_count++], max_path, "%s", file_name);
     }
-    std::fprintf(console(), "Cannot create file %s\n", file_name);
+    // The reason tells a full disk ("No space left on device") from a
+    // folder that is missing or write-protected.
+    if (reason != 0) {
+        std::fprintf(console(), "Cannot create file %s: %s\n", file_name, std::strerror(reason));
+    } else {
+        std::fprintf(console(), "Cannot create file %s\n", file_name);
+    }
     std::fflush(console());
 }
 

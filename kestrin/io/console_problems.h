@@ -13,7 +13,8 @@ void set_read_problem(const char* format, ...) __attribute__((format(printf, 1, 
 const char* read_problem();
 void clear_read_problem();
 
-// Prints "Cannot create file <name>" unless this name was already reported.
+// Prints "Cannot create file <name>: <reason>" (the reason from errno, as the
+// failed open, write or close left it) unless this name was already reported.
 void report_unwritable(const char* file_name);
 
 } // namespace kestrin

@@ -198,8 +198,8 @@ TEST_F(ResultWriters, UncreatableFileIsReportedOnceAndTheRunGoesOn) {
     write_control("no/such/folder/t.CTR", 2);
     write_matlab("no/such/folder/t.matlab.txt");
     const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(console,
-              "Cannot create file no/such/folder/t.CTR\nCannot create file no/such/folder/t.matlab.txt\n");
+    EXPECT_EQ(console, "Cannot create file no/such/folder/t.CTR: No such file or directory\n"
+                       "Cannot create file no/such/folder/t.matlab.txt: No such file or directory\n");
 }
 
 TEST(RunFiles, DerivedNamesAndReportNumbers) {

@@ -35,6 +35,43 @@ std::string ordinal(int n) {
     return std::to_string(n) + suffix;
 }
 
+// A deviator this many times every other row's, and its neighbours', is a
+// fault of the measuring chain (a load cell's spike, a value keyed in kPa
+// where the column holds MPa), not soil: no sand triples its strength
+// between two readings and loses it again at the next.
+constexpr double spike_ratio = 3.0;
+
+// Refuses a single interior row whose deviator is a spike. The row is not
+// dropped: a measured file is what the laboratory recorded, and a spike
+// that is silently left out could hide a column read wrongly; one edit of
+// the table (remove or correct the row) is the user's to make.
+void check_deviator_spike(const RowsSource& source, const std::vector<TableRow>& rows) {
+    if (rows.size() < 3) return;
+    std::size_t highest = 0, second = 1;
+    if (std::fabs(deviator(rows[1])) > std::fabs(deviator(rows[0]))) std::swap(highest, second);
+    for (std::size_t i = 2; i < rows.size(); ++i) {
+        const double q = std::fabs(deviator(rows[i]));
+        if (q > std::fabs(deviator(rows[highest]))) {
+            second = highest;
+            highest = i;
+        } else if (q > std::fabs(deviator(rows[second]))) {
+            second = i;
+        }
+    }
+    if (highest == 0 || highest + 1 == rows.size()) return; // a spike has a row on each side
+    const double spike = std::fabs(deviator(rows[highest]));
+    const double others = std::fabs(deviator(rows[second]));
+    const double beside =
+        std::max(std::fabs(deviator(rows[highest - 1])), std::fabs(deviator(rows[highest + 1])));
+    if (spike > spike_ratio * others && spike > spike_ratio * beside && spike > 1.0)
+        fail_at(source.path, rows[highest].line,
+                "the deviator q = sigma1 - sigma3 is " + readable(deviator(rows[highest])) +
+                    " kPa here, more than " + readable(spike_ratio) + " times that of any other row (" +
+                    readable(others) +
+                    " kPa at most): a spike of the measuring chain, not of the soil. "
+                    "Remove or correct this row; first estimates and ranges would be read from it");
+}
+
 } // namespace
 
 void check_signs(const RowsSource& source, const std::vector<TableRow>& rows, bool signs_changed) {
@@ -95,6 +132,16 @@ void check_compression_test(const RowsSource& source, const std::vector<TableRow
                             bool strain_unit_given) {
     const TableRow& first = rows.front();
     const TableRow& last = rows.back();
+    const auto [least, most] =
+        std::minmax_element(rows.begin(), rows.end(),
+                            [](const TableRow& a, const TableRow& b) { return a.values.e1 < b.values.e1; });
+    if (rows.size() > 1 && most->values.e1 - least->values.e1 <= strain_jitter_absolute)
+        fail_at(source.path, last.line,
+                source.strain_column + ": the axial strain never moves (" + readable(first.values.e1) +
+                    " % from line " + std::to_string(first.line) +
+                    " to here): no shearing was recorded in "
+                    "this column; if another column holds the axial strain, name it with --map eps1=HEADING");
+    check_deviator_spike(source, rows);
     if (last.values.e1 < first.values.e1 - strain_jitter_absolute)
         fail_at(source.path, last.line,
                 source.strain_column + ": the axial strain falls from " + readable(first.values.e1) +
@@ -189,6 +236,13 @@ std::string thin_rows(const RowsSource& source, std::vector<TableRow>& rows, con
         bool saturated = false;
         double wide = (last - first) / static_cast<double>(places - 1), narrow = 0.5 * finest;
         keep = select(wide);
+        // The search below keeps the finest spacing that fits, so its wide end
+        // must fit: where each strain of that spacing finds a row of its own
+        // (a record dense everywhere), it does not yet.
+        for (int widening = 0; widening < 200 && keep.size() + 1 > places; ++widening) {
+            wide *= 1.25;
+            keep = select(wide);
+        }
         if (wide > narrow && select(narrow).size() + 1 <= places) {
             wide = narrow;
             keep = select(narrow);
@@ -213,6 +267,12 @@ std::string thin_rows(const RowsSource& source, std::vector<TableRow>& rows, con
     keep.push_back(count - 1);
     std::sort(keep.begin(), keep.end());
     keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    // Only a step the user chose can leave too many rows; the other ways
+    // fit the limit by construction.
+    if (keep.size() > static_cast<std::size_t>(limit) && how.mode != Thinning::Mode::every)
+        fail_file(source.path, "thinning " + std::to_string(count) + " rows left " +
+                                   std::to_string(keep.size()) + ", more than the " + std::to_string(limit) +
+                                   " a measured file holds; give --every N");
     if (keep.size() > static_cast<std::size_t>(limit))
         fail_file(source.path, "--every " + std::to_string(how.n) + " leaves " + std::to_string(keep.size()) +
                                    " of " + std::to_string(count) + " rows, more than the " +

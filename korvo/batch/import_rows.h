@@ -18,12 +18,8 @@ struct TableRow {
     MeasuredRow values;
 };
 
-// A backward step of axial strain up to this much is a logger's jitter
-// (the displacement transducer read against a stiff load frame): the row is
-// dropped. Tolerance in % strain: the larger of an absolute 0.01 % and 0.5 %
-// of the axial strain reached so far.
-constexpr double strain_jitter_absolute = 0.01;
-constexpr double strain_jitter_relative = 0.005;
+// A backward step of axial strain up to the logger's jitter
+// (strain_jitter_absolute, strain_jitter_relative) is dropped.
 
 // Text naming the table and the axial-strain column for messages:
 // `path` and `column` ("column 1 \"eps1\"").
@@ -39,9 +35,11 @@ struct RowsSource {
 void check_signs(const RowsSource& source, const std::vector<TableRow>& rows, bool signs_changed);
 
 // Refuses (KorvoError with file, line and column) a table that is not a
-// triaxial compression test as this program takes it: axial strain that
-// ends below its first value (an extension test), a deviator negative at
-// its peak, a last axial strain below 0.5 % unless `strain_unit_given` (a
+// triaxial compression test as this program takes it: an axial strain that
+// never moves, a single row whose deviator is more than three times every
+// other row's (a spike of the measuring chain), axial strain that ends
+// below its first value (an extension test), a deviator negative at its
+// peak, a last axial strain below 0.5 % unless `strain_unit_given` (a
 // fraction read as %).
 void check_compression_test(const RowsSource& source, const std::vector<TableRow>& rows,
                             bool strain_unit_given);

@@ -309,9 +309,18 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         } mean_check;
         std::optional<double> void_ratio_first_row;
         for (std::size_t i = first_row; i < lines.size(); ++i) {
-            const std::vector<std::string> cells = split_cells(lines[i].text, delimiter);
+            std::vector<std::string> cells = split_cells(lines[i].text, delimiter);
             if (!has_number(cells, delimiter)) continue; // units line, empty line, remark
             const int line = lines[i].number;
+            // A cell beyond the last heading belongs to no column: a row that
+            // slipped (a separator too many, or a value written twice) would
+            // put its values under the wrong headings.
+            drop_trailing_empty(cells);
+            if (cells.size() > headings.size())
+                fail_at(path, line,
+                        std::to_string(cells.size()) + " cells under " + std::to_string(headings.size()) +
+                            " headings (line " + std::to_string(heading_line) + "): the cell \"" +
+                            cells[headings.size()] + "\" has no column; mend the row");
             Values values;
             for (int k = 0; k < quantity_count; ++k) {
                 const int c = column[static_cast<std::size_t>(k)];

@@ -84,6 +84,45 @@ std::string series_mismatch(const std::vector<const KorvoState*>& tests) {
 
 namespace {
 
+// The largest measured pore pressure [kPa] (column 3) and its row.
+std::pair<double, int> largest_pore_pressure(const KorvoState& s) {
+    double largest = 0.0;
+    int row = 0;
+    for (int j = 1; j <= s.maxData; ++j)
+        if (std::fabs(s.Data[static_cast<std::size_t>(j)][3]) > std::fabs(largest)) {
+            largest = s.Data[static_cast<std::size_t>(j)][3];
+            row = j;
+        }
+    return {largest, row};
+}
+
+} // namespace
+
+std::string series_drainage_mismatch(const std::vector<const KorvoState*>& tests) {
+    // A drained test carries no pore pressure; an undrained one builds up a
+    // share of its peak deviator.
+    constexpr double measured_share = 0.01;
+    const KorvoState* drained = nullptr;
+    const KorvoState* undrained = nullptr;
+    double pressure = 0.0;
+    for (const KorvoState* test : tests) {
+        const double u = largest_pore_pressure(*test).first;
+        if (std::fabs(u) > measured_share * std::fabs(peak_deviator(*test))) {
+            if (undrained == nullptr) undrained = test, pressure = u;
+        } else if (drained == nullptr) {
+            drained = test;
+        }
+    }
+    if (drained == nullptr || undrained == nullptr) return std::string();
+    return undrained->names.FullProbName + " is undrained (its pore pressure reaches " + fixed(pressure, 1) +
+           " kPa) and " + drained->names.FullProbName +
+           " drained (no pore pressure): one parameter set gives both the same pore-fluid stiffness Kw, so "
+           "one of them would be simulated under the wrong drainage. Identify them jointly with --effective "
+           "(effective stresses), or each series of one drainage on its own";
+}
+
+namespace {
+
 // The identification's identifiability file is kept: the run of the best
 // candidate writes its own beside it.
 std::string identifiability_suffix(const SeriesBatchOptions& options) {

@@ -53,6 +53,14 @@ struct SeriesBatchOptions {
 // naming the files.
 std::string series_mismatch(const std::vector<const KorvoState*>& tests);
 
+// A series of drained and undrained tests, told apart by their measured
+// pore pressure: one parameter set gives every test the same pore-fluid
+// stiffness Kw, which is 0 for a drained test and large for an undrained
+// one, so that without the effective-stress analysis one of them is
+// simulated under the wrong drainage. "" when the tests agree, else the
+// reason naming a test of each kind.
+std::string series_drainage_mismatch(const std::vector<const KorvoState*>& tests);
+
 // The --plot picture of every test: for one test at plot_path, for several
 // at picture_of_test(plot_path, label) with a line naming it. False after a
 // message when one cannot be written.

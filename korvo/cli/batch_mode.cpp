@@ -8,6 +8,7 @@
 #include "ended_steps.h"
 #include "engine_files.h"
 #include "file_names.h"
+#include "folder_lock.h"
 #include "identification_steps.h"
 #include "joint_summary.h"
 #include "job_folders.h"
@@ -167,6 +168,16 @@ int run_batch(int argc, char** argv) {
 
 int run_batch(const BatchArguments& args) {
     catch_stop_signals();
+    // Taken before anything in the folder is read or written, and held until
+    // this program ends. The folder is that of the first measured file,
+    // where GA/, FEM/ and starts/ are; each start's child run locks its own
+    // copy starts/<k>/.
+    FolderLock folder_lock;
+    std::string lock_error;
+    if (!folder_lock.take(std::filesystem::absolute(args.exps.front()).parent_path().string(), lock_error)) {
+        std::fprintf(stderr, "korvo: %s\n", lock_error.c_str());
+        return 1;
+    }
 
     SeriesBatchOptions series;
     series.experimental_paths = args.exps;
@@ -234,7 +245,8 @@ int run_batch(const BatchArguments& args) {
             if (const std::string note = volumetric_strain_note(*test); !note.empty())
                 std::printf("%s\n", note.c_str());
     if (test_count > 1) {
-        const std::string mismatch = series_mismatch(tests);
+        std::string mismatch = series_mismatch(tests);
+        if (mismatch.empty() && !args.effective) mismatch = series_drainage_mismatch(tests);
         if (!mismatch.empty()) {
             std::fprintf(stderr, "korvo: %s\n", mismatch.c_str());
             return 1;
@@ -251,7 +263,22 @@ int run_batch(const BatchArguments& args) {
         std::fflush(stdout);
     }
 
-    if (args.resume) {
+    // The engine's first run was started but kept nothing (a full disk, say):
+    // there is nothing to continue from, and nothing to lose by beginning.
+    bool begin_instead = false;
+    if (args.resume && access(s.names.GAnameDORN.c_str(), F_OK) != 0 &&
+        (access(s.names.GACTRname.c_str(), F_OK) == 0 ||
+         access(engine_log_name(directory_of(s.names.FullGAname), s.names.GAname).c_str(), F_OK) == 0) &&
+        access(s.names.BestName.c_str(), F_OK) != 0 &&
+        access((drop_last(s.names.FullGAname, 3) + ".statistics.txt").c_str(), F_OK) != 0) {
+        std::printf(
+            "The engine's first run did not end (%s missing), so nothing was kept: the identification "
+            "begins with it again.\n",
+            s.names.GAnameDORN.c_str());
+        std::fflush(stdout);
+        begin_instead = true;
+    }
+    if (args.resume && !begin_instead) {
         // Continue starts no engine: it takes the last run's status and
         // candidate list as they are. Without them nothing would ever come.
         for (const std::string* name : {&s.names.GACTRname, &s.names.GAOutName, &s.names.GAnameDORN}) {
@@ -282,7 +309,7 @@ int run_batch(const BatchArguments& args) {
     }
     if (args.best)
         korvo.ButtonBestClick();
-    else if (args.resume)
+    else if (args.resume && !begin_instead)
         korvo.ButtonContinueClick();
     else
         korvo.ButtonStartClick();
@@ -332,7 +359,18 @@ int run_batch(const BatchArguments& args) {
         std::fprintf(stderr, "korvo: the engine failed: %s\n", events.engine_line_.c_str());
         return 3;
     }
-    if (korvo.halted() || !(events.done_ || events.best_run_done_)) return 1;
+    if (korvo.halted()) {
+        // Stopped on a fault it reported (a full disk, say): the runs under
+        // way end and their folders go, as after a stop request.
+        for (int child : korvo.running_children()) launcher.kill(child);
+        try {
+            remove_job_folders(s.names);
+        } catch (const KorvoError& error) {
+            std::fprintf(stderr, "korvo: %s\n", error.what());
+        }
+        return 1;
+    }
+    if (!(events.done_ || events.best_run_done_)) return 1;
 
     int code = 0;
     if (args.best) {

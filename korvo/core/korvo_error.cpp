@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/statvfs.h>
 
 namespace korvo {
 
@@ -20,11 +21,72 @@ OpenFile::~OpenFile() {
 }
 
 bool OpenFile::close() {
-    if (file_ == nullptr) return true;
-    bool ok = std::ferror(file_) == 0;
-    ok = std::fclose(file_) == 0 && ok;
+    if (file_ == nullptr) return error_ == 0;
+    errno = 0;
+    bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    if (!ok && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    errno = 0;
+    if (std::fclose(file_) != 0) {
+        ok = false;
+        if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    }
     file_ = nullptr;
-    return ok;
+    return ok && error_ == 0;
+}
+
+bool OpenFile::put(const std::string& text) {
+    if (file_ == nullptr) return false;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) == text.size()) return true;
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
+}
+
+std::string OpenFile::failure() const {
+    return error_ != 0 ? std::strerror(error_) : "the write failed";
+}
+
+std::string no_space_note(const std::string& dir) {
+    // Below a few blocks the engine cannot write its environment file.
+    constexpr unsigned long long little = 64 * 1024;
+    struct statvfs info {};
+    if (statvfs(dir.c_str(), &info) != 0) return std::string();
+    const unsigned long long free = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+    if (free >= little) return std::string();
+    return "no space left on the file system of " + dir + " (" + std::to_string(free) + " bytes free)";
+}
+
+void replace_file_text(const std::string& path, const std::string& text, const std::string& what) {
+    const std::string temporary = path + ".tmp";
+    {
+        OpenFile file(temporary, "wb");
+        if (!file) fail_file(path, "cannot " + what + ": " + std::strerror(errno));
+        const bool written = file.put(text);
+        if (!file.close() || !written) {
+            const std::string reason = file.failure();
+            std::remove(temporary.c_str());
+            fail_file(path, "cannot " + what + ": " + reason);
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        std::remove(temporary.c_str());
+        fail_file(path, "cannot " + what + ": " + std::strerror(error));
+    }
+}
+
+void append_file_text(const std::string& path, const std::string& text, const std::string& what) {
+    std::string whole;
+    {
+        OpenFile old(path, "rb");
+        if (!old && errno != ENOENT) fail_file(path, "cannot " + what + ": " + std::strerror(errno));
+        char buffer[4096];
+        for (std::size_t n; old && (n = std::fread(buffer, 1, sizeof buffer, old.get())) > 0;)
+            whole.append(buffer, n);
+        if (old && std::ferror(old.get()) != 0)
+            fail_file(path, "cannot " + what + ": " + std::strerror(errno));
+    }
+    replace_file_text(path, whole + text, what);
 }
 
 std::FILE* open_for_reading(OpenFile& file, const std::string& path) {

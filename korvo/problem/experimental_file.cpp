@@ -1,5 +1,6 @@
 #include "experimental_file.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "korvo_error.h"
@@ -68,6 +69,8 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
 
     s.max.fill(0.0);
     int n = 0;
+    double reached = 0.0; // the largest axial strain so far, and its line
+    int reached_line = 0;
     for (;;) {
         scan.skip_blanks(); // empty and blank lines are not rows
         if (scan.at_end()) break;
@@ -89,6 +92,21 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
             read_real(scan, path, what.c_str(), row[static_cast<std::size_t>(c)]);
         }
         scan.skip_line(); // the rest of the line is not read
+        const double strain = row[5];
+        if (n > 0 && strain < reached) {
+            const double tolerance =
+                std::max(strain_jitter_absolute, strain_jitter_relative * std::fabs(reached));
+            if (reached - strain > tolerance)
+                fail_at(path, line,
+                        "column 5: the axial strain decreases (" + shortest(reached) + " % on line " +
+                            std::to_string(reached_line) + ", " + shortest(strain) +
+                            " % here), more than the " + shortest(tolerance) +
+                            " % a logger's jitter explains; the rows must follow the loading");
+        }
+        if (n == 0 || strain > reached) {
+            reached = strain;
+            reached_line = line;
+        }
         ++n;
         raise_max(s.max[1], row[5]);
         raise_max(s.max[5], row[15]);

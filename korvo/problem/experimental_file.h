@@ -19,10 +19,20 @@
 
 namespace korvo {
 
+// A backward step of axial strain up to this much is a logger's jitter
+// (the displacement transducer read against a stiff load frame). Tolerance
+// in % strain: the larger of an absolute 0.01 % and 0.5 % of the axial
+// strain reached so far. The import drops such rows; a measured file may
+// carry them.
+constexpr double strain_jitter_absolute = 0.01;
+constexpr double strain_jitter_relative = 0.005;
+
 // Fills Data, maxData, h, r, MeasuredVoidRatio and max[1..8], one row per line. Raises
 // KorvoError naming the file and line on a line with fewer than 15 numbers
 // (with the count found), a value that is not a finite number, a row beyond
-// 5000, or a file without any row.
+// 5000, a file without any row, and an axial strain that falls by more than
+// the jitter below the largest before it (rows out of order, which the
+// pairing by axial strain would score against the wrong rows).
 void read_experimental_file(KorvoState& state, const std::string& path);
 
 // One row as the writers of measured files know it: pore pressure u,

@@ -178,10 +178,7 @@ std::string best_fit_table(const KorvoState& s, const ObjectiveResult& result) {
 
 void write_best_fit_table(const KorvoState& s, const ObjectiveResult& result, const std::string& path) {
     const std::string text = best_fit_table(s, result);
-    OpenFile file(path, "w");
-    if (!file) fail_file(path, std::string("cannot create the best-fit table: ") + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (!file.close() || !written) fail_file(path, "cannot write the best-fit table");
+    replace_file_text(path, text, "write the best-fit table");
     write_table_file(best_fit_csv_path(path), best_fit_csv(s, result));
 }
 

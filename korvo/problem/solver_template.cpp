@@ -142,10 +142,10 @@ void SaveINP(const KorvoState& s, const std::string& path) {
         OpenFile file(temporary, "w");
         if (!file)
             fail_file(temporary, std::string("cannot create the trial input: ") + std::strerror(errno));
-        const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+        const bool written = file.put(text);
         if (!file.close() || !written) {
             std::remove(temporary.c_str());
-            fail_file(temporary, "cannot write the trial input");
+            fail_file(temporary, "cannot write the trial input: " + file.failure());
         }
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -167,13 +167,13 @@ void keep_original(const std::string& path) {
     bool ok = true;
     for (;;) {
         const std::size_t n = std::fread(buffer, 1, sizeof buffer, in.get());
-        if (n > 0 && std::fwrite(buffer, 1, n, out.get()) != n) ok = false;
+        if (n > 0 && !out.put(std::string(buffer, n))) ok = false;
         if (n < sizeof buffer) break;
     }
     if (std::ferror(in.get())) ok = false;
     if (!out.close() || !ok) {
         std::remove(original.c_str());
-        fail_file(original, "cannot write the copy of the template");
+        fail_file(original, "cannot write the copy of the template: " + out.failure());
     }
 }
 

@@ -127,10 +127,7 @@ std::string identified_values_csv(const double* values, const std::vector<std::p
 }
 
 void write_table_file(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) throw KorvoError(path + ": cannot create the table: " + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) throw KorvoError(path + ": cannot write the table");
+    replace_file_text(path, text, "write the table");
 }
 
 } // namespace korvo

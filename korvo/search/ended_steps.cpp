@@ -42,14 +42,8 @@ bool step_ended(const std::string& ga_path, EndedStep step) {
 
 void mark_step_ended(const std::string& ga_path, EndedStep step) {
     if (step_ended(ga_path, step)) return;
-    const std::string path = ended_steps_file(ga_path);
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (file == nullptr) fail_file(path, std::string("cannot open for appending: ") + std::strerror(errno));
-    const std::string line = std::string(step_name(step)) + "\n";
-    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    const int write_error = errno;
-    if (std::fclose(file) != 0 || !written)
-        fail_file(path, std::string("cannot write: ") + std::strerror(written ? errno : write_error));
+    // Never half a line: a full disk leaves the file as it was.
+    append_file_text(ended_steps_file(ga_path), std::string(step_name(step)) + "\n", "mark the step ended");
 }
 
 void forget_ended_steps(const std::string& ga_path) {

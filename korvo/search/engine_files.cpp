@@ -7,6 +7,7 @@
 #include "text_scanner.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace korvo {
@@ -23,6 +24,35 @@ long long labelled_integer(textio::TextScanner& scan, const std::string& path, i
                     std::to_string(label_chars) + " characters");
     scan.skip_line();
     return value;
+}
+
+// One end of a variable's range, the line "label value": the label is the
+// file's own spelling, kept for the message.
+struct RangeEnd {
+    std::string label, text;
+    double value = 0.0;
+    int line = 0;
+};
+
+RangeEnd range_end(textio::TextScanner& scan, const std::string& path, int line, int variable,
+                   const char* which) {
+    char label[48] = {}, text[64] = {};
+    const std::string what = std::string("the ") + which + " of variable " + std::to_string(variable + 1) +
+                             " (" + parameter_short_names[variable] + ")";
+    if (scan.read_word(label, sizeof label) == 0) fail_at(path, line, "file ends before " + what);
+    scan.skip_blanks();
+    const bool same_line = scan.line() == line;
+    const std::size_t length = same_line ? scan.read_word(text, sizeof text) : 0;
+    RangeEnd end{label, text, 0.0, line};
+    char* stop = nullptr;
+    if (length > 0 && length < sizeof text) end.value = std::strtod(text, &stop);
+    if (length == 0 || length >= sizeof text || stop == text || *stop != '\0')
+        fail_at(path, line,
+                std::string(label) +
+                    (length == 0 ? " has no value" : ": \"" + std::string(text) + "\" is not a number") +
+                    " (" + what + ")");
+    if (same_line) scan.skip_line();
+    return end;
 }
 
 } // namespace
@@ -44,10 +74,26 @@ void read_ga_settings(KorvoState& s, const std::string& path) {
                     "; the solver's material line takes " + std::to_string(material_values) + " to " +
                     std::to_string(max_parameters) + " (" + names + ")");
     }
+    // An empty range (Min above Max) would give every candidate one value
+    // and the search nothing to find, without a word.
+    for (int v = 0; v < static_cast<int>(variables); ++v) {
+        const RangeEnd min = range_end(scan, path, 6 + 4 * v, v, "Min");
+        const RangeEnd max = range_end(scan, path, 7 + 4 * v, v, "Max");
+        if (min.value > max.value)
+            fail_at(path, min.line,
+                    min.label + " " + min.text + " is above " + max.label + " " + max.text +
+                        ": the range of " + parameter_short_names[v] +
+                        " is empty (its Min must not exceed its Max)");
+        scan.skip_line();
+        scan.skip_line();
+    }
     const int runs_line = 4 * static_cast<int>(variables) + 13;
-    for (int i = 0; i < 4 * variables + 7; ++i) scan.skip_line();
+    for (int i = 0; i < 7; ++i) scan.skip_line();
     const long long runs = labelled_integer(scan, path, runs_line, 10, "the number of generations");
-    if (runs < 0 || runs > 65535) fail_at(path, runs_line, "number of generations outside 0..65535");
+    if (runs < 1 || runs > 65535)
+        fail_at(path, runs_line,
+                "the number of generations (GenMax) is " + std::to_string(runs) +
+                    "; an identification needs 1 to 65535");
     s.NVariabs = static_cast<int>(variables);
     s.GACounterMax = static_cast<int>(runs);
 }
@@ -96,9 +142,8 @@ std::string objective_line(double objective) {
 void append_objective(const std::string& path, double objective) {
     OpenFile file(path, "a");
     if (!file) fail_file(path, std::string("cannot open the objective file: ") + std::strerror(errno));
-    const std::string line = objective_line(objective);
-    const bool written = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-    if (!file.close() || !written) fail_file(path, "cannot write the objective");
+    const bool written = file.put(objective_line(objective));
+    if (!file.close() || !written) fail_file(path, "cannot write the objective: " + file.failure());
 }
 
 int read_environment_generation(const std::string& path) {

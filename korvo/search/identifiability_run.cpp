@@ -76,10 +76,7 @@ double deviator_misfit_percent(const std::vector<TestResiduals>& base, const std
 }
 
 void write_text(const std::string& path, const std::string& text) {
-    OpenFile file(path, "w");
-    if (!file) fail_file(path, std::string("cannot create: ") + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (!file.close() || !written) fail_file(path, "cannot write");
+    replace_file_text(path, text, "write");
 }
 
 ParameterSet rounded(const ParameterSet& set) {

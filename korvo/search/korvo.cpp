@@ -43,7 +43,10 @@ void Korvo::set_timer(TimerHandler handler, int tag, bool running) {
     timer.handler = handler;
     timer.interval_ms = state_->Intval;
     timer.tag = tag;
-    timer.running = running;
+    // A failure that halted the identification stops the timer for good,
+    // whatever step was about to follow; the next press of Start or
+    // Continue begins again.
+    timer.running = running && !halted_;
 }
 
 void Korvo::fail(const std::string& text) {
@@ -110,6 +113,7 @@ std::string Korvo::program_path(const std::string& sub_dir, const std::string& n
 
 void Korvo::start_engine(bool first) {
     const KorvoState& s = *state_;
+    resume_after_failed_step_ = false; // a status from now on is this run's
     LaunchRequest request;
     request.program = program_path("GA/", "dorn");
     request.args = {s.names.CurrentDir + "GA/" + s.names.GAname, first ? "first" : "next"};
@@ -147,7 +151,7 @@ void Korvo::ButtonStartClick() {
         configure_evaluator();
         evaluator_->probe_servers();
     }
-    halted_ = false;
+    if (entering) halted_ = false;
     s.timer.running = false;
     s.ui.TrackBar1Enabled = false;
     s.FEMok = 0;
@@ -222,7 +226,15 @@ void Korvo::WaitGADone() {
         return;
     }
     try {
-        const std::string line = status_there ? read_status_line(s.names.GACTRname) : std::string();
+        std::string line = status_there ? read_status_line(s.names.GACTRname) : std::string();
+        const bool failed_step = line.size() > 6 && line.compare(line.size() - 6, 6, " ERROR") == 0;
+        if (resume_after_failed_step_ && failed_step) {
+            events_.status_message("the engine's last run failed (" + line +
+                                   "); its files are as the run before it left them: the candidates of " +
+                                   s.names.GAOutName + " are evaluated again");
+            line = "Program: OK";
+        }
+        resume_after_failed_step_ = false;
         if (line == "Program: OK" && scoring_run_) {
             scoring_run_ = false;
             finish_identification();
@@ -243,7 +255,11 @@ void Korvo::WaitGADone() {
             std::string text = status_there ? line : s.names.GACTRname + ": no status file";
             const std::string said =
                 first_error_line(engine_log_name(s.names.CurrentDir + "GA/", s.names.GAname), "dorn");
-            if (!said.empty()) text += " (" + said + ")";
+            const std::string full = no_space_note(s.names.CurrentDir + "GA/");
+            if (!said.empty())
+                text += " (" + said + ")";
+            else if (!full.empty())
+                text += " (" + full + ")";
             events_.engine_failed(text);
         }
         set_timer(TimerHandler::WaitGADone, 0, true);
@@ -352,6 +368,7 @@ void Korvo::ButtonContinueClick() {
     s.ui.ButtonStart = counter_caption(s);
     events_.repaint();
     engine_failure_reported_ = false;
+    resume_after_failed_step_ = true;
     configure_evaluator();
     evaluator_->probe_servers();
     // No engine is started: the last run's status and phenotype files are

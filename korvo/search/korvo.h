@@ -208,6 +208,10 @@ class Korvo {
     // The engine is scoring the last generation: its candidate list is not
     // evaluated, the identification ends when it is done.
     bool scoring_run_ = false;
+    // Continue after an engine run that reported a failed step: the engine
+    // replaces its files only when every one was written, so they are as the
+    // run before left them, and that run's candidates are evaluated again.
+    bool resume_after_failed_step_ = false;
     bool nothing_scored_ = false;
     int evaluated_ = 0; // candidates scored in this identification
     std::string failure_summary_;

@@ -6,6 +6,7 @@
 #include "experimental_file.h"
 #include "file_names.h"
 #include "korvo_error.h"
+#include "korvo_loop_parts.h"
 #include "mesh_size.h"
 #include "number_text.h"
 #include "objective.h"
@@ -88,8 +89,22 @@ bool Korvo::ButtonOpenFClick(const std::string& chosen) {
     // change they give; any other count is warned of.
     derive_monitor_name(s.names, read.monitor_node);
     find_specimen_outline(s);
-    if (read.monitor_count != 1 && !monitors_follow_outline(s))
-        events_.message_box(MessageKind::error, "Node monitor <> 1!");
+    if (read.monitor_count != 1 && !monitors_follow_outline(s)) {
+        // The nodes are checked against the mesh's outer surface: a mesh
+        // that cannot be read is the fault to name, not the count.
+        const std::string mesh = directory_of(path) + s.names.FEMname + ".MSH.INP";
+        std::vector<std::pair<double, double>> nodes;
+        if (!loop_parts::file_exists(mesh))
+            events_.message_box(MessageKind::error, mesh + ": the mesh of " + path +
+                                                        " is missing (the solver cannot run without it)");
+        else if (!read_mesh_nodes(mesh, nodes))
+            events_.message_box(MessageKind::error,
+                                mesh + ": the mesh of " + path +
+                                    " cannot be read: it does not start with a node count of 1 to 1000 and "
+                                    "the nodes' coordinates");
+        else
+            events_.message_box(MessageKind::error, "Node monitor <> 1!");
+    }
     s.FEMLoaded = true;
     template_kept_ = false;
     s.ui.LabelF1 = "Ver:" + s.FEMPassiveData[1] + "/ITR:" + std::to_string(s.ITRmax);

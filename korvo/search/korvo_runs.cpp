@@ -209,6 +209,11 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
     const bool in_place = evaluator_->options().in_place && !series();
     const bool consumed = (!best_run || in_place) && !series() && tests == 1 && !result.folders[0].empty();
     const bool hand_over = consumed && !best_run && !in_place;
+    // Failures first, while the runs' files still take their space (a full
+    // disk is told from a failed candidate by the space left).
+    for (std::size_t i = 0; i < tests; ++i)
+        if (!result.troubles[i].empty())
+            report_solver_failure(result.troubles[i], test_state(i).names.FullFEMname);
     std::vector<TestScore> scores(tests);
     for (std::size_t i = 0; i < tests; ++i) {
         const TestResiduals& residuals = result.residuals[i];
@@ -229,9 +234,6 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
     events_.draw_experimental();
     events_.draw_simulated();
     if (s.Objective > 0.0 && std::isfinite(s.Objective)) s.ui.LabelObj = objective_caption(s.Objective);
-    for (std::size_t i = 0; i < tests; ++i)
-        if (!result.troubles[i].empty())
-            report_solver_failure(result.troubles[i], test_state(i).names.FullFEMname);
 
     Evaluation evaluation;
     evaluation.generation = s.GACounter;
@@ -276,6 +278,14 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
 
 void Korvo::report_solver_failure(const std::string& text, const std::string& input) {
     KorvoState& s = *state_;
+    // A solver that could not write its results on a full disk says nothing
+    // of the candidate: a score of 0 would steer the search. The
+    // identification stops, and --continue evaluates the candidates again.
+    if (const std::string full = no_space_note(s.names.CurrentDir + "FEM/"); !full.empty() && !halted_) {
+        fail(text + "; " + full +
+             ": the identification stops here; free some space, then go on with --continue");
+        return;
+    }
     if (first_failure_.empty()) {
         first_failure_ = text;
         first_failure_input_ = input.empty() ? s.names.FullFEMname : input;

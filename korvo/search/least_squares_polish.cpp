@@ -3,11 +3,13 @@
 #include <ceres/ceres.h>
 #include <ceres/covariance.h>
 #include <ceres/manifold.h>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace korvo {
 
@@ -223,9 +225,25 @@ class ProgressCallback : public ceres::IterationCallback {
 
 } // namespace
 
+namespace {
+
+// The solver library reports through its logging library, on the user's
+// terminal ("WARNING: Logging before InitGoogleLogging() ... Error:
+// Covariance matrix is near rank deficient"). Everything it can say is in
+// its return values and its summary, which this program reads and says in
+// its own words where it matters: the log below a fatal error is kept off
+// the terminal.
+void quiet_library_log() {
+    static std::once_flag once;
+    std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
+}
+
+} // namespace
+
 PolishResult polish_least_squares(const std::vector<PolishParameter>& parameters,
                                   const PointEvaluator& evaluate, const PolishSettings& settings,
                                   const std::function<void(const PolishProgress&)>& progress) {
+    quiet_library_log();
     PolishResult result;
     const std::size_t p = parameters.size();
     for (const PolishParameter& parameter : parameters) result.values.push_back(parameter.start);
@@ -335,8 +353,10 @@ PolishResult polish_least_squares(const std::vector<PolishParameter>& parameters
         ceres::Covariance covariance(covariance_options);
         std::vector<std::pair<const double*, const double*>> blocks = {{u.data(), u.data()}};
         std::vector<double> unit(p * p, 0.0);
+        result.covariance_singular = true; // until the library gives it
         if (covariance.Compute(blocks, &problem) &&
             covariance.GetCovarianceBlock(u.data(), u.data(), unit.data())) {
+            result.covariance_singular = false;
             const double variance = 2.0 * result.cost / static_cast<double>(m - p);
             result.covariance.assign(p * p, 0.0);
             for (std::size_t a = 0; a < p; ++a)

@@ -80,6 +80,11 @@ struct PolishResult {
     // s^2 = r'r / (m - p), in the parameters' units (p x p, row-major),
     // computed by the minimiser's library; empty when J'J is singular there.
     std::vector<double> covariance;
+    // J'J at the final point is singular or nearly so (its reciprocal
+    // condition number below the library's 1e-14): some combination of the
+    // parameters does not change the residuals. False also when no Jacobian
+    // was there to ask.
+    bool covariance_singular = false;
 };
 
 // Refines the parameters from their start values inside their bounds.

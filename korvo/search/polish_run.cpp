@@ -41,8 +41,6 @@ struct Scored {
 
 void append_best_record(const std::string& path, int generation, double objective,
                         const ParameterSet& values, int count) {
-    OpenFile file(path, "a");
-    if (!file) fail_file(path, std::string("cannot open for appending: ") + std::strerror(errno));
     std::string text = "  Itr    Objective      Phenots\n";
     char field[64];
     std::snprintf(field, sizeof field, "%5d %12.5f", generation, objective);
@@ -52,8 +50,9 @@ void append_best_record(const std::string& path, int generation, double objectiv
         text += field;
     }
     text += "\n";
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (!file.close() || !written) fail_file(path, "cannot write");
+    // Never half a record at the end of the best file, which --best and
+    // --continue read.
+    append_file_text(path, text, "append the polished candidate's record");
 }
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
@@ -181,6 +180,10 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         std::printf("Polish: objective %s -> %s after %d solver runs (%s); appended to %s\n",
                     fixed(start.objective, 4).c_str(), fixed(end.objective, 4).c_str(), outcome.solver_runs,
                     result.termination.c_str(), bare_name(names.BestName).c_str());
+        if (result.covariance_singular)
+            std::printf("Polish: at the polished point some combination of the free parameters does not "
+                        "change the fit: the data do not determine them all (the identifiability table "
+                        "says which)\n");
         std::fflush(stdout);
         return outcome;
     } catch (const KorvoError& error) {

@@ -55,9 +55,7 @@ std::string read_text(const std::string& path) {
 }
 
 void write_text(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.good()) fail_file(path, "cannot write");
+    replace_file_text(path, text, "write");
 }
 
 void copy_into(const fs::path& from, const fs::path& to_folder) {
@@ -293,6 +291,12 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         // any start runs.
         std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
                                                     options.ga_path, options.effective, options.volumetric);
+        if (!options.effective && tests.size() > 1) {
+            std::vector<const KorvoState*> states;
+            for (const SeriesTest& t : tests) states.push_back(t.state.get());
+            const std::string mismatch = series_drainage_mismatch(states);
+            if (!mismatch.empty()) throw KorvoError(mismatch);
+        }
         KorvoState& first = *tests.front().state;
         const std::vector<std::pair<double, double>> ranges = read_search_ranges(first.names.FullGAname);
         std::vector<std::size_t> free;

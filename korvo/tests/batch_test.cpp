@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -174,11 +174,18 @@ TEST_F(Batch, FailuresEndTheRunWithAMessageAndNonZeroCode) {
     };
     LoopFolder folder(1);
     write_file(folder.dir / "GA/bad.GA", "x\nx\nx\nx\nNVariabs   18\n");
+    // A population the engine's 8-bit count cannot hold: the engine's reason
+    // reaches the user, not the count's low byte.
+    std::string huge = korvo_test::ga_parameters(1, 6);
+    huge.replace(huge.find("PopSize 6"), 9, "PopSize 100000000");
+    write_file(folder.dir / "GA/huge.GA", huge);
     const Case cases[] = {
         // A second --exp/--fem pair makes a series; its missing measured file is named.
         {"missing experimental file", " --exp " + (folder.dir / "none.exp.txt") + " --fem " + folder.fem(),
          "none.exp.txt: cannot open"},
-        {"malformed GA file", " --ga " + (folder.dir / "GA/bad.GA"), "bad.GA: line 85"},
+        {"malformed GA file", " --ga " + (folder.dir / "GA/bad.GA"), "bad.GA: line 6: file ends before"},
+        {"population beyond the engine's", " --ga " + (folder.dir / "GA/huge.GA"),
+         "huge.GA: line 81: PopSize 100000000 is not a count of 0..65535"},
         {"unknown option", " --frobnicate", "--frobnicate"},
         {"nothing to continue from", " --continue", "p.ERR: missing"},
     };
@@ -311,9 +318,26 @@ TEST_F(Batch, HelpAndVersionNeedNoDisplay) {
     const ProgramRun version = korvo_run("--version", scratch, no_display);
     EXPECT_EQ(version.code, 0) << version.err;
     // A semantic version and the commit built (a tree without git history: "unknown commit").
-    EXPECT_TRUE(std::regex_match(
-        version.out, std::regex("korvo [0-9]+\\.[0-9]+\\.[0-9]+, (commit [0-9A-Za-z.-]+|unknown commit)\n")))
-        << version.out;
+    // (Read by hand: the sanitizer build's warnings on libstdc++'s regex are errors.)
+    auto semantic_version_and_commit = [](const std::string& text) {
+        std::size_t at = std::string("korvo ").size();
+        if (text.compare(0, at, "korvo ") != 0) return false;
+        for (int part = 0; part < 3; ++part) {
+            const std::size_t from = at;
+            while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+            if (at == from) return false;
+            if (part < 2 && (at >= text.size() || text[at++] != '.')) return false;
+        }
+        const std::string rest = text.substr(at);
+        if (rest == ", unknown commit\n") return true;
+        if (rest.compare(0, 9, ", commit ") != 0 || rest.size() < 11 || rest.back() != '\n') return false;
+        for (std::size_t k = 9; k + 1 < rest.size(); ++k)
+            if (!std::isalnum(static_cast<unsigned char>(rest[k])) && rest[k] != '.' && rest[k] != '-') return false;
+        return true;
+    };
+    EXPECT_TRUE(semantic_version_and_commit(version.out)) << version.out;
+    EXPECT_FALSE(semantic_version_and_commit("korvo 1.0, commit abc\n"));
+    EXPECT_FALSE(semantic_version_and_commit("korvo 1.0.0 commit abc\n"));
     const ProgramRun unknown = korvo_run("--frobnicate", scratch, no_display);
     EXPECT_EQ(unknown.code, 2);
     EXPECT_NE(unknown.err.find("korvo: unknown option \"--frobnicate\""), std::string::npos) << unknown.err;

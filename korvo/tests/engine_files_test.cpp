@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -83,6 +84,39 @@ TEST_F(EngineFiles, OptionalLawsAddVariablesAfterTheEighteen) {
         korvo::read_ga_settings(*state, dir / "p.GA");
         EXPECT_EQ(state->NVariabs, variables);
         EXPECT_EQ(state->GACounterMax, 9) << variables;
+    }
+}
+
+// Fields that the engine would refuse only after the run has begun, or
+// that would run without a word: refused when the file is opened, with the
+// line, the file's label and the variable's name.
+TEST_F(EngineFiles, RangeAndGenerationFaultsAreNamedWhenTheFileIsOpened) {
+    struct Case {
+        const char* line;
+        const char* replacement;
+        const char* expected;
+    } cases[] = {
+        {"GenMax     3", "GenMax     0", "p.GA: line 85: the number of generations (GenMax) is 0"},
+        {"v_max 2.0", "E_max abc",
+         "p.GA: line 11: E_max: \"abc\" is not a number (the Max of variable 2 (E))"},
+        {"v_max 2.0", "E_max", "p.GA: line 11: E_max has no value"},
+        {"v_min 1.0", "E_min 80", "p.GA: line 10: E_min 80 is above v_max 2.0: the range of E is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        std::string text = ga_file(18, 3);
+        // The second variable's line (E): after the first variable's four.
+        std::size_t at = text.find(c.line);
+        if (std::string(c.line).rfind("v_", 0) == 0) at = text.find(c.line, at + 1);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(c.line), c.replacement);
+        write_file(dir / "p.GA", text);
+        try {
+            korvo::read_ga_settings(*state, dir / "p.GA");
+            ADD_FAILURE() << "accepted";
+        } catch (const korvo::KorvoError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
     }
 }
 

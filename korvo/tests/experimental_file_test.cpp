@@ -111,6 +111,8 @@ TEST_F(ExperimentalFile, BadMeasuredFilesAreRefusedWithFileLineAndWhat) {
          "line 1: \"e0=loose\": the void ratio e0 must be a number above 0"},
         {"a void ratio of 0", "h=76 r=19 e0=0\nheads\n" + row(1) + "\n", "line 1: \"e0=0\""},
         {"a void ratio with a tail", "h=76 r=19 e0=0.8x\nheads\n" + row(1) + "\n", "line 1: \"e0=0.8x\""},
+        {"two rows swapped", "h=76 r=19\nheads\n" + row(1) + "\n" + row(3) + "\n" + row(2) + "\n",
+         "line 5: column 5: the axial strain decreases (305 % on line 4, 205 % here)"},
     };
     for (const Case& c : cases) {
         write_file(path, c.text);
@@ -126,12 +128,28 @@ TEST_F(ExperimentalFile, BadMeasuredFilesAreRefusedWithFileLineAndWhat) {
     EXPECT_THROW(korvo::read_experimental_file(*state, dir / "missing.exp.txt"), korvo::KorvoError);
 }
 
+// A logger's backward step of a few thousandths of a percent is a real
+// record's (some drained tests carry them); a larger one is refused above.
+TEST_F(ExperimentalFile, LoggersJitterOfAxialStrainIsAccepted) {
+    auto strain_row = [](double e1) {
+        std::string text;
+        for (int c = 1; c <= 15; ++c) text += (c == 5 ? std::to_string(e1) : std::string("1")) + " ";
+        return text + "\n";
+    };
+    const korvo::KorvoState& s =
+        read("h=76 r=19\nheads\n" + strain_row(0.5) + strain_row(1.0) + strain_row(0.996) + strain_row(1.5));
+    EXPECT_EQ(s.maxData, 4);
+    write_file(path, "h=76 r=19\nheads\n" + strain_row(0.5) + strain_row(1.0) + strain_row(0.98));
+    EXPECT_THROW(korvo::read_experimental_file(*state, path), korvo::KorvoError) << "0.02 % back at 1 %";
+}
+
 TEST_F(ExperimentalFile, MaximaComeFromTheirColumnsAndStartAtZero) {
     // Row 1: strain 2, deviator 30, mean 50, half deviator 15, ratios 3 and
-    // 4, pore pressure 7; row 2 negative everywhere.
+    // 4, pore pressure 7; row 2 negative everywhere (written first: the rows
+    // follow the axial strain).
     std::string r1 = "0 0 7 0 2 0 0 0 0 50 15 0 3 4 30";
     std::string r2 = "-1 -1 -7 -1 -2 -1 -1 -1 -1 -50 -15 -1 -3 -9 -30";
-    auto& s = read("h=76 r=19\nheads\n" + r1 + "\n" + r2 + "\n");
+    auto& s = read("h=76 r=19\nheads\n" + r2 + "\n" + r1 + "\n");
     EXPECT_DOUBLE_EQ(s.max[1], 2);
     EXPECT_DOUBLE_EQ(s.max[2], 50);
     EXPECT_DOUBLE_EQ(s.max[3], 0);

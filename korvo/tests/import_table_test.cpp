@@ -230,6 +230,15 @@ TEST(ImportTable, RefusalsNameLineAndColumn) {
          {"line 3", "column 2 \"q\"", "n/a"}},
         {"an empty used cell", "eps1;q;p\n0;0;100\n1;;120\n", {"line 3", "column 2 \"q\""}},
         {"a short row", "eps1 q p\n0 0 100\n1 30\n", {"line 3", "column 3 \"p\"", "missing"}},
+        {"a deviator spike of one row",
+         "eps1\tq\tsigma3\n0\t0\t100\n1\t40\t100\n2\t3000000\t100\n3\t60\t100\n4\t62\t100\n",
+         {"line 4", "3000000 kPa", "spike", "Remove or correct this row"}},
+        {"an axial strain that never moves",
+         "eps1\tq\tsigma3\n2\t0\t100\n2\t40\t100\n2.004\t60\t100\n",
+         {"line 4", "column 1 \"eps1\"", "never moves", "--map eps1"}},
+        {"a row with a cell more than the headings",
+         "eps1\tq\tp\n0\t0\t100\n1\t30\t110\n2\t40\t113\t7\n",
+         {"line 4", "4 cells under 3 headings", "\"7\" has no column"}},
         {"two columns read as one quantity",
          "eps1 ea q p\n0 0 0 100\n",
          {"line 1", "\"eps1\"", "\"ea\"", "--map"}},
@@ -474,6 +483,111 @@ TEST(ImportTable, LongRecordsThinnedEvenlyInAxialStrainKeepingPeakAndLastRow) {
     ASSERT_EQ(short_record.error, "");
     EXPECT_EQ(short_record.state->maxData, 300);
     EXPECT_EQ(short_record.report.find("thinned"), std::string::npos) << short_record.report;
+}
+
+// A logger's record as it comes: long, with uneven strain steps. The logger
+// samples in time, so the strain rate sets the step: stretches of creep at
+// almost constant strain (many rows per micro-strain), fast stretches with
+// steps a hundred times wider, and pauses where the strain does not move;
+// or (`steady`) one rate throughout, each step within +-50 % of it.
+// Deviator: a rise to its peak at 2.2 %, then softening. Deterministic.
+std::string uneven_record(int rows, unsigned seed, bool steady, double top = 0.0, int decimals = 9) {
+    std::string table = "eps1\tq\tsigma3\n";
+    const double rates[] = {0.1, 0.5, 1.0, 1.0, 2.0, 3.0};
+    double e1 = 0.0;
+    unsigned state = seed * 7919u + static_cast<unsigned>(rows);
+    auto draw = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 16777216.0;
+    };
+    for (int i = 0; i < rows; ++i) {
+        const int stretch = steady ? 1 : (i / 700) % 4; // creep, normal, fast, a pause
+        const double step = stretch == 0 ? 2e-5 : stretch == 1 ? 4e-4 : stretch == 2 ? 4e-3 : 0.0;
+        if (top > 0.0) { // a rate drawn for each row, the strain up to `top`
+            e1 += top / rows * rates[static_cast<int>(draw() * 6.0) % 6];
+        } else if (i > 0) {
+            e1 += step * (0.5 + draw());
+        }
+        // The logger's resolution: the strain as written, and the deviator of that strain.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", decimals, e1);
+        const double e = std::atof(text);
+        const double q = e <= 2.2 ? 300.0 * e / 2.2 - 0.001 * (i % 7) : 300.0 - 8.0 * (e - 2.2);
+        char line[96];
+        std::snprintf(line, sizeof line, "%s\t%.6f\t100\n", text, q);
+        table += line;
+    }
+    return table;
+}
+
+// Thinning of long uneven records always fits the limit asked for, keeps
+// the first row, the peak and the last, and its report names only options
+// the user gave.
+TEST(ImportTable, UnevenLongRecordsAlwaysFitTheLimitAndKeepFirstPeakAndLast) {
+    TempDir dir;
+    struct Case {
+        int rows;
+        bool steady;
+        korvo::Thinning thinning;
+        int limit;
+        double top = 0.0; // a rate drawn for each row up to this strain [%], written
+        int decimals = 9; // with this many decimals
+        unsigned seed = 1;
+    } cases[] = {
+        // Records whose every spaced strain finds a row of its own: thinned to
+        // the limit + 1 before (a refusal naming --every, which nobody gave).
+        {60000, true, {}, korvo::max_data_rows, 2.0, 4, 1},
+        {30000, true, {}, korvo::max_data_rows, 10.0, 3, 1},
+        {20000, true, {}, korvo::max_data_rows, 10.0, 3, 2},
+        {60000, true, {korvo::Thinning::Mode::count, 5000}, 5000, 5.0, 3, 3},
+        {12267, true, {}, korvo::max_data_rows, 10.0, 3},
+        {10000, false, {}, korvo::max_data_rows},
+        {12267, true, {}, korvo::max_data_rows},
+        {12267, false, {}, korvo::max_data_rows},
+        {30000, true, {}, korvo::max_data_rows},
+        {60000, false, {}, korvo::max_data_rows},
+        {12267, true, {korvo::Thinning::Mode::count, 5000}, 5000},
+        {30000, false, {korvo::Thinning::Mode::count, 300}, 300},
+        {60000, true, {korvo::Thinning::Mode::count, 4999}, 4999},
+    };
+    for (const Case& c : cases) {
+        const std::string given = c.thinning.mode == korvo::Thinning::Mode::count
+                                      ? "--rows " + std::to_string(c.thinning.n)
+                                      : std::string("no option");
+        SCOPED_TRACE(std::to_string(c.rows) + (c.steady ? " steady" : " uneven") + " rows to " +
+                     std::to_string(c.top) + " %, " + given);
+        const std::string table = uneven_record(c.rows, c.seed, c.steady, c.top, c.decimals);
+        // The record's first, peak and last rows, read back as the import reads them.
+        std::istringstream lines(table);
+        std::string line;
+        std::getline(lines, line);
+        double first = -1.0, last = 0.0, peak_strain = 0.0, peak = -1e300;
+        for (double e, q, s3; lines >> e >> q >> s3;) {
+            if (first < 0.0) first = e;
+            if (q > peak) peak = q, peak_strain = e;
+            last = e;
+        }
+        korvo::ImportRequest request;
+        request.thinning = c.thinning;
+        const Imported r = import(dir, table, request);
+        ASSERT_EQ(r.error, "");
+        const korvo::KorvoState& s = *r.state;
+        EXPECT_LE(s.maxData, c.limit);
+        EXPECT_GE(s.maxData, c.limit * 9 / 10) << "thinned far below the limit";
+        EXPECT_NEAR(s.Data[1][5], first, 1e-9);
+        EXPECT_NEAR(s.Data[static_cast<std::size_t>(s.maxData)][5], last, 1e-9);
+        bool peak_kept = false;
+        for (int j = 1; j <= s.maxData; ++j) {
+            const auto& row = s.Data[static_cast<std::size_t>(j)];
+            peak_kept =
+                peak_kept || (std::fabs(row[5] - peak_strain) < 1e-9 && std::fabs(row[15] - peak) < 1e-6);
+        }
+        EXPECT_TRUE(peak_kept);
+        EXPECT_EQ(r.report.find("--every"), std::string::npos) << r.report;
+        if (c.thinning.mode != korvo::Thinning::Mode::count) {
+            EXPECT_EQ(r.report.find("--rows"), std::string::npos) << r.report;
+        }
+    }
 }
 
 TEST(ImportTable, SmallBackwardStepsOfAxialStrainDroppedLargerOnesRefused) {

@@ -162,6 +162,36 @@ TEST(Polish, CovarianceOfAStraightLineIsTheTextbookOne) {
     EXPECT_NEAR(result.covariance[1], -s2 * sx / det, 1e-3 * s2 * sx / det);
 }
 
+// Two parameters of which the residuals see only the sum: J'J is singular.
+// The library's own warning ("Covariance matrix is near rank deficient",
+// behind "Logging before InitGoogleLogging()") must not reach the terminal;
+// the result says it instead.
+TEST(Polish, SingularCovarianceIsReportedInTheResultNotOnTheTerminal) {
+    PointEvaluator sum_only = [](const std::vector<std::vector<double>>& points) {
+        std::vector<PointResiduals> out;
+        for (const std::vector<double>& v : points) {
+            PointResiduals r;
+            r.ok = true;
+            r.blocks.resize(1);
+            for (int i = 0; i < 12; ++i)
+                r.blocks[0].push_back((v[0] + v[1] - 1.0) * (1.0 + 0.1 * i) + 0.01 * i);
+            out.push_back(r);
+        }
+        return out;
+    };
+    PolishSettings settings;
+    settings.resolution = 1e-7;
+    settings.max_points = 60;
+    testing::internal::CaptureStderr();
+    const PolishResult result =
+        polish_least_squares({{"a", 0.2, -2.0, 2.0}, {"b", 0.3, -2.0, 2.0}}, sum_only, settings, {});
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result.ran);
+    EXPECT_TRUE(result.covariance_singular);
+    EXPECT_TRUE(result.covariance.empty());
+    EXPECT_EQ(said, "");
+}
+
 // The cap on simulations holds, and a polish that cannot simulate its start
 // reports that it did not run and leaves the start values.
 TEST(Polish, HonoursTheCapAndAFailedStart) {

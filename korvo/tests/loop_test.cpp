@@ -103,13 +103,21 @@ TEST_F(Loop, IdentificationRunsTheSetNumberOfGenerations) {
     EXPECT_EQ(s.ui.LabelFEM, korvo::IndicatorColour::black);
 }
 
-TEST_F(Loop, ZeroGenerationsEndAtOnce) {
+// A GA file of no generations would end at once with nothing evaluated:
+// it is refused when opened, naming the file, its line and the field.
+TEST_F(Loop, ZeroGenerationsAreRefusedWhenTheFileIsOpened) {
     LoopFolder folder(0);
-    open_all(folder);
+    ASSERT_TRUE(host.korvo.ButtonOpenTClick(folder.exp()));
+    ASSERT_TRUE(host.korvo.ButtonOpenFClick(folder.fem()));
+    EXPECT_FALSE(host.korvo.ButtonOpenGClick(folder.ga()));
+    ASSERT_EQ(host.events.messages.size(), 1u);
+    EXPECT_NE(
+        host.events.messages[0].find(folder.ga() + ": line 85: the number of generations (GenMax) is 0"),
+        std::string::npos)
+        << host.events.messages[0];
     host.korvo.ButtonStartClick();
     EXPECT_FALSE(host.korvo.state().timer.running);
-    EXPECT_EQ(host.events.done, 1);
-    EXPECT_EQ(host.events.messages.back(), "Done!");
+    EXPECT_EQ(host.events.done, 0);
     EXPECT_FALSE(exists(folder.dir / "GA/p.ERR")); // no engine was started
 }
 

@@ -272,6 +272,43 @@ TEST(SeriesBatch, MismatchedPairsAndSharedNamesAreRefused) {
     EXPECT_EQ(profile.code, 2);
 }
 
+// A drained test (no pore pressure) and an undrained one in one series: one
+// Kw cannot simulate both, so the series is refused before anything runs,
+// naming both files, unless the effective stresses are scored.
+TEST(SeriesBatch, DrainedAndUndrainedTestsAreRefusedWithoutEffectiveStresses) {
+    TempDir scratch;
+    SeriesFolder folder(1);
+    // u's measured file without its pore pressure (column 3).
+    std::string drained;
+    std::istringstream lines(korvo_test::measured_test());
+    int number = 0;
+    for (std::string line; std::getline(lines, line); ++number) {
+        if (number >= 2) {
+            std::istringstream cells(line);
+            std::string rewritten;
+            int c = 1;
+            for (std::string cell; cells >> cell; ++c) rewritten += (c == 3 ? std::string("0") : cell) + " ";
+            line = rewritten;
+        }
+        drained += line + "\n";
+    }
+    write_file(folder.dir / "u.exp.txt", drained);
+    for (const char* starts : {"", " --starts 2"}) {
+        SCOPED_TRACE(starts);
+        const ProgramRun run = korvo_run(folder.arguments() + " --no-identifiability" + starts, scratch);
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find(folder.exp() + " is undrained (its pore pressure reaches 8.3 kPa) and " +
+                               (folder.dir / "u.exp.txt") + " drained"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("--effective"), std::string::npos) << run.err;
+        EXPECT_FALSE(korvo_test::exists(folder.dir / "GA/p.ERR"));
+        EXPECT_FALSE(korvo_test::exists(folder.dir / "starts"));
+    }
+    const ProgramRun effective = korvo_run(folder.arguments() + " --no-identifiability --effective", scratch);
+    EXPECT_EQ(effective.code, 0) << effective.err;
+}
+
 // Every test of a series gets the checks a single test gets, and each
 // solver input must be that of its own measured test: the measured tests are
 // at s3 = 100 kPa, the second input's ConsStress is varied.

@@ -259,6 +259,8 @@ TEST(SolverTemplateOpen, CaptionsAndTheMonitorWarning) {
     ASSERT_TRUE(outline.korvo.ButtonOpenFClick(dir / "FEM/q.INP"));
     EXPECT_TRUE(outline.events.messages.empty());
     write_file(dir / "FEM/tx.INP", template_text("2 4 7"));
+    std::filesystem::copy_file(dir / "FEM/q.MSH.INP", dir / "FEM/tx.MSH.INP");
+    write_file(dir / "FEM/none.MSH.INP", read_file(dir / "FEM/q.MSH.INP"));
     korvo_test::TestHost host;
     ASSERT_TRUE(host.korvo.ButtonOpenTClick(dir / "t.exp.txt"));
     ASSERT_TRUE(host.korvo.ButtonOpenFClick(dir / "FEM/tx.INP"));
@@ -276,6 +278,32 @@ TEST(SolverTemplateOpen, CaptionsAndTheMonitorWarning) {
     EXPECT_EQ(s.ui.GroupBox2, " FEM: tx ");
     EXPECT_EQ(s.ui.LabelFEMout, korvo::ShrinkName(dir / "FEM/tx.triax.txt", 20));
     EXPECT_FALSE(s.ui.ButtonOpenFEnabled);
+}
+
+// Several monitored nodes are checked against the mesh's outer surface;
+// without a mesh that can be read the mesh is the fault to name, with what
+// is wrong with it, not the count of monitored nodes.
+TEST(SolverTemplateOpen, UnreadableMeshIsNamedInsteadOfTheMonitorCount) {
+    const struct {
+        const char* mesh; // nullptr: no mesh file
+        const char* expected;
+    } cases[] = {{nullptr, "is missing"},
+                 {"garbage\n", "cannot be read"},
+                 {"4\n0.0 0.0\n0.0 0.076\n", "cannot be read"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mesh == nullptr ? "no mesh" : c.mesh);
+        TempDir dir;
+        std::filesystem::create_directory(dir / "FEM");
+        write_file(dir / "FEM/tx.INP", template_text("2 2 3"));
+        if (c.mesh != nullptr) write_file(dir / "FEM/tx.MSH.INP", c.mesh);
+        korvo_test::TestHost host;
+        ASSERT_TRUE(host.korvo.ButtonOpenFClick(dir / "FEM/tx.INP"));
+        ASSERT_EQ(host.events.messages.size(), 1u);
+        const std::string& said = host.events.messages[0];
+        EXPECT_EQ(said.rfind(dir / "FEM/tx.MSH.INP: the mesh of " + (dir / "FEM/tx.INP") + " ", 0), 0u)
+            << said;
+        EXPECT_NE(said.find(c.expected), std::string::npos) << said;
+    }
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 namespace korvo::window {
 
@@ -39,8 +41,24 @@ QString fixed(double value, int decimals) {
 
 } // namespace
 
+bool WorkbenchWindow::hold_folder_lock() {
+    const std::string folder =
+        std::filesystem::absolute(logic_->state().names.FullProbName).parent_path().string();
+    if (folder_lock_ != nullptr && folder == locked_folder_) return true;
+    folder_lock_.reset();
+    auto lock = std::make_unique<FolderLock>();
+    std::string error;
+    if (!lock->take(folder, error)) {
+        report(MessageKind::error, error);
+        return false;
+    }
+    folder_lock_ = std::move(lock);
+    locked_folder_ = folder;
+    return true;
+}
+
 void WorkbenchWindow::start() {
-    if (running()) return;
+    if (running() || !hold_folder_lock()) return;
     history_.clear();
     shown_.fill(0.0);
     shown_objective_ = 0.0;
@@ -81,17 +99,19 @@ void WorkbenchWindow::stop() {
 }
 
 void WorkbenchWindow::continue_run() {
+    if (!running() && !hold_folder_lock()) return;
     log("Continue");
     call_logic([this] { logic_->ButtonContinueClick(); });
 }
 
 void WorkbenchWindow::run_best() {
+    if (!running() && !hold_folder_lock()) return;
     log("The Best");
     call_logic([this] { logic_->ButtonBestClick(); });
 }
 
 void WorkbenchWindow::run_identifiability() {
-    if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
+    if (running() || identifiability_run_ != nullptr || exp_.isEmpty() || !hold_folder_lock()) return;
     // Around the best file's last record, as korvo --batch --best analyses it.
     SeriesBatchOptions options = batch_options();
     options.best = true;

@@ -434,6 +434,9 @@ void WorkbenchWindow::write_report(const QString& path) {
 
 void WorkbenchWindow::run_best_in_batch(const QString& report_path) {
     if (running() || identifiability_run_ != nullptr || exp_.isEmpty()) return;
+    // The child is a batch run of this folder, which takes the lock itself.
+    folder_lock_.reset();
+    locked_folder_.clear();
     identifiability_run_ = new QProcess(this);
     identifiability_output_.clear();
     // Every test of a series, in order: the analysis is of the joint fit.

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "background_steps.h"
+#include "folder_lock.h"
 #include "korvo.h"
 #include "qt_host.h"
 #include "series_batch.h"
@@ -188,6 +189,11 @@ class WorkbenchWindow : public QMainWindow {
     // report asked for when report_path is not empty.
     void run_best_in_batch(const QString& report_path);
     void update_actions();
+    // The folder lock of the open test's folder, taken before anything there
+    // is written (Start, Continue, The Best, the analysis) and kept until
+    // another folder is opened: a batch run in the same folder is refused,
+    // and the window refuses to run beside one. False after a message.
+    bool hold_folder_lock();
 
     std::unique_ptr<KorvoEvents> events_;
     WatchingLauncher launcher_;
@@ -207,6 +213,8 @@ class WorkbenchWindow : public QMainWindow {
     QuestionAnswerer answerer_;
     int starts_ = 1;
     std::unique_ptr<BackgroundSteps> steps_;
+    std::unique_ptr<FolderLock> folder_lock_;
+    std::string locked_folder_;
     QString korvo_program_;
     QProcess* identifiability_run_ = nullptr; // the report's run
     QString identifiability_output_;          // what that run printed

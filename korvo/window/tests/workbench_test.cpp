@@ -20,8 +20,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sys/wait.h>
 
 using namespace korvo::window;
 
@@ -109,6 +111,7 @@ class Workbench : public QObject {
     void workbenchImportNewTestRunBest();
     void workbenchStopThenContinueEndsTheIdentification();
     void workbenchStopInThePolishIsTakenUpByContinue();
+    void workbenchAndBatchRunOneAtATimeInAFolder();
 };
 
 void Workbench::mohrCoulombLineMatchesPrincipalStressesAtFailure_data() {
@@ -450,6 +453,46 @@ void Workbench::workbenchStopInThePolishIsTakenUpByContinue() {
     QVERIFY(window.identifiability_pane()->toPlainText().contains("verdict"));
     const korvo::BestRecord best = korvo::read_best_file(window.logic().state().names.BestName);
     QCOMPARE(window.shown_objective(), best.objective);
+}
+
+// One run per working folder: the workbench does not start beside another
+// run that holds the folder's lock, and while it runs, a batch run of the
+// same folder is refused before it reads or writes anything there.
+void Workbench::workbenchAndBatchRunOneAtATimeInAFolder() {
+    namespace fs = std::filesystem;
+    korvo_test::TempDir dir;
+    fs::copy(EXAMPLE_DIR, dir.path(), fs::copy_options::recursive);
+    fs::copy_file(DORN_BIN, dir / "GA/dorn", fs::copy_options::overwrite_existing);
+    korvo_test::write_file(dir / "FEM/kestrin",
+                           std::string("#!/bin/sh\nsleep 0.3\nexec ") + KESTRIN_BIN + " \"$@\"\n");
+    fs::permissions(dir / "FEM/kestrin", fs::perms::owner_all);
+    set_line(dir / "GA/triax.GA", "GenMax", 3);
+    korvo::KorvoOptions options;
+    options.engine_seed = 3;
+    options.jobs = 1;
+    options.serve = false;
+    WorkbenchWindow window(options);
+    window.show();
+    QVERIFY(window.open_folder(QString::fromStdString(dir.path())));
+    {
+        korvo::FolderLock other; // another run working in the folder
+        std::string error;
+        QVERIFY(other.take(dir.path(), error));
+        window.start();
+        QVERIFY(!window.running());
+        QVERIFY(window.log_pane()->toPlainText().contains("another korvo run"));
+        QVERIFY(!fs::exists(dir / "GA/triax.DORN"));
+    }
+    window.start();
+    QVERIFY(window.running());
+    const std::string batch = std::string(KORVO_BIN) + " --batch --exp " + (dir / "triax_synthetic.exp.txt") +
+                              " --fem " + (dir / "FEM/triax.INP") + " --ga " + (dir / "GA/triax.GA") +
+                              " --continue >" + (dir / "batch.out") + " 2>&1";
+    const int status = std::system(batch.c_str());
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QVERIFY(korvo_test::read_file(dir / "batch.out").find("another korvo run") != std::string::npos);
+    window.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
 }
 
 QTEST_MAIN(Workbench)
