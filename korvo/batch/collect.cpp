@@ -390,7 +390,8 @@ std::string collect_table(const std::vector<std::string>& folders, std::vector<s
     std::vector<std::string> heads = {"folder",      "identification", "tests",           "status",
                                       "failed_step", "exit_code",      "best_generation", "best_objective"};
     for (int i = 0; i < material_values; ++i) heads.emplace_back(parameter_short_names[i]);
-    for (int i = 0; i < material_values; ++i) heads.push_back(std::string(parameter_short_names[i]) + "_verdict");
+    for (int i = 0; i < material_values; ++i)
+        heads.push_back(std::string(parameter_short_names[i]) + "_verdict");
     heads.emplace_back("correlated");
     heads.emplace_back("deviator_rms_percent");
     heads.emplace_back("reason");

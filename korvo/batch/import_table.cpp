@@ -17,10 +17,23 @@ namespace korvo {
 
 namespace {
 
-enum Quantity { eps1, epsv, q, p, p_eff, sigma1, sigma3, sigma1_eff, sigma3_eff, u, void_ratio, quantity_count };
+enum Quantity {
+    eps1,
+    epsv,
+    q,
+    p,
+    p_eff,
+    sigma1,
+    sigma3,
+    sigma1_eff,
+    sigma3_eff,
+    u,
+    void_ratio,
+    quantity_count
+};
 
-constexpr const char* quantity_names[quantity_count] = {"eps1",   "epsv",   "q",       "p",       "p'",
-                                                        "sigma1", "sigma3", "sigma1'", "sigma3'", "u",     "e"};
+constexpr const char* quantity_names[quantity_count] = {"eps1",   "epsv",    "q",       "p", "p'", "sigma1",
+                                                        "sigma3", "sigma1'", "sigma3'", "u", "e"};
 constexpr const char* quantity_meanings[quantity_count] = {"axial strain [%]",
                                                            "volumetric strain [%]",
                                                            "deviator [kPa]",
@@ -334,8 +347,9 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                 const bool strain = k == eps1 || k == epsv;
                 // A pore pressure is a pressure in either sign convention.
                 values[static_cast<std::size_t>(k)] =
-                    k == void_ratio ? *value
-                                    : *value * (strain ? strain_factor : stress_factor) * (k == u ? 1.0 : sign);
+                    k == void_ratio
+                        ? *value
+                        : *value * (strain ? strain_factor : stress_factor) * (k == u ? 1.0 : sign);
             }
             resolve(values);
             if (!values[u]) {
@@ -367,7 +381,8 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         if (void_ratio_first_row && !(*void_ratio_first_row > 0.0 && *void_ratio_first_row < 5.0))
             fail_at(path, rows.front().line,
                     column_label(headings, column[void_ratio]) + ": the void ratio " +
-                        readable(*void_ratio_first_row) + " of the first row is not a void ratio (0 < e < 5)");
+                        readable(*void_ratio_first_row) +
+                        " of the first row is not a void ratio (0 < e < 5)");
 
         RowsSource source{path, column_label(headings, column[eps1]),
                           column[sigma3] >= 0 ? column_label(headings, column[sigma3])

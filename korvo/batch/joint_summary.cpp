@@ -35,7 +35,8 @@ void percent_figures(const KorvoState& s, double& deviator, double& volumetric) 
     deviator = peak > 0.0 && q.pairs > 0 ? 100.0 * q.rms / peak : not_compared;
     const double largest = largest_measured_volumetric(s);
     const FitMeasure ev = fit_measure(s, FitQuantity::volumetric_strain);
-    volumetric = largest > 0.0 && ev.pairs > 0 && std::isfinite(ev.rms) ? 100.0 * ev.rms / largest : not_compared;
+    volumetric =
+        largest > 0.0 && ev.pairs > 0 && std::isfinite(ev.rms) ? 100.0 * ev.rms / largest : not_compared;
 }
 
 ParameterSet record_values(const BestRecord& record) {
@@ -76,7 +77,8 @@ double misfit_sum(const std::vector<JointTestFit>& fits, bool alone) {
     double sum = 0.0;
     for (const JointTestFit& f : fits) {
         if (alone && !f.alone) continue;
-        for (double v : {alone ? f.deviator_alone : f.deviator_joint, alone ? f.volumetric_alone : f.volumetric_joint})
+        for (double v :
+             {alone ? f.deviator_alone : f.deviator_joint, alone ? f.volumetric_alone : f.volumetric_joint})
             if (std::isfinite(v)) sum += v * v;
     }
     return sum;
@@ -86,32 +88,37 @@ std::string joint_summary_text(const std::vector<JointTestFit>& fits) {
     std::size_t width = 4;
     for (const JointTestFit& f : fits) width = std::max(width, f.label.size());
     std::string text = "Joint fit beside each test alone (RMS in % of the largest measured value):\n";
-    text += "  " + std::string("test") + std::string(width - 4, ' ') + "   q joint   q alone  ev joint  ev alone\n";
+    text += "  " + std::string("test") + std::string(width - 4, ' ') +
+            "   q joint   q alone  ev joint  ev alone\n";
     bool every = true;
     std::vector<JointTestFit> with_alone;
     for (const JointTestFit& f : fits) {
-        text += "  " + f.label + std::string(width - f.label.size(), ' ') + padded(percent(f.deviator_joint), 10) +
-                padded(f.alone ? percent(f.deviator_alone) : "-", 10) + padded(percent(f.volumetric_joint), 10) +
+        text += "  " + f.label + std::string(width - f.label.size(), ' ') +
+                padded(percent(f.deviator_joint), 10) +
+                padded(f.alone ? percent(f.deviator_alone) : "-", 10) +
+                padded(percent(f.volumetric_joint), 10) +
                 padded(f.alone ? percent(f.volumetric_alone) : "-", 10) + "\n";
         every = every && f.alone;
         if (f.alone) with_alone.push_back(f);
     }
     if (with_alone.empty())
-        return text + "  No test has a fit of its own (GA/<test>.best.txt): run each test's own command, then "
-                      "--best, to see how much of the joint misfit the specimens' scatter makes.\n";
+        return text +
+               "  No test has a fit of its own (GA/<test>.best.txt): run each test's own command, then "
+               "--best, to see how much of the joint misfit the specimens' scatter makes.\n";
     const double joint = misfit_sum(with_alone, false);
     const double alone = misfit_sum(with_alone, true);
     const double shared = std::max(0.0, joint - alone);
     text += "  Sum of (RMS q)^2 + (RMS ev)^2" +
-            std::string(every ? "" : " over the tests with a fit of their own") + ": jointly " + fixed(joint, 1) +
-            ", each test alone " + fixed(alone, 1) + ".\n";
+            std::string(every ? "" : " over the tests with a fit of their own") + ": jointly " +
+            fixed(joint, 1) + ", each test alone " + fixed(alone, 1) + ".\n";
     if (joint > 0.0)
-        text += "  " + fixed(100.0 * shared / joint, 0) +
-                " % of the joint misfit is what one parameter set cannot carry: the specimens differ more "
-                "than the laws (m, Bolton's I_R) let one set follow them, so blame the scatter of the specimens "
-                "(or a dependence the model lacks) before the search; " +
-                fixed(100.0 * (joint - shared) / joint, 0) +
-                " % is what the model leaves on each test even alone.\n";
+        text +=
+            "  " + fixed(100.0 * shared / joint, 0) +
+            " % of the joint misfit is what one parameter set cannot carry: the specimens differ more "
+            "than the laws (m, Bolton's I_R) let one set follow them, so blame the scatter of the specimens "
+            "(or a dependence the model lacks) before the search; " +
+            fixed(100.0 * (joint - shared) / joint, 0) +
+            " % is what the model leaves on each test even alone.\n";
     return text;
 }
 
@@ -137,8 +144,9 @@ void print_joint_summary(const SeriesBatchOptions& options) {
             const std::string own_ga = names.CurrentDir + "GA/" + names.FEMname + ".GA";
             const std::string own_best = names.CurrentDir + "GA/" + names.FEMname + ".best.txt";
             if (access(own_ga.c_str(), R_OK) != 0 || access(own_best.c_str(), R_OK) != 0) continue;
-            std::vector<SeriesTest> alone = load_series({options.experimental_paths[t]}, {options.solver_paths[t]},
-                                                        own_ga, options.effective, options.volumetric);
+            std::vector<SeriesTest> alone =
+                load_series({options.experimental_paths[t]}, {options.solver_paths[t]}, own_ga,
+                            options.effective, options.volumetric);
             const BestRecord record = read_best_file(own_best);
             if (!run_set(alone, options, record_values(record))) continue;
             percent_figures(*alone.front().state, fits[t].deviator_alone, fits[t].volumetric_alone);

@@ -197,9 +197,11 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, Identif
 
 void print_best_values(double objective, const double* values, int count) {
     std::printf("Best objective: %s\n", fixed(objective, 6).c_str());
-    const int shown = count < material_values ? material_values : (count > max_parameters ? max_parameters : count);
+    const int shown =
+        count < material_values ? material_values : (count > max_parameters ? max_parameters : count);
     for (int i = 0; i < shown; ++i)
-        std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[i], i < material_values ? 3 : 4).c_str());
+        std::printf("  %-38s %12s\n", parameter_names[i],
+                    fixed(values[i], i < material_values ? 3 : 4).c_str());
 }
 
 } // namespace korvo

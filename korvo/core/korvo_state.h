@@ -31,7 +31,7 @@ constexpr std::size_t max_optional_material_values = 9; // values the line may c
 // order on the material line (m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi).
 constexpr int max_parameters = material_values + static_cast<int>(max_optional_material_values);
 constexpr int max_variables = max_parameters; // variables per candidate
-constexpr int passive_lines = 20;                       // template lines kept as text (1..5 and 7..21)
+constexpr int passive_lines = 20;             // template lines kept as text (1..5 and 7..21)
 constexpr int passive_line_length = 255;
 constexpr int max_monitored_nodes = 10;    // nodes the solver follows
 constexpr int max_pairs = max_result_rows; // each simulated row has at most one partner

@@ -137,7 +137,8 @@ void Evaluator::launch(Run& run, const Candidate& candidate) {
     if (!candidate.full && serving() && !options_.in_place) {
         if (SolverServer* server = server_for(run.test)) {
             if (s.FEMActiveCount > material_values) {
-                std::vector<double> line(candidate.values.begin(), candidate.values.begin() + material_values);
+                std::vector<double> line(candidate.values.begin(),
+                                         candidate.values.begin() + material_values);
                 for (double v : trial_optional_values(s)) line.push_back(v);
                 server->send(line);
             } else {

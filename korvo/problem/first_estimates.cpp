@@ -483,7 +483,8 @@ int series_law_ranges(const std::vector<FirstEstimates>& tests, const std::vecto
     r[26] = {"a_psi", 0.0, 0.0};
     if (tests.empty()) return 18;
     double low = tests.front().confining, high = low;
-    for (const FirstEstimates& t : tests) low = std::min(low, t.confining), high = std::max(high, t.confining);
+    for (const FirstEstimates& t : tests)
+        low = std::min(low, t.confining), high = std::max(high, t.confining);
     const bool pressures = low > 0.0 && high >= 1.5 * low;
     bool recorded = void_ratios.size() == tests.size();
     double e_low = 0.0, e_high = 0.0;
@@ -496,16 +497,18 @@ int series_law_ranges(const std::vector<FirstEstimates>& tests, const std::vecto
     const bool densities = recorded && e_high - e_low >= 0.02;
     char text[400];
     if (!pressures) {
-        std::snprintf(text, sizeof text,
-                      "  m held at 0 (E constant): the cell pressures %.0f-%.0f kPa differ by less than half\n", low,
-                      high);
+        std::snprintf(
+            text, sizeof text,
+            "  m held at 0 (E constant): the cell pressures %.0f-%.0f kPa differ by less than half\n", low,
+            high);
         summary += text;
     } else {
         r[18] = {"m", 0.0, 1.0};
-        std::snprintf(text, sizeof text,
-                      "  m free 0-1 (E = E_ref (p'/p_ref)^m, E_ref at p_ref 100 kPa): the cell pressures span "
-                      "%.0f-%.0f kPa\n",
-                      low, high);
+        std::snprintf(
+            text, sizeof text,
+            "  m free 0-1 (E = E_ref (p'/p_ref)^m, E_ref at p_ref 100 kPa): the cell pressures span "
+            "%.0f-%.0f kPa\n",
+            low, high);
         summary += text;
     }
     if (!recorded) {
@@ -529,12 +532,13 @@ int series_law_ranges(const std::vector<FirstEstimates>& tests, const std::vecto
     const double psif = std::round((r[16].min + r[16].max) * 50) / 100;
     r[8] = {"phip", phip, phip};
     r[16] = {"psif", psif, psif};
-    std::snprintf(text, sizeof text,
-                  "  state law free (phi_p = phir + a_phi I_R, psi_p = a_psi I_R, I_R = I_D (Q - ln p') - R): void "
-                  "ratios %.3f-%.3f recorded; Q 7-16, a_phi 0-6, a_psi 0-10 free; R 1, e_max %.3f and e_min "
-                  "%.3f held (recalled for this sand: defaults, change them in the GA file); phip and psif held, "
-                  "the law replaces them\n",
-                  e_low, e_high, default_e_max, default_e_min);
+    std::snprintf(
+        text, sizeof text,
+        "  state law free (phi_p = phir + a_phi I_R, psi_p = a_psi I_R, I_R = I_D (Q - ln p') - R): void "
+        "ratios %.3f-%.3f recorded; Q 7-16, a_phi 0-6, a_psi 0-10 free; R 1, e_max %.3f and e_min "
+        "%.3f held (recalled for this sand: defaults, change them in the GA file); phip and psif held, "
+        "the law replaces them\n",
+        e_low, e_high, default_e_max, default_e_min);
     summary += text;
     return 27;
 }

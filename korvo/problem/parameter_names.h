@@ -10,8 +10,9 @@
 namespace korvo {
 
 constexpr const char* parameter_short_names[max_parameters] = {
-    "rho",  "E",   "nu",   "Kw", "phi0", "c0",    "kf1",   "kf2",  "phip", "kc1", "kc2", "cp",    "kf3", "phir",
-    "kc3",  "cr",  "psif", "psir", "m",  "p_ref", "e0",    "e_max", "e_min", "Q",  "R",   "a_phi", "a_psi"};
+    "rho", "E",     "nu", "Kw",    "phi0",  "c0",  "kf1", "kf2",   "phip",
+    "kc1", "kc2",   "cp", "kf3",   "phir",  "kc3", "cr",  "psif",  "psir",
+    "m",   "p_ref", "e0", "e_max", "e_min", "Q",   "R",   "a_phi", "a_psi"};
 
 constexpr const char* parameter_names[max_parameters] = {
     "rho (density)",

@@ -4,19 +4,19 @@
 #include "parameter_names.h"
 #include "volumetric_strain.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 namespace korvo {
 
 const char* const parameter_units[max_parameters] = {
     "t/m3", // rho: the solver's self weight per volume is rho * 9.81 kN/m3
-    "MPa",  "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg",
+    "MPa", "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg",
     // The optional laws: m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi.
-    "-",    "kPa", "-", "-", "-", "-", "-", "deg", "deg"};
+    "-", "kPa", "-", "-", "-", "-", "-", "deg", "deg"};
 
 namespace {
 

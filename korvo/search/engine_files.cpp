@@ -68,7 +68,8 @@ void read_ga_settings(KorvoState& s, const std::string& path) {
     // columns or the last ones would be 0.
     if (variables < material_values || variables > max_parameters) {
         std::string names;
-        for (int i = 0; i < max_parameters; ++i) names += std::string(i ? " " : "") + parameter_short_names[i];
+        for (int i = 0; i < max_parameters; ++i)
+            names += std::string(i ? " " : "") + parameter_short_names[i];
         fail_at(path, 5,
                 "Incorrect number of variables! The file has " + std::to_string(variables) +
                     "; the solver's material line takes " + std::to_string(material_values) + " to " +

@@ -194,7 +194,9 @@ std::vector<std::pair<double, double>> read_search_ranges(const std::string& pat
     long long count = 0;
     if (scan.skip_word() != textio::Scan::ok || scan.read_integer(count) != textio::Scan::ok || count < 1 ||
         count > max_variables)
-        fail_at(path, 5, "expected the number of variables (1 to " + std::to_string(max_variables) + ") after its label");
+        fail_at(path, 5,
+                "expected the number of variables (1 to " + std::to_string(max_variables) +
+                    ") after its label");
     scan.skip_line();
     std::vector<std::pair<double, double>> ranges;
     for (long long v = 0; v < count; ++v) {

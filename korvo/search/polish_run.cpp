@@ -39,8 +39,8 @@ struct Scored {
 
 } // namespace
 
-void append_best_record(const std::string& path, int generation, double objective,
-                        const ParameterSet& values, int count) {
+void append_best_record(const std::string& path, int generation, double objective, const ParameterSet& values,
+                        int count) {
     std::string text = "  Itr    Objective      Phenots\n";
     char field[64];
     std::snprintf(field, sizeof field, "%5d %12.5f", generation, objective);

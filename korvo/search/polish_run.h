@@ -54,7 +54,7 @@ PolishOutcome polish_after_search(const SeriesBatchOptions& options);
 // the generation and objective and " %12.5f" for each of the first `count`
 // parameters (the GA file's variables). Raises KorvoError naming the file
 // when it cannot be written.
-void append_best_record(const std::string& path, int generation, double objective,
-                        const ParameterSet& values, int count = material_values);
+void append_best_record(const std::string& path, int generation, double objective, const ParameterSet& values,
+                        int count = material_values);
 
 } // namespace korvo

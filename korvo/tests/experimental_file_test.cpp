@@ -42,7 +42,8 @@ TEST_F(ExperimentalFile, RowsCountAndColumnsLandInPlace) {
 
 TEST_F(ExperimentalFile, LineOneRecordsTheVoidRatioAtTheStartOfShearing) {
     // Written and read back, CRLF too; a file without it records none.
-    const std::vector<korvo::MeasuredRow> rows = {{0.0, 0.0, 0.0, 300.0, 100.0}, {0.0, -0.5, 1.0, 380.0, 100.0}};
+    const std::vector<korvo::MeasuredRow> rows = {{0.0, 0.0, 0.0, 300.0, 100.0},
+                                                  {0.0, -0.5, 1.0, 380.0, 100.0}};
     korvo::write_experimental_file(path, 100.0, 50.0, rows, 0.816769337);
     korvo::read_experimental_file(*state, path);
     EXPECT_EQ(state->MeasuredVoidRatio, 0.816769337);

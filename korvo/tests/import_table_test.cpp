@@ -370,7 +370,8 @@ TEST(ImportTable, DatabaseRecordsAsPublishedEqualHandPickedTables) {
         if (!c.back_pressure_first) {
             // The database's void ratio holds e, whatever its unit says.
             EXPECT_TRUE(has_line(printed, {"5  \"Void ratio\"", "[%]", "e, void ratio [-]"})) << printed;
-            EXPECT_NE(report.find("void ratio at the start of shearing e0 0.758169"), std::string::npos) << report;
+            EXPECT_NE(report.find("void ratio at the start of shearing e0 0.758169"), std::string::npos)
+                << report;
             EXPECT_TRUE(has_line(printed, {"6  \"q\"", "[kPa]", "q, deviator"})) << printed;
             EXPECT_NE(report.find("1 row dropped"), std::string::npos) << report;
             EXPECT_EQ(report.find("note:"), std::string::npos) << report;

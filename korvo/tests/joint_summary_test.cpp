@@ -36,11 +36,17 @@ TEST(JointSummary, ShareOfTheMisfitThatOneSetCannotCarry) {
         // 3^2 + 4^2 = 25 jointly, 1 + 0 = 1 alone: 96 % from sharing one set.
         {"one test", {fit("A", 3.0, 4.0, 1.0, 0.0)}, 25.0, 1.0, "96 % of the joint misfit"},
         // No volume change scored: the deviator alone.
-        {"deviator only", {fit("A", 2.0, none, 2.0, none), fit("B", 4.0, none, 2.0, none)}, 20.0, 8.0,
+        {"deviator only",
+         {fit("A", 2.0, none, 2.0, none), fit("B", 4.0, none, 2.0, none)},
+         20.0,
+         8.0,
          "60 % of the joint misfit"},
         // B has no fit of its own: the share over A alone.
-        {"one test not identified alone", {fit("A", 1.0, 1.0, 1.0, 1.0), fit("B", 9.0, 9.0, 0.0, 0.0, false)}, 2.0,
-         2.0, "0 % of the joint misfit"},
+        {"one test not identified alone",
+         {fit("A", 1.0, 1.0, 1.0, 1.0), fit("B", 9.0, 9.0, 0.0, 0.0, false)},
+         2.0,
+         2.0,
+         "0 % of the joint misfit"},
     };
     for (const Case& c : cases) {
         std::vector<korvo::JointTestFit> counted;

@@ -206,7 +206,8 @@ TEST_F(SolverTemplate, CandidateValuesPastTheEighteenReplaceTheTemplatesAndKeepE
         state->MeasuredVoidRatio = c.measured_void_ratio;
         set_candidate(c.count);
         EXPECT_EQ(optional_part(c.written), c.expected) << c.what;
-        EXPECT_EQ(material_line().size(), 3u + 18u * 12u + static_cast<std::size_t>(c.written) * 12u) << c.what;
+        EXPECT_EQ(material_line().size(), 3u + 18u * 12u + static_cast<std::size_t>(c.written) * 12u)
+            << c.what;
         EXPECT_EQ(korvo::trial_optional_values(*state).size(), static_cast<std::size_t>(c.written)) << c.what;
     }
     // 18 values: the template's line as it always was.
