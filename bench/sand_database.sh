@@ -88,7 +88,8 @@ parameters() {
   awk -v names="${example_parameter_names[*]}" '
     BEGIN { n = split(names, short, " ") }
     /^Best objective:/ { k = 0; block = 1; next }
-    block && k < n { value[++k] = $NF; if (k == n) block = 0 }
+    block && k < n { v = $NF; for (i = NF; i > 1; --i) if ($i ~ /^-?[0-9.]+$/) { v = $i; break }
+                     value[++k] = v; if (k == n) block = 0 }
     END { for (i = 1; i <= n; ++i) print short[i], value[i] }' "$1"
 }
 value_of() { awk -v n="$2" '$1 == n { print $2 }' <<<"$1"; }
