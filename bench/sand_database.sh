@@ -24,9 +24,15 @@
 # fits out.
 #
 # Assumption: the database's specimens are 100 mm across and 100 mm high; the
-# files do not say so, so --height 100 --radius 50 is given for every test.
-# Files named TMU* are undrained tests (back pressure in u, taken off with
-# --back-pressure first), the others drained.
+# files do not say so, so --height 100 --radius 50 is given for every triaxial
+# test, and --height 20 --radius 35 for the oedometer tests OE* (the strains of
+# the one homogeneous element do not depend on its size). Files named TMU* are
+# undrained tests (back pressure in u, taken off with --back-pressure first),
+# the others drained; the import tells an extension test (TMU10, TMU12) by its
+# falling strain and deviator, and an oedometer test by its sigma1 without
+# sigma3. An extension test is scored as a compression test; an oedometer test
+# on its axial strain against sigma1, whose RMS in % of its largest axial
+# strain stands in the "e1 RMS" column.
 #
 #   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
 #                          [--tests "TMD12 TMU4 ..."] [--joint] [--no-alone] [--starts K]
@@ -79,7 +85,8 @@ case "$work/" in "$database"/*)
   echo "sand_database.sh: the work folder $work lies in the database folder" >&2; exit 1 ;;
 esac
 if [ -z "$tests" ]; then
-  tests=$(find "$database" -maxdepth 1 -name 'TM*.dat' -printf '%f\n' | sed 's/\.dat$//' | sort -V | tr '\n' ' ')
+  tests=$(find "$database" -maxdepth 1 \( -name 'TM*.dat' -o -name 'OE*.dat' \) -printf '%f\n' | sed 's/\.dat$//' |
+    sort -V | tr '\n' ' ')
 fi
 
 # parameters LOG: the last "Best objective" block of a korvo log as "name value"
@@ -116,6 +123,13 @@ measured_angles() {
     END { if (p == "") print "?"; else printf "%.1f/%.1f", p, e }' "$1" 2>/dev/null || echo "?"
 }
 
+# e1_rms TABLE: an oedometer test's best-fit table (s1, Exp:e1, FEM:e1): the
+# RMS of the axial strain in % of its largest measured value.
+e1_rms() {
+  awk 'NR > 1 && NF >= 3 { d = $3 - $2; s += d * d; ++k; if ($2 > p) p = $2 }
+    END { if (k == 0 || p <= 0) print "?"; else printf "%.1f", 100 * sqrt(s / k) / p }' "$1"
+}
+
 rms_percent() { # TABLE COLUMN COLUMN
   local r
   r=$(best_fit_rms "$1" "$2" "$3") || { echo "?"; return; }
@@ -134,10 +148,14 @@ ev_rms() {
 import_test() {
   local name=$1 dir=$2 raw="$database/$1.dat" exp="$work/import/$1.exp.txt" flags=()
   mkdir -p "$work/import"
-  case "$name" in TMU*) flags=(--back-pressure first) ;; esac
+  case "$name" in
+  TMU*) flags=(--back-pressure first --height 100 --radius 50) ;;
+  OE*) flags=(--height 20 --radius 35) ;;
+  *) flags=(--height 100 --radius 50) ;;
+  esac
   if [ ! -e "$exp" ]; then
-    "$korvo" --import "$raw" "$exp" --height 100 --radius 50 "${flags[@]}" >"$work/import/$name.import.log" 2>&1 || {
-      echo "FAILED: korvo --import $raw $exp --height 100 --radius 50 ${flags[*]}" >&2
+    "$korvo" --import "$raw" "$exp" "${flags[@]}" >"$work/import/$name.import.log" 2>&1 || {
+      echo "FAILED: korvo --import $raw $exp ${flags[*]}" >&2
       sed 's/^/    /' "$work/import/$name.import.log" >&2
       return 1
     }
@@ -176,26 +194,32 @@ echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), korvo $(git -C "$here" rev-parse --sho
 echo "# database $database, work $work"
 
 if [ "$joint" = 0 ]; then
-  printf '%-6s %-9s %7s %9s %8s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" "ev RMS" \
-    phip phir "wall s" "at a bound"
+  printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" \
+    "ev RMS" "e1 RMS" phip phir "wall s" "at a bound"
   for name in $tests; do
     [ -f "$database/$name.dat" ] || { echo "$name: no file $database/$name.dat" >&2; continue; }
     dir="$work/$name"
     kind=drained
-    case "$name" in TMU*) kind=undrained ;; esac
+    case "$name" in TMU*) kind=undrained ;; OE*) kind=oedometer ;; esac
     import_test "$name" "$dir" || continue
+    grep -q "triaxial extension" "$work/import/$name.import.log" && kind=extension
     read -r -a command < <(awk '/^Identify with:/ { getline; print; exit }' "$dir.new-test.$name.log")
     [ "${#command[@]}" -gt 0 ] || { echo "$name: --new-test printed no command" >&2; continue; }
     command[0]=$korvo
     wall=$(identify "$dir" "${command[@]}") || continue
     table="$dir/$name.exp.txt.best.txt"
     p=$(parameters "$dir.batch.log")
-    urms="-"
-    [ "$kind" = undrained ] && urms="$(rms_percent "$table" 6 7) %"
-    evrms=$(ev_rms "$table")
-    printf '%-6s %-9s %7s %9s %6s %% %8s %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" "$(first_sigma3 "$dir/$name.exp.txt")" \
-      "$(measured_angles "$dir/$name.estimates.txt")" "$(rms_percent "$table" 2 3)" "$urms" "$evrms" \
-      "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
+    urms="-" evrms="-" e1rms="-" devrms="-"
+    if [ "$kind" = oedometer ]; then
+      e1rms="$(e1_rms "$table") %"
+    else
+      devrms="$(rms_percent "$table" 2 3) %"
+      [ "$kind" = drained ] || urms="$(rms_percent "$table" 6 7) %"
+      evrms=$(ev_rms "$table")
+    fi
+    printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" \
+      "$(first_sigma3 "$dir/$name.exp.txt")" "$(measured_angles "$dir/$name.estimates.txt")" "$devrms" "$urms" \
+      "$evrms" "$e1rms" "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
       "$(at_bound "$dir.batch.log")"
   done
 else

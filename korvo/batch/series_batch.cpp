@@ -57,7 +57,24 @@ bool template_confining_stress(const KorvoState& s, double& stress) {
 // the confining stress of the first measured row, s3 = (s1+s3)/2 - (s1-s3)/2
 // [kPa, compression positive], against the input's ConsStress. "" when all
 // pass, else the reason naming the files.
+namespace {
+constexpr std::size_t material_index_Kw = 3; // rho, E, nu, Kw, ...
+} // namespace
+
 std::string series_mismatch(const std::vector<const KorvoState*>& tests) {
+    // Drained and undrained tests share one objective only in effective
+    // stresses: a total-stress score of an undrained test compares its total
+    // stress ratio, which the drained tests' parameters do not govern.
+    const KorvoState* drained = nullptr;
+    const KorvoState* undrained = nullptr;
+    for (const KorvoState* test : tests) {
+        const bool has_fluid = test->FEMActiveData[2 + material_index_Kw] > 0.0;
+        (has_fluid ? undrained : drained) = test;
+    }
+    if (drained != nullptr && undrained != nullptr && !tests.front()->EffectiveAnalysis)
+        return "the series mixes drained (" + drained->names.FullProbName + ") and undrained (" +
+               undrained->names.FullProbName + ", Kw > 0 in " + undrained->names.FullFEMname +
+               ") tests: one objective serves both only in effective stresses; give --effective";
     for (const KorvoState* test : tests) {
         const KorvoState& s = *test;
         const std::string mesh_path = directory_of(s.names.FullFEMname) + s.names.FEMname + ".MSH.INP";
@@ -68,6 +85,8 @@ std::string series_mismatch(const std::vector<const KorvoState*>& tests) {
             if (!text.empty()) return text;
         }
         double stress = 0.0;
+        // An oedometer test starts from a small stress of its own, not a measured one.
+        if (s.lab_test == LabTest::oedometer) continue;
         if (s.maxData < 1 || !template_confining_stress(s, stress)) continue;
         const auto& first = s.Data[1];
         const double measured = first[10] - first[11];

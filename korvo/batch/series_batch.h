@@ -49,8 +49,9 @@ struct SeriesBatchOptions {
 // The checks a single test gets before anything runs (the mesh against the
 // measured specimen), for every test, and the pairing of each measured test
 // with its own solver input (the confining stresses of the first measured
-// row and of the input agree within 5 %). "" when all pass, else the reason
-// naming the files.
+// row and of the input agree within 5 %; an oedometer test has none), and
+// drained tests beside undrained ones only with the effective-stress option.
+// "" when all pass, else the reason naming the files.
 std::string series_mismatch(const std::vector<const KorvoState*>& tests);
 
 // A series of drained and undrained tests, told apart by their measured

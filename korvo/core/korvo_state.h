@@ -11,6 +11,7 @@
 // capacities; inputs that would need more are refused with a message.
 #pragma once
 
+#include "lab_test.h"
 #include "outline_volume.h"
 
 #include <array>
@@ -106,6 +107,8 @@ struct KorvoState {
     // Void ratio at the start of shearing that the measured file records
     // (line 1, "e0="); 0 when it records none.
     double MeasuredVoidRatio = 0.0;
+    LabTest lab_test =
+        LabTest::compression; // the kind of laboratory test, named on the measured file's first line
     // Axis maxima of the measured curves: [1] strain, [2] mean stress,
     // [5] deviator, [6] half deviator, [7] stress ratios, [8] pore pressure;
     // [3] and [4] stay 0 (the strain charts share max[1]).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace korvo {
 
@@ -21,8 +22,10 @@ double ratio(const CurvePoint& point) {
 double deviator(const CurvePoint& point) {
     return point.s1 - point.s3;
 }
+// Two of the three principal stresses are the cell pressure: the minor
+// ones in compression, the major ones in extension.
 double mean_effective(const CurvePoint& point) {
-    return (point.s1 + 2.0 * point.s3) / 3.0;
+    return point.extension ? (2.0 * point.s1 + point.s3) / 3.0 : (point.s1 + 2.0 * point.s3) / 3.0;
 }
 
 // Mean of f over the rows i - half .. i + half that exist.
@@ -86,6 +89,16 @@ std::vector<CurvePoint> measured_curve(const KorvoState& state) {
         point.u = d[3];
         point.s1 = d[12] + d[11];
         point.s3 = d[12] - d[11];
+        if (state.lab_test == LabTest::extension) {
+            // In extension the cell pressure is the major principal stress
+            // and the axial stress the minor one: in principal stresses and
+            // the magnitude of the axial strain the test reads as a
+            // compression test, and the friction angle read off it is the
+            // angle mobilised in extension.
+            point.e1 = -d[5] + 0.0;
+            std::swap(point.s1, point.s3);
+            point.extension = true;
+        }
         curve.push_back(point);
     }
     return curve;

@@ -55,6 +55,9 @@ struct ParameterRange {
 // stresses and pore pressure [kPa].
 struct CurvePoint {
     double e1 = 0.0, ev = 0.0, s1 = 0.0, s3 = 0.0, u = 0.0;
+    // An extension test's row, its strain mirrored and s1 the cell pressure
+    // (measured_curve): the mean stress counts s1 twice.
+    bool extension = false;
 };
 
 struct FirstEstimates {

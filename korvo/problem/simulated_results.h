@@ -58,7 +58,8 @@ struct ObjectiveResult {
 bool reaches_strain(double measured, double simulated);
 
 // Pairs every simulated row with the first experimental row at or above its
-// axial strain (reaches_strain) and scores the squared differences of the deviator and, for a
+// axial strain (reaches_strain; of an extension test at or beyond it in
+// magnitude) and scores the squared differences of the deviator and, for a
 // total analysis, the stress ratio, for an effective analysis the pore
 // pressure and the effective stress ratio. The objective is the inverse of
 // sqrt(S) / (quantities x maxResults) (1 for a perfect fit), or 0 for a run

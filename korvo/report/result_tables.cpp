@@ -1,6 +1,7 @@
 #include "result_tables.h"
 
 #include "korvo_error.h"
+#include "oedometer_pairs.h"
 #include "parameter_names.h"
 #include "volumetric_strain.h"
 
@@ -53,6 +54,17 @@ std::string plain_decimal(double value) {
 }
 
 std::string best_fit_csv(const KorvoState& s, const ObjectiveResult& result) {
+    if (s.lab_test == LabTest::oedometer) {
+        std::string text =
+            "axial stress s1 [kPa],measured axial strain e1 [%],simulated axial strain e1 [%]\n";
+        for (int m = 0; m < result.pair_count; ++m) {
+            const ResultPair& pair = result.pairs[static_cast<std::size_t>(m)];
+            text += plain_decimal(measured_axial_stress(s, pair.experimental)) + ',' +
+                    plain_decimal(oedometer_measured_strain(s, pair.experimental)) + ',' +
+                    plain_decimal(oedometer_simulated_strain(s, pair.experimental, pair.simulated)) + '\n';
+        }
+        return text;
+    }
     std::string text =
         "axial strain e1 [%],measured deviator q [kPa],simulated deviator q [kPa],"
         "measured stress ratio s1/s3 [-],simulated stress ratio s1/s3 [-],"

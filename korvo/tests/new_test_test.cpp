@@ -1,12 +1,15 @@
 // korvo --new-test: a working folder for a measured test, run by the real solver.
 #include "bound_check.h"
-#include "number_text.h"
 #include "experimental_file.h"
+#include "import_table.h"
 #include "new_test.h"
+#include "number_text.h"
+#include "objective.h"
 #include "outline_volume.h"
 #include "simulated_results.h"
 #include "solver_template.h"
 #include "test_files.h"
+#include "test_kind.h"
 #include "volumetric_strain.h"
 
 #include <gtest/gtest.h>
@@ -241,7 +244,7 @@ std::string curve_file(const std::string& path, double s3, bool undrained, doubl
         row.s1 = row.s3 + q;
         rows.push_back(row);
     }
-    korvo::write_experimental_file(path, 76.0, 19.0, rows, void_ratio);
+    korvo::write_experimental_file(path, 76.0, 19.0, rows, korvo::LabTest::compression, void_ratio);
     return path;
 }
 
@@ -279,10 +282,12 @@ TEST(NewTest, CommandScoresTheVolumeChangeOfADrainedFileThatRecordsIt) {
         ASSERT_EQ(korvo::make_new_test(request, report), "") << c.name;
         const std::size_t command = report.find("Identify with:");
         ASSERT_NE(command, std::string::npos) << report;
-        const std::string line = report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
+        const std::string line =
+            report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
         EXPECT_EQ(line.find(" --volumetric") != std::string::npos, c.volumetric) << c.name << ": " << line;
         EXPECT_EQ(line.find(" --effective") != std::string::npos, c.undrained) << c.name << ": " << line;
-        EXPECT_NE(line.find(" --starts " + std::to_string(korvo::new_test_starts)), std::string::npos) << c.name << ": " << line;
+        EXPECT_NE(line.find(" --starts " + std::to_string(korvo::new_test_starts)), std::string::npos)
+            << c.name << ": " << line;
     }
 }
 
@@ -516,3 +521,106 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
 }
 
 } // namespace
+
+namespace {
+
+// A measured file of another kind, written as the import writes it.
+void write_kind(const std::string& path, korvo::LabTest kind, const std::vector<korvo::MeasuredRow>& rows) {
+    korvo::write_experimental_file(path, 20.0, 35.0, rows, kind);
+}
+
+} // namespace
+
+// An oedometer file (the whole published OE8 record) becomes a folder whose
+// solver run follows the measurement: sigma1 up to the largest measured
+// value, down to the start and up again, the lateral face held, and every
+// measured row above the start scored.
+TEST(NewTest, OedometerFolderFollowsTheMeasuredLoadingAndUnloading) {
+    TempDir dir;
+    korvo::ImportRequest import;
+    import.table_path = std::string(KORVO_TEST_DATA) + "/sand_database/OE8.dat";
+    import.out_path = dir / "OE8.exp.txt";
+    import.height_mm = 20.0;
+    import.radius_mm = 35.0;
+    std::string imported;
+    ASSERT_EQ(korvo::import_table(import, imported), "");
+    korvo::NewTestRequest request;
+    request.dir = dir / "work";
+    request.measured_path = dir / "OE8.exp.txt";
+    std::string report;
+    ASSERT_EQ(korvo::make_new_test(request, report), "") << report;
+    EXPECT_NE(report.find("oedometer"), std::string::npos) << report;
+    EXPECT_NE(report.find("korvo --batch --exp"), std::string::npos) << report;
+    const std::string loads = read_file(dir / "work/FEM/OE8.LOAD.INP");
+    EXPECT_NE(loads.find("PATH\n3\n"), std::string::npos) << loads;
+    EXPECT_EQ(read_file(dir / "work/FEM/OE8.DISP.INP"), "2\n2 0.0 20.0\n3 0.0 20.0\n");
+    // The stiffness exponent read off the loading stands after the 18 values.
+    const std::string inp = read_file(dir / "work/FEM/OE8.INP");
+    const double m = material_value(inp, 19);
+    EXPECT_GT(m, 0.3);
+    EXPECT_LT(m, 1.0);
+
+    const std::string fem = dir / "work/FEM/";
+    ASSERT_EQ(run_solver(fem, "OE8"), 0) << read_file(fem + "solver.log");
+    auto state = std::make_unique<korvo::KorvoState>();
+    korvo::KorvoState& s = *state;
+    korvo::read_experimental_file(s, dir / "work/OE8.exp.txt");
+    korvo::read_solver_results(s, fem + "OE8.triax.txt", fem + "OE8.CTR");
+    s.ITRmax = 300;
+    ASSERT_EQ(s.maxResults, 601); // three branches of 200 steps
+    // Radial strain held: the specimen's radius does not move, so sigma_r
+    // follows sigma_z; sigma1 turns at the measured 407.089 kPa and at the start.
+    double highest = 0.0, lowest_after = 1e9;
+    for (int g = 1; g <= s.maxResults; ++g) {
+        const double sigma1 = s.Results[static_cast<std::size_t>(g)][3];
+        if (g <= 201) highest = std::max(highest, sigma1);
+        if (g > 201 && g <= 401) lowest_after = std::min(lowest_after, sigma1);
+    }
+    EXPECT_NEAR(highest, 407.089, 0.5);
+    EXPECT_NEAR(lowest_after, 1.0, 0.5);
+    EXPECT_NEAR(s.Results[601][3], 407.089, 0.5);
+    const korvo::TestResiduals test = korvo::score_test(s);
+    ASSERT_FALSE(test.failed);
+    int below_start = 0;
+    for (int j = 1; j <= s.maxData; ++j)
+        if (s.Data[static_cast<std::size_t>(j)][10] + s.Data[static_cast<std::size_t>(j)][11] < 1.0)
+            ++below_start;
+    EXPECT_EQ(test.pairing.pair_count, s.maxData - below_start);
+}
+
+// An extension file: the top rises to the last (negative) measured strain;
+// a falling strain in a file that names no kind is refused, naming the file.
+TEST(NewTest, ExtensionFolderRaisesTheTopToTheLastMeasuredStrain) {
+    TempDir dir;
+    std::vector<korvo::MeasuredRow> rows(3);
+    for (int i = 0; i < 3; ++i) {
+        rows[static_cast<std::size_t>(i)].e1 = -1.0 * i;
+        rows[static_cast<std::size_t>(i)].s3 = 200.0;
+        rows[static_cast<std::size_t>(i)].s1 = 200.0 - 60.0 * i;
+    }
+    write_kind(dir / "ext.exp.txt", korvo::LabTest::extension, rows);
+    korvo::NewTestRequest request;
+    request.dir = dir / "work";
+    request.measured_path = dir / "ext.exp.txt";
+    ASSERT_EQ(make(request), "");
+    const std::string disp = read_file(dir / "work/FEM/ext.DISP.INP");
+    // Up by 2 % of 20 mm in 100 steps (metres).
+    EXPECT_NE(disp.find("1 20.0 4.0000000000E-006\n2 20.0 4.0000000000E-006"), std::string::npos) << disp;
+
+    const std::string fem = dir / "work/FEM/";
+    ASSERT_EQ(run_solver(fem, "ext"), 0) << read_file(fem + "solver.log");
+    auto state = std::make_unique<korvo::KorvoState>();
+    korvo::KorvoState& s = *state;
+    korvo::read_experimental_file(s, dir / "work/ext.exp.txt");
+    korvo::read_solver_results(s, fem + "ext.triax.txt", fem + "ext.CTR");
+    ASSERT_EQ(s.maxResults, 101);
+    EXPECT_NEAR(s.Results[101][7], -2.0, 1e-9);
+    EXPECT_NEAR(s.Results[101][2], 200.0, 0.05); // the cell pressure held
+    EXPECT_LT(s.Results[101][8], 0.0);
+
+    write_kind(dir / "falls.exp.txt", korvo::LabTest::compression, rows);
+    request.measured_path = dir / "falls.exp.txt";
+    const std::string refused = make(request);
+    EXPECT_NE(refused.find("falls.exp.txt"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("the axial strain decreases"), std::string::npos) << refused;
+}
