@@ -317,8 +317,7 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         if (request.back_pressure == ImportRequest::BackPressure::first && column[u] < 0)
             fail_at(path, heading_line, "--back-pressure first needs a pore-pressure column u");
         if (request.mapping_out != nullptr) {
-            std::fputs(mapping_table(headings, units, column, oedometer ? void_column : -1).c_str(),
-                       request.mapping_out);
+            std::fputs(mapping_table(headings, units, column, void_column).c_str(), request.mapping_out);
             std::fflush(request.mapping_out);
         }
 
@@ -331,6 +330,7 @@ std::string import_table(const ImportRequest& request, std::string& report) {
             int line = 0;
             double off = 0.0, given = 0.0, expected = 0.0, u = 0.0;
         } mean_check;
+        double start_void_ratio = 0.0; // of a triaxial test's first row; 0: no void-ratio column
         for (std::size_t i = first_row; i < lines.size(); ++i) {
             std::vector<std::string> cells = split_cells(lines[i].text, delimiter);
             if (!has_number(cells, delimiter)) continue; // units line, empty line, remark
@@ -394,6 +394,18 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                     if (std::fabs(off) > std::fabs(mean_check.off))
                         mean_check = {mean, line, off, *values[mean], expected, *values[u]};
                 }
+            // The void ratio e (not in %, whatever a heading's unit says) of
+            // the first row: the state of the specimen at the start of shearing.
+            if (rows.empty() && void_column >= 0) {
+                const auto e = void_column < static_cast<int>(cells.size())
+                                   ? parse_cell(cells[static_cast<std::size_t>(void_column)], delimiter)
+                                   : std::nullopt;
+                if (!e || !(*e > 0.0 && *e < 5.0))
+                    fail_at(path, line,
+                            column_label(headings, void_column) +
+                                ": the first row's void ratio is not a number between 0 and 5");
+                start_void_ratio = *e;
+            }
             rows.push_back({line, MeasuredRow{*values[u], values[epsv] ? *values[epsv] : 0.0, *values[eps1],
                                               *values[sigma1], *values[sigma3]}});
         }
@@ -434,7 +446,8 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         std::vector<MeasuredRow> measured;
         measured.reserve(rows.size());
         for (const TableRow& row : rows) measured.push_back(row.values);
-        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, measured, kind);
+        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, measured, kind,
+                                start_void_ratio);
 
         report = "Imported " + std::to_string(rows.size()) + " rows of " + path + " into " + request.out_path;
         if (rows.size() != rows_read) report += " (" + std::to_string(rows_read) + " rows read)";
@@ -483,6 +496,9 @@ std::string import_table(const ImportRequest& request, std::string& report) {
             report += "\n  first row: sigma3 " + readable(rows.front().values.s3) + " kPa, u " +
                       readable(rows.front().values.u) + " kPa; last axial strain " +
                       readable(rows.back().values.e1) + " %";
+            if (start_void_ratio > 0.0)
+                report += "\n  void ratio at the start of shearing e0 " + readable(start_void_ratio) +
+                          " (first row of " + column_label(headings, void_column) + "), recorded on line 1";
             report += column[epsv] >= 0 ? "\n  volumetric strain in column 4"
                                         : "\n  no volumetric strain (column 4 is 0)";
         }

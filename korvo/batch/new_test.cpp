@@ -170,11 +170,12 @@ std::string main_input(const ParameterRange (&ranges)[18], int steps, double con
     return text;
 }
 
-std::string ga_file(const ParameterRange (&ranges)[18], bool undrained, bool series = false) {
+std::string ga_file(const ParameterRange* ranges, int count, bool undrained, bool series = false) {
     std::string text = std::string("Triaxial ") + (undrained ? "undrained " : "drained ") +
                        (series ? "series\n" : "identification\n");
-    text += "GA-settings\nVariables\n---------\nNVariabs  18\n";
-    for (const ParameterRange& range : ranges) {
+    text += "GA-settings\nVariables\n---------\nNVariabs  " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i) {
+        const ParameterRange& range = ranges[i];
         const bool fixed_value = range.min == range.max;
         const std::string name = range.name;
         text += name + "_min " + shortest(range.min) + "\n" + name + "_max " + shortest(range.max) + "\n";
@@ -208,6 +209,7 @@ struct FolderTest {
     std::string name;
     FirstEstimates estimates;
     bool volume_change = false; // the measured file records eps_v
+    double void_ratio = 0.0;    // at the start of shearing, as the measured file records it; 0: none
 };
 
 std::vector<std::string> folder_test_names(const std::string& dir) {
@@ -258,8 +260,8 @@ std::string write_series(const std::string& dir, bool clay) {
             // series by its own --exp/--fem pair on the command line.
             if (state->lab_test == LabTest::oedometer) continue;
             const std::vector<CurvePoint> curve = measured_curve(*state);
-            kinds[undrained ? 1 : 0].push_back(
-                {name, first_estimates(curve, undrained, path), measures_volume_change(curve)});
+            kinds[undrained ? 1 : 0].push_back({name, first_estimates(curve, undrained, path),
+                                                measures_volume_change(curve), state->MeasuredVoidRatio});
         } catch (const KorvoError& error) {
             skipped += "  left out of the series: " + std::string(error.what()) + "\n";
         }
@@ -269,17 +271,25 @@ std::string write_series(const std::string& dir, bool clay) {
         const std::vector<FolderTest>& tests = kinds[kind];
         if (tests.size() < 2) continue;
         std::vector<FirstEstimates> estimates;
-        for (const FolderTest& test : tests) estimates.push_back(test.estimates);
-        ParameterRange ranges[18];
-        series_ranges(estimates, clay, ranges);
+        std::vector<double> void_ratios;
+        for (const FolderTest& test : tests) {
+            estimates.push_back(test.estimates);
+            void_ratios.push_back(test.void_ratio);
+        }
+        ParameterRange material[material_values];
+        series_ranges(estimates, clay, material);
+        ParameterRange ranges[max_parameters];
+        std::copy(std::begin(material), std::end(material), ranges);
         if (kind == 1) {
             const double kw = undrained_fluid_stiffness((ranges[1].min + ranges[1].max) / 2.0,
                                                         (ranges[2].min + ranges[2].max) / 2.0);
             ranges[3] = {"Kw", kw, kw};
         }
+        std::string laws;
+        const int variables = series_law_ranges(estimates, void_ratios, ranges, laws);
         const std::string ga = dir + "GA/" + (kind == 1 ? "series-undrained.GA" : "series.GA");
         const bool had = exists(ga);
-        replace_file(ga, ga_file(ranges, kind == 1, true));
+        replace_file(ga, ga_file(ranges, variables, kind == 1, true));
         std::string names;
         for (const FolderTest& test : tests) names += " " + test.name;
         report += std::string("Series of ") + std::to_string(tests.size()) +
@@ -288,6 +298,7 @@ std::string write_series(const std::string& dir, bool clay) {
                   ", ranges joined, cohesions c0 0-" + shortest(ranges[5].max) + ", cp 0-" +
                   shortest(ranges[11].max) + ", cr 0-" + shortest(ranges[15].max) +
                   " kPa free (several cell pressures separate c from phi)\n";
+        report += laws;
         report += "Identify the series jointly with:\n" + joint_command(dir, tests, ga, kind == 1);
     }
     if (!kinds[0].empty() && !kinds[1].empty())
@@ -427,7 +438,7 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     write_new(fem + ".BMP", material_bitmap(width, height));
     write_new(fem + ".LOAD.INP", oedometer_loads_text(path, r_m));
     write_new(fem + ".DISP.INP", oedometer_ring_text());
-    write_new(ga + ".GA", ga_file(ranges, false));
+    write_new(ga + ".GA", ga_file(ranges, material_values, false));
     const std::string table = oedometer_estimates_table(estimates, name);
     replace_file(dir + name + ".estimates.txt", table);
 
@@ -536,7 +547,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         std::string disp = "2\n";
         for (int node : {1, 2}) disp += std::to_string(node) + " 20.0 " + e3(step_displacement, 10) + "\n";
         write_new(fem + ".DISP.INP", disp);
-        write_new(ga + ".GA", ga_file(ranges, request.undrained));
+        write_new(ga + ".GA", ga_file(ranges, material_values, request.undrained));
         const std::string table = no_estimates.empty() ? estimates_table(estimates, name) : std::string();
         if (no_estimates.empty()) replace_file(dir + name + ".estimates.txt", table);
 

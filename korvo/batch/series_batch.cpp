@@ -151,7 +151,7 @@ std::string identifiability_suffix(const SeriesBatchOptions& options) {
 ParameterSet best_record(KorvoState& state) {
     read_best_record(state, state.names.BestName);
     ParameterSet set{};
-    for (std::size_t v = 0; v < material_values; ++v) set[v] = state.FEMActiveData[v + 2];
+    for (std::size_t v = 0; v < max_parameters; ++v) set[v] = state.FEMActiveData[v + 2];
     return set;
 }
 
@@ -214,10 +214,17 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, Identif
     }
 }
 
-void print_best_values(double objective, const double* values) {
+void print_best_values(double objective, const double* values, int count) {
     std::printf("Best objective: %s\n", fixed(objective, 6).c_str());
-    for (int i = 0; i < material_values; ++i)
-        std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[i], 3).c_str());
+    const int shown =
+        count < material_values ? material_values : (count > max_parameters ? max_parameters : count);
+    // With the state law on (e0 above 0) the peak angle and the dilatancy
+    // factor come from the state: the GA file's phip and psif are unused.
+    const bool state_law = shown > void_ratio_parameter && values[void_ratio_parameter] > 0.0;
+    for (int i = 0; i < shown; ++i)
+        std::printf("  %-38s %12s%s\n", parameter_names[i],
+                    fixed(values[i], i < material_values ? 3 : 4).c_str(),
+                    state_law && (i == 8 || i == 16) ? "  (unused: the state law gives it)" : "");
 }
 
 } // namespace korvo

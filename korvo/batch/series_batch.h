@@ -81,7 +81,9 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options,
 
 // The identification's result as printed at its end: "Best objective: X",
 // then the 18 values with their names.
-void print_best_values(double objective, const double* values);
+// values: as many as the GA file holds (count; 18 unless it searches the
+// optional laws too).
+void print_best_values(double objective, const double* values, int count = material_values);
 
 // The picture of test `label` when a series draws one per test:
 // "fit.png" -> "fit.A.png", "fit.svg" -> "fit.A.svg" (a name without a

@@ -11,8 +11,11 @@
 #include "test_kind.h"
 #include "volumetric_strain.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace korvo {
 
@@ -123,19 +126,31 @@ std::size_t Evaluator::submit(const ParameterSet& values, int slot, const std::s
     return queue_.back()->id;
 }
 
+void Evaluator::set_candidate_values(KorvoState& s, const ParameterSet& values) const {
+    const int count = std::clamp(options_.parameter_count, material_values, max_parameters);
+    for (int v = 0; v < count; ++v)
+        s.FEMActiveData[static_cast<std::size_t>(v + 2)] = values[static_cast<std::size_t>(v)];
+    s.FEMActiveCount = count;
+}
+
 bool Evaluator::launch(Run& run, const Candidate& candidate) {
     KorvoState& s = *tests_[run.test];
-    for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
+    set_candidate_values(s, candidate.values);
     run.launched = true;
     run.started = clock_.now_seconds();
     if (!candidate.full && serving() && !options_.in_place) {
-        run.cache_key = ServedRunCache::key(candidate.values);
+        // The request's values: the 18, then the optional ones a trial
+        // input of this candidate would carry (the laws' values).
+        std::vector<double> line(candidate.values.begin(), candidate.values.begin() + material_values);
+        if (s.FEMActiveCount > material_values)
+            for (double v : trial_optional_values(s)) line.push_back(v);
+        run.cache_key = ServedRunCache::key(line);
         if ((run.kept = served_runs_.find(run.test, run.cache_key))) {
             run.ended = true;
             return false;
         }
         if (SolverServer* server = server_for(run.test)) {
-            server->send(candidate.values);
+            server->send(line);
             run.server = server;
             run.pending = true;
             return true;
@@ -217,7 +232,7 @@ void Evaluator::poll() {
 
 void Evaluator::read(Run& run, const Candidate& candidate) {
     KorvoState& s = *tests_[run.test];
-    for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
+    set_candidate_values(s, candidate.values);
     const std::string name = who(candidate, run.test);
     std::string trouble = run.trouble.empty() ? std::string() : name + ": " + run.trouble;
     if (run.kept) {
@@ -375,6 +390,9 @@ void Evaluator::remove_job_folders() {
 
 std::unique_ptr<Evaluator> batch_evaluator(std::vector<KorvoState*> tests, ProcessLauncher& launcher,
                                            Clock& clock, EvaluatorOptions options) {
+    // The GA file says how many values a candidate carries.
+    if (!tests.empty() && tests.front()->NVariabs > options.parameter_count)
+        options.parameter_count = std::min(tests.front()->NVariabs, max_parameters);
     auto evaluator =
         std::make_unique<Evaluator>(launcher, clock, std::move(options), [](const std::string& text) {
             std::fprintf(stderr, "korvo: warning: %s\n", text.c_str());

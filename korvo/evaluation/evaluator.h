@@ -36,7 +36,9 @@
 
 namespace korvo {
 
-using ParameterSet = std::array<double, material_values>;
+// A candidate's values in the material line's order: the 18, then as many of
+// the optional ones as EvaluatorOptions::parameter_count says.
+using ParameterSet = std::array<double, max_parameters>;
 
 struct EvaluatorOptions {
     int jobs = 1;                 // runs at once
@@ -50,6 +52,9 @@ struct EvaluatorOptions {
     // caller) and the solver's files are where a run there leaves them,
     // the classic file protocol. Never served.
     bool in_place = false;
+    // Values of each candidate that go to the solver: the 18, or more when
+    // the GA file searches the optional stiffness and state laws.
+    int parameter_count = material_values;
 };
 
 // A candidate's runs, one per test in test order, and its objective.
@@ -135,6 +140,9 @@ class Evaluator {
     struct Candidate;
     // False when the run was taken from the served runs kept: it has ended.
     bool launch(Run& run, const Candidate& candidate);
+    // The candidate's values into the test's material line (FEMActiveData,
+    // FEMActiveCount), as many as the options say.
+    void set_candidate_values(KorvoState& state, const ParameterSet& values) const;
     void reap(Run& run);
     void read(Run& run, const Candidate& candidate);
     SolverServer* server_for(std::size_t test);

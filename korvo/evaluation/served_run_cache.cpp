@@ -27,10 +27,10 @@ void restore_cached_run(KorvoState& s, const CachedRun& run) {
     for (std::size_t g = 0; g < run.volumetric.size(); ++g) s.SimulatedVolumetric[g + 1] = run.volumetric[g];
 }
 
-std::string ServedRunCache::key(const std::array<double, material_values>& values) {
+std::string ServedRunCache::key(const std::vector<double>& line_values) {
     std::string text;
-    for (double v : values) {
-        text += fixed_width(v, 12, 3);
+    for (std::size_t i = 0; i < line_values.size(); ++i) {
+        text += fixed_width(line_values[i], 12, i < static_cast<std::size_t>(material_values) ? 3 : 6);
         text += ' ';
     }
     return text;

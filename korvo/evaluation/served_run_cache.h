@@ -45,8 +45,10 @@ class ServedRunCache {
   public:
     explicit ServedRunCache(std::size_t capacity) : capacity_(capacity) {}
 
-    // The values as the request to a server carries them.
-    static std::string key(const std::array<double, material_values>& values);
+    // The values as the request to a server carries them (the 18 with three
+    // decimals, the optional ones with six), so that two candidates share a
+    // key exactly when the server would be sent the same line.
+    static std::string key(const std::vector<double>& line_values);
 
     std::shared_ptr<const CachedRun> find(std::size_t test, const std::string& key);
     // Keeps a run; an answer lost with its server (status -100) is no

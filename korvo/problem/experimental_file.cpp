@@ -12,7 +12,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace korvo {
 
@@ -29,15 +32,27 @@ void read_real(textio::TextScanner& scan, const std::string& path, const char* w
     if (result == textio::Scan::end) fail_at(path, scan.line(), std::string("file ends before ") + what);
 }
 
+// The "e0=<void ratio>" word of line 1's rest, or 0 when it holds none.
+double void_ratio_word(const std::string& rest, const std::string& path) {
+    std::istringstream words(rest);
+    for (std::string word; words >> word;) {
+        if (word.rfind("e0=", 0) != 0) continue;
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str() + 3, &end);
+        if (end == word.c_str() + 3 || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
+            fail_at(path, 1, "\"" + word + "\": the void ratio e0 must be a number above 0");
+        return value;
+    }
+    return 0.0;
+}
+
 void raise_max(double& current, double value) {
     if (value > current) current = value;
 }
 
 // The rest of line 1: "kind=NAME" among its words; the line is consumed.
-void read_kind(textio::TextScanner& scan, const std::string& path, LabTest& kind) {
-    char line[256];
-    scan.read_line(line, sizeof line);
-    const std::string rest = line;
+// The word "kind=..." of line 1's rest.
+void read_kind(const std::string& rest, const std::string& path, LabTest& kind) {
     const std::size_t at = rest.find("kind=");
     if (at == std::string::npos) return;
     const std::size_t start = at + 5;
@@ -63,7 +78,10 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     // simulated strain would be infinite.
     if (!(s.h > 0.0)) fail_at(path, 1, "the specimen height must be positive");
     s.lab_test = LabTest::compression;
-    read_kind(scan, path, s.lab_test);
+    char rest[256];
+    scan.read_line(rest, sizeof rest);
+    read_kind(rest, path, s.lab_test);
+    s.MeasuredVoidRatio = void_ratio_word(rest, path);
     // How the test is scored: an oedometer test as its own kind; a state that
     // held one before takes the triaxial kind back (any other kind a caller
     // gave it stays).
@@ -137,10 +155,19 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     s.maxData = n;
 }
 
+double recorded_void_ratio(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail_file(path, std::string("cannot open: ") + std::strerror(errno));
+    std::string line;
+    std::getline(in, line);
+    return void_ratio_word(line, path);
+}
+
 void write_experimental_file(const std::string& path, double height_mm, double radius_mm,
-                             const std::vector<MeasuredRow>& rows, LabTest kind) {
+                             const std::vector<MeasuredRow>& rows, LabTest kind, double void_ratio) {
     std::string text = "h=" + shortest(height_mm) + " r=" + shortest(radius_mm);
     if (kind != LabTest::compression) text += std::string(" kind=") + lab_test_name(kind);
+    if (void_ratio > 0.0) text += " e0=" + shortest(void_ratio);
     text += "\n";
     const bool oedometer = kind == LabTest::oedometer;
     text += "c1 c2 u ev[%] e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";

@@ -2,7 +2,9 @@
 //   line 1  two label characters, height h, three label characters, radius r
 //           ("h=76.0 r=19.0"), then for a test other than triaxial
 //           compression the word "kind=extension" or "kind=oedometer"
-//           (test_kind.h); anything else on the line is ignored
+//           (test_kind.h); a word "e0=<void ratio>" records the specimen's
+//           void ratio at the start of shearing; anything else on the line is
+//           ignored
 //   line 2  column heads, ignored
 //   then    one row of 15 reals per line to the end of the file; empty and
 //           blank lines are skipped, numbers after the 15th are ignored
@@ -31,7 +33,7 @@ namespace korvo {
 constexpr double strain_jitter_absolute = 0.01;
 constexpr double strain_jitter_relative = 0.005;
 
-// Fills Data, maxData, h, r, lab_test and max[1..8] (of an extension test
+// Fills Data, maxData, h, r, lab_test, MeasuredVoidRatio and max[1..8] (of an extension test
 // the largest magnitudes), one row per line. Raises
 // KorvoError naming the file and line on a line with fewer than 15 numbers
 // (with the count found), a value that is not a finite number, a row beyond
@@ -54,8 +56,15 @@ struct MeasuredRow {
 // then the 15 columns of each row (the unused ones 0) with 17 significant
 // digits, so that strains read back bit for bit. Written to path + ".tmp"
 // and renamed into place; raises KorvoError naming the file on failure.
-// A compression test's file is the same to the byte as before the kinds.
+// A compression test's file is the same to the byte as before the kinds. A
+// void ratio above 0 goes onto line 1 as "e0=..."; 0: none recorded.
 void write_experimental_file(const std::string& path, double height_mm, double radius_mm,
-                             const std::vector<MeasuredRow>& rows, LabTest kind = LabTest::compression);
+                             const std::vector<MeasuredRow>& rows, LabTest kind = LabTest::compression,
+                             double void_ratio = 0.0);
+
+// The void ratio line 1 records ("e0=..."), or 0 when it records none.
+// Raises KorvoError naming the file when "e0=" is followed by no positive
+// number.
+double recorded_void_ratio(const std::string& path);
 
 } // namespace korvo

@@ -5,6 +5,7 @@
 #include "parameter_names.h"
 #include "volumetric_strain.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,9 +13,11 @@
 
 namespace korvo {
 
-const char* const parameter_units[material_values] = {
+const char* const parameter_units[max_parameters] = {
     "t/m3", // rho: the solver's self weight per volume is rho * 9.81 kN/m3
-    "MPa",  "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg"};
+    "MPa", "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg",
+    // The optional laws: m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi.
+    "-", "kPa", "-", "-", "-", "-", "-", "deg", "deg"};
 
 namespace {
 
@@ -98,7 +101,9 @@ std::string identified_values_csv(const double* values, const std::vector<std::p
                                   const IdentifiabilityReport* identifiability) {
     std::string text = "parameter,meaning,unit,value,search minimum,search maximum,free,standard error,"
                        "standard error [% of range],spread of the starts [% of range],verdict,remarks\n";
-    for (int i = 0; i < material_values; ++i) {
+    // The GA file's variables: the 18, and the optional laws' where it has them.
+    const int count = std::clamp(static_cast<int>(ranges.size()), material_values, max_parameters);
+    for (int i = 0; i < count; ++i) {
         const std::string long_name = parameter_names[i];
         const std::size_t open = long_name.find(" (");
         const std::string meaning =

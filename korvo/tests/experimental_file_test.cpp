@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,22 @@ TEST_F(ExperimentalFile, RowsCountAndColumnsLandInPlace) {
     EXPECT_DOUBLE_EQ(s.r, 19.0);
     EXPECT_DOUBLE_EQ(s.Data[1][1], 101);
     EXPECT_DOUBLE_EQ(s.Data[2][15], 215);
+}
+
+TEST_F(ExperimentalFile, LineOneRecordsTheVoidRatioAtTheStartOfShearing) {
+    // Written and read back, CRLF too; a file without it records none.
+    const std::vector<korvo::MeasuredRow> rows = {{0.0, 0.0, 0.0, 300.0, 100.0},
+                                                  {0.0, -0.5, 1.0, 380.0, 100.0}};
+    korvo::write_experimental_file(path, 100.0, 50.0, rows, korvo::LabTest::compression, 0.816769337);
+    korvo::read_experimental_file(*state, path);
+    EXPECT_EQ(state->MeasuredVoidRatio, 0.816769337);
+    EXPECT_EQ(korvo::recorded_void_ratio(path), 0.816769337);
+    EXPECT_EQ(state->maxData, 2);
+    EXPECT_DOUBLE_EQ(state->h, 100.0);
+    EXPECT_EQ(read("h=76.0 r=19.0 e0=0.75\r\nheads\r\n" + row(1) + "\r\n").MeasuredVoidRatio, 0.75);
+    EXPECT_EQ(read("h=76.0 r=19.0 any words\nheads\n" + row(1) + "\n").MeasuredVoidRatio, 0.0);
+    korvo::write_experimental_file(path, 100.0, 50.0, rows);
+    EXPECT_EQ(korvo::recorded_void_ratio(path), 0.0);
 }
 
 TEST_F(ExperimentalFile, OneRowPerLineAndBlankLinesAreNoRows) {
@@ -92,6 +109,10 @@ TEST_F(ExperimentalFile, BadMeasuredFilesAreRefusedWithFileLineAndWhat) {
         {"a NaN measurement", "h=76 r=19\nheads\n" + row(1) + "\n1 2 nan 4\n",
          "line 4: expected a finite number for column 3"},
         {"an empty file", "", "line 1"},
+        {"a void ratio that is a word", "h=76 r=19 e0=loose\nheads\n" + row(1) + "\n",
+         "line 1: \"e0=loose\": the void ratio e0 must be a number above 0"},
+        {"a void ratio of 0", "h=76 r=19 e0=0\nheads\n" + row(1) + "\n", "line 1: \"e0=0\""},
+        {"a void ratio with a tail", "h=76 r=19 e0=0.8x\nheads\n" + row(1) + "\n", "line 1: \"e0=0.8x\""},
         {"two rows swapped", "h=76 r=19\nheads\n" + row(1) + "\n" + row(3) + "\n" + row(2) + "\n",
          "line 5: column 5: the axial strain decreases (305 % on line 4, 205 % here)"},
     };

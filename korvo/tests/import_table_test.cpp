@@ -378,7 +378,10 @@ TEST(ImportTable, DatabaseRecordsAsPublishedEqualHandPickedTables) {
         std::fclose(mapping);
         EXPECT_TRUE(has_line(printed, {"1  \"eps1\"", "[%]", "eps1, axial strain"})) << printed;
         if (!c.back_pressure_first) {
-            EXPECT_TRUE(has_line(printed, {"5  \"Void ratio\"", "[%]", "(not used)"})) << printed;
+            // The database's void ratio holds e, whatever its unit says.
+            EXPECT_TRUE(has_line(printed, {"5  \"Void ratio\"", "[%]", "void ratio [-]"})) << printed;
+            EXPECT_NE(report.find("void ratio at the start of shearing e0 0.758169"), std::string::npos)
+                << report;
             EXPECT_TRUE(has_line(printed, {"6  \"q\"", "[kPa]", "q, deviator"})) << printed;
             EXPECT_NE(report.find("1 row dropped"), std::string::npos) << report;
             EXPECT_EQ(report.find("note:"), std::string::npos) << report;
@@ -390,6 +393,8 @@ TEST(ImportTable, DatabaseRecordsAsPublishedEqualHandPickedTables) {
         }
         auto from_record = std::make_unique<korvo::KorvoState>();
         korvo::read_experimental_file(*from_record, request.out_path);
+        // The first row's void ratio is recorded; an undrained record has none.
+        EXPECT_EQ(from_record->MeasuredVoidRatio, c.back_pressure_first ? 0.0 : 0.758169085) << c.record;
 
         korvo::ImportRequest hand;
         hand.height_mm = 100.0;

@@ -232,7 +232,7 @@ TEST(NewTest, Refusals) {
 // A measured test of 41 rows at effective cell pressure s3: a hyperbolic
 // deviator to 12 % axial strain, dilating (drained) or with a pore pressure
 // that rises and falls (undrained).
-std::string curve_file(const std::string& path, double s3, bool undrained) {
+std::string curve_file(const std::string& path, double s3, bool undrained, double void_ratio = 0.0) {
     std::vector<korvo::MeasuredRow> rows;
     for (int i = 0; i <= 40; ++i) {
         const double e = 0.3 * i, q = 4.0 * s3 * e / (1.0 + e);
@@ -244,7 +244,7 @@ std::string curve_file(const std::string& path, double s3, bool undrained) {
         row.s1 = row.s3 + q;
         rows.push_back(row);
     }
-    korvo::write_experimental_file(path, 76.0, 19.0, rows);
+    korvo::write_experimental_file(path, 76.0, 19.0, rows, korvo::LabTest::compression, void_ratio);
     return path;
 }
 
@@ -344,6 +344,65 @@ TEST(NewTest, SeriesFolderSharesOneGaFile) {
     EXPECT_NE(report.find("drained and undrained tests"), std::string::npos) << report;
     EXPECT_FALSE(exists(dir / "series/GA/series-undrained.GA")); // one undrained test is no series
     EXPECT_EQ(ga_bounds(read_file(dir / "series/GA/series.GA"), "Kw").second, 0.0);
+}
+
+// A series frees the stiffness exponent where its cell pressures differ and
+// the state law where every test records its void ratio as well; held
+// otherwise, the GA file keeps fewer variables and the report says why.
+TEST(NewTest, SeriesFreesTheLawsItsTestsCanTellApart) {
+    struct Case {
+        const char* what;
+        double pressures[2];
+        double void_ratios[2];
+        int variables;
+        const char* said;
+    } cases[] = {
+        {"one pressure, no void ratio", {100.0, 110.0}, {0.0, 0.0}, 18, "m held at 0 (E constant)"},
+        {"pressures, no void ratio", {100.0, 400.0}, {0.0, 0.0}, 20, "not every measured file records"},
+        {"pressures, one void ratio missing", {100.0, 400.0}, {0.81, 0.0}, 20, "not every measured file records"},
+        {"pressures and void ratios", {100.0, 400.0}, {0.817, 0.806}, 27, "state law free"},
+        {"one pressure, two densities", {100.0, 105.0}, {0.70, 0.82}, 27, "state law free"},
+        {"one pressure, one density", {100.0, 105.0}, {0.81, 0.81}, 18, "one cell pressure and one void ratio"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string report;
+        for (int t = 0; t < 2; ++t) {
+            korvo::NewTestRequest request;
+            request.dir = dir / "series";
+            const std::string name = "t" + std::to_string(t);
+            request.measured_path = curve_file(dir / (name + ".exp.txt"), c.pressures[t], false, c.void_ratios[t]);
+            ASSERT_EQ(korvo::make_new_test(request, report), "") << c.what;
+            // A test alone keeps today's 18 values, whatever its file records.
+            EXPECT_NE(read_file(dir / ("series/GA/" + name + ".GA")).find("NVariabs  18\n"), std::string::npos);
+        }
+        const std::string ga = read_file(dir / "series/GA/series.GA");
+        EXPECT_NE(ga.find("NVariabs  " + std::to_string(c.variables) + "\n"), std::string::npos) << c.what;
+        EXPECT_NE(report.find(c.said), std::string::npos) << c.what << "\n" << report;
+        if (c.variables >= 20) {
+            EXPECT_EQ(ga_bounds(ga, "m"), std::make_pair(0.0, c.pressures[1] > 1.5 * c.pressures[0] ? 1.0 : 0.0))
+                << c.what;
+            EXPECT_EQ(ga_bounds(ga, "p_ref"), std::make_pair(100.0, 100.0)) << c.what;
+        }
+        if (c.variables == 27) {
+            // e0 1: each test's own void ratio; e_max and e_min the defaults, held.
+            EXPECT_EQ(ga_bounds(ga, "e0"), std::make_pair(1.0, 1.0));
+            EXPECT_EQ(ga_bounds(ga, "e_max"), std::make_pair(korvo::default_e_max, korvo::default_e_max));
+            EXPECT_EQ(ga_bounds(ga, "e_min"), std::make_pair(korvo::default_e_min, korvo::default_e_min));
+            for (const char* free : {"Q", "a_phi", "a_psi"})
+                EXPECT_LT(ga_bounds(ga, free).first, ga_bounds(ga, free).second) << free;
+            // The law replaces the peak angle and the dilatancy factor: held.
+            for (const char* held : {"phip", "psif"})
+                EXPECT_EQ(ga_bounds(ga, held).first, ga_bounds(ga, held).second) << held;
+            EXPECT_NE(report.find("e_max 1.054 and e_min 0.677 held (recalled for this sand: defaults, change "
+                                  "them in the GA file)"),
+                      std::string::npos)
+                << report;
+        } else {
+            EXPECT_LT(ga_bounds(ga, "phip").first, ga_bounds(ga, "phip").second) << c.what;
+        }
+        EXPECT_NE(report.find("Identify the series jointly with:"), std::string::npos) << report;
+    }
 }
 
 TEST(NewTest, WidenAParameterInEveryGaFile) {
