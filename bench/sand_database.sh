@@ -14,18 +14,29 @@
 # end (from the first estimates), the fitted phip and phir, the values korvo
 # names at a bound, and the wall time of the identification.
 #
-# --joint puts TMD21-TMD23 (dense, three cell pressures) into one series folder
-# with --new-test, runs the joint command that folder prints and reports each
-# test's RMS and the envelope (phip, cp, phir, cr).
+# --joint puts each series of one density into its own series folder with
+# --new-test (TMD12-TMD15 at 100-400 kPa, TMD16/17/19/20 at 50-400 kPa,
+# TMD21-TMD23 at 50-200 kPa), runs the joint command that folder prints, and
+# identifies each test alone too (its own folder, its own printed command);
+# it reports each test's RMS jointly beside alone, the joint fit's sum over
+# the tests of (RMS q)^2 + (RMS eps_v)^2 per series and in all, the envelope
+# (phip, cp, phir, cr) and the joint constants. --no-alone leaves the single
+# fits out.
 #
 # Assumption: the database's specimens are 100 mm across and 100 mm high; the
-# files do not say so, so --height 100 --radius 50 is given for every test.
-# Files named TMU* are undrained tests (back pressure in u, taken off with
-# --back-pressure first), the others drained.
+# files do not say so, so --height 100 --radius 50 is given for every triaxial
+# test, and --height 20 --radius 35 for the oedometer tests OE* (the strains of
+# the one homogeneous element do not depend on its size). Files named TMU* are
+# undrained tests (back pressure in u, taken off with --back-pressure first),
+# the others drained; the import tells an extension test (TMU10, TMU12) by its
+# falling strain and deviator, and an oedometer test by its sigma1 without
+# sigma3. An extension test is scored as a compression test; an oedometer test
+# on its axial strain against sigma1, whose RMS in % of its largest axial
+# strain stands in the "e1 RMS" column.
 #
 #   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
-#                          [--tests "TMD12 TMU4 ..."] [--joint] [--starts K]
-# --tests chooses the tests (with --joint: the tests of the series); --starts K
+#                          [--tests "TMD12 TMU4 ..."] [--joint] [--no-alone] [--starts K]
+# --tests chooses the tests (with --joint: the tests of one series); --starts K
 # identifies with K independent searches instead of the printed command's.
 # DATABASE defaults to ../shared/data/sand-database beside the repository (or
 # beside the main checkout when this is a git worktree); the
@@ -49,6 +60,7 @@ jobs=1
 tests=""
 tests_given=0
 joint=0
+alone=1
 starts=
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -57,6 +69,7 @@ while [ $# -gt 0 ]; do
   --jobs) jobs=$2; shift 2 ;;
   --tests) tests=$2; tests_given=1; shift 2 ;;
   --joint) joint=1; shift ;;
+  --no-alone) alone=0; shift ;;
   --starts) starts=$2; shift 2 ;;
   -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { print }' "$0"; exit 0 ;;
   -*) echo "sand_database.sh: unknown option $1" >&2; exit 2 ;;
@@ -72,7 +85,8 @@ case "$work/" in "$database"/*)
   echo "sand_database.sh: the work folder $work lies in the database folder" >&2; exit 1 ;;
 esac
 if [ -z "$tests" ]; then
-  tests=$(find "$database" -maxdepth 1 -name 'TM*.dat' -printf '%f\n' | sed 's/\.dat$//' | sort -V | tr '\n' ' ')
+  tests=$(find "$database" -maxdepth 1 \( -name 'TM*.dat' -o -name 'OE*.dat' \) -printf '%f\n' | sed 's/\.dat$//' |
+    sort -V | tr '\n' ' ')
 fi
 
 # parameters LOG: the last "Best objective" block of a korvo log as "name value"
@@ -81,7 +95,8 @@ parameters() {
   awk -v names="${example_parameter_names[*]}" '
     BEGIN { n = split(names, short, " ") }
     /^Best objective:/ { k = 0; block = 1; next }
-    block && k < n { value[++k] = $NF; if (k == n) block = 0 }
+    block && k < n { v = $NF; for (i = NF; i > 1; --i) if ($i ~ /^-?[0-9.]+$/) { v = $i; break }
+                     value[++k] = v; if (k == n) block = 0 }
     END { for (i = 1; i <= n; ++i) print short[i], value[i] }' "$1"
 }
 value_of() { awk -v n="$2" '$1 == n { print $2 }' <<<"$1"; }
@@ -108,6 +123,13 @@ measured_angles() {
     END { if (p == "") print "?"; else printf "%.1f/%.1f", p, e }' "$1" 2>/dev/null || echo "?"
 }
 
+# e1_rms TABLE: an oedometer test's best-fit table (s1, Exp:e1, FEM:e1): the
+# RMS of the axial strain in % of its largest measured value.
+e1_rms() {
+  awk 'NR > 1 && NF >= 3 { d = $3 - $2; s += d * d; ++k; if ($2 > p) p = $2 }
+    END { if (k == 0 || p <= 0) print "?"; else printf "%.1f", 100 * sqrt(s / k) / p }' "$1"
+}
+
 rms_percent() { # TABLE COLUMN COLUMN
   local r
   r=$(best_fit_rms "$1" "$2" "$3") || { echo "?"; return; }
@@ -126,10 +148,14 @@ ev_rms() {
 import_test() {
   local name=$1 dir=$2 raw="$database/$1.dat" exp="$work/import/$1.exp.txt" flags=()
   mkdir -p "$work/import"
-  case "$name" in TMU*) flags=(--back-pressure first) ;; esac
+  case "$name" in
+  TMU*) flags=(--back-pressure first --height 100 --radius 50) ;;
+  OE*) flags=(--height 20 --radius 35) ;;
+  *) flags=(--height 100 --radius 50) ;;
+  esac
   if [ ! -e "$exp" ]; then
-    "$korvo" --import "$raw" "$exp" --height 100 --radius 50 "${flags[@]}" >"$work/import/$name.import.log" 2>&1 || {
-      echo "FAILED: korvo --import $raw $exp --height 100 --radius 50 ${flags[*]}" >&2
+    "$korvo" --import "$raw" "$exp" "${flags[@]}" >"$work/import/$name.import.log" 2>&1 || {
+      echo "FAILED: korvo --import $raw $exp ${flags[*]}" >&2
       sed 's/^/    /' "$work/import/$name.import.log" >&2
       return 1
     }
@@ -168,47 +194,85 @@ echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), korvo $(git -C "$here" rev-parse --sho
 echo "# database $database, work $work"
 
 if [ "$joint" = 0 ]; then
-  printf '%-6s %-9s %7s %9s %8s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" "ev RMS" \
-    phip phir "wall s" "at a bound"
+  printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" \
+    "ev RMS" "e1 RMS" phip phir "wall s" "at a bound"
   for name in $tests; do
     [ -f "$database/$name.dat" ] || { echo "$name: no file $database/$name.dat" >&2; continue; }
     dir="$work/$name"
     kind=drained
-    case "$name" in TMU*) kind=undrained ;; esac
+    case "$name" in TMU*) kind=undrained ;; OE*) kind=oedometer ;; esac
     import_test "$name" "$dir" || continue
+    grep -q "triaxial extension" "$work/import/$name.import.log" && kind=extension
     read -r -a command < <(awk '/^Identify with:/ { getline; print; exit }' "$dir.new-test.$name.log")
     [ "${#command[@]}" -gt 0 ] || { echo "$name: --new-test printed no command" >&2; continue; }
     command[0]=$korvo
     wall=$(identify "$dir" "${command[@]}") || continue
     table="$dir/$name.exp.txt.best.txt"
     p=$(parameters "$dir.batch.log")
-    urms="-"
-    [ "$kind" = undrained ] && urms="$(rms_percent "$table" 6 7) %"
-    evrms=$(ev_rms "$table")
-    printf '%-6s %-9s %7s %9s %6s %% %8s %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" "$(first_sigma3 "$dir/$name.exp.txt")" \
-      "$(measured_angles "$dir/$name.estimates.txt")" "$(rms_percent "$table" 2 3)" "$urms" "$evrms" \
-      "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
+    urms="-" evrms="-" e1rms="-" devrms="-"
+    if [ "$kind" = oedometer ]; then
+      e1rms="$(e1_rms "$table") %"
+    else
+      devrms="$(rms_percent "$table" 2 3) %"
+      [ "$kind" = drained ] || urms="$(rms_percent "$table" 6 7) %"
+      evrms=$(ev_rms "$table")
+    fi
+    printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" \
+      "$(first_sigma3 "$dir/$name.exp.txt")" "$(measured_angles "$dir/$name.estimates.txt")" "$devrms" "$urms" \
+      "$evrms" "$e1rms" "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
       "$(at_bound "$dir.batch.log")"
   done
 else
-  dir="$work/series"
-  series="TMD21 TMD22 TMD23"
-  [ "$tests_given" = 1 ] && series=$tests
-  for name in $series; do import_test "$name" "$dir" || exit 1; done
-  last=${series##* }
-  read -r -a command < <(grep -E '^  korvo --batch( --exp [^ ]+ --fem [^ ]+){2,}' "$dir.new-test.$last.log" | tail -1)
-  [ "${#command[@]}" -gt 0 ] || { echo "series: --new-test printed no joint command" >&2; exit 1; }
-  command[0]=$korvo
-  echo "# ${command[*]} --seed $seed --jobs $jobs"
-  wall=$(identify "$dir" "${command[@]}") || exit 1
-  p=$(parameters "$dir.batch.log")
-  printf '%-6s %7s %8s %8s\n' test "s3' kPa" "dev RMS" "ev RMS"
-  for name in $series; do
-    table="$dir/$name.exp.txt.best.txt"
-    evrms=$(ev_rms "$table")
-    printf '%-6s %7s %6s %% %8s\n' "$name" "$(first_sigma3 "$dir/$name.exp.txt")" "$(rms_percent "$table" 2 3)" "$evrms"
+  groups=("TMD12 TMD13 TMD14 TMD15" "TMD16 TMD17 TMD19 TMD20" "TMD21 TMD22 TMD23")
+  [ "$tests_given" = 1 ] && groups=("$tests")
+  # rms2 TABLE COLUMN COLUMN: the RMS in % with two decimals, or "?".
+  rms2() {
+    local r
+    r=$(best_fit_rms "$1" "$2" "$3" 2>/dev/null) || { echo "?"; return; }
+    awk -v r="$r" 'BEGIN { split(r, f, " "); printf "%.2f", f[3] }'
+  }
+  ev2() { if [ "$(awk 'NR == 1 { print $NF; exit }' "$1" 2>/dev/null)" = "FEM:ev" ]; then rms2 "$1" 10 11; else echo "?"; fi; }
+  all_sum=0
+  for series in "${groups[@]}"; do
+    first=${series%% *}
+    dir="$work/series-$first"
+    for name in $series; do import_test "$name" "$dir" || exit 1; done
+    last=${series##* }
+    read -r -a command < <(grep -E '^  korvo --batch( --exp [^ ]+ --fem [^ ]+){2,}' "$dir.new-test.$last.log" | tail -1)
+    [ "${#command[@]}" -gt 0 ] || { echo "series $series: --new-test printed no joint command" >&2; exit 1; }
+    command[0]=$korvo
+    echo "# ${command[*]} --seed $seed --jobs $jobs"
+    wall=$(identify "$dir" "${command[@]}") || exit 1
+    p=$(parameters "$dir.batch.log")
+    printf '%-6s %7s %9s %9s %9s %9s\n' test "s3' kPa" "q joint" "ev joint" "q alone" "ev alone"
+    sum=0
+    for name in $series; do
+      table="$dir/$name.exp.txt.best.txt"
+      q=$(rms2 "$table" 2 3)
+      ev=$(ev2 "$table")
+      qa="-" eva="-"
+      if [ "$alone" = 1 ]; then
+        single="$work/$name"
+        if [ ! -e "$single/$name.exp.txt.best.txt" ]; then
+          import_test "$name" "$single" || continue
+          read -r -a one < <(awk '/^Identify with:/ { getline; print; exit }' "$single.new-test.$name.log")
+          one[0]=$korvo
+          identify "$single" "${one[@]}" >/dev/null || continue
+        fi
+        qa=$(rms2 "$single/$name.exp.txt.best.txt" 2 3)
+        eva=$(ev2 "$single/$name.exp.txt.best.txt")
+      fi
+      sum=$(awk -v s="$sum" -v q="$q" -v e="$ev" 'BEGIN { printf "%.2f", s + q * q + e * e }')
+      printf '%-6s %7s %7s %% %7s %% %7s %% %7s %%\n' "$name" "$(first_sigma3 "$dir/$name.exp.txt")" "$q" "$ev" "$qa" "$eva"
+    done
+    all_sum=$(awk -v a="$all_sum" -v s="$sum" 'BEGIN { printf "%.2f", a + s }')
+    printf 'sum of (RMS q)^2 + (RMS ev)^2: %s\n' "$sum"
+    printf 'envelope: phip %.1f deg, cp %.1f kPa; phir %.1f deg, cr %.1f kPa; kf3 %.1f %%; wall %s s; at a bound: %s\n' \
+      "$(value_of "$p" phip)" "$(value_of "$p" cp)" "$(value_of "$p" phir)" "$(value_of "$p" cr)" \
+      "$(value_of "$p" kf3)" "$wall" "$(at_bound "$dir.batch.log")"
+    echo "constants:"
+    awk '/^Best objective:/ { block = 1; print; next } block && /^  / { print; next } block { block = 0 }' "$dir.batch.log" |
+      awk '/^Best objective:/ { n = 0; text = "" } { text = text $0 "\n" } END { printf "%s", text }'
   done
-  printf 'envelope: phip %.1f deg, cp %.1f kPa; phir %.1f deg, cr %.1f kPa; kf3 %.1f %%; wall %s s; at a bound: %s\n' \
-    "$(value_of "$p" phip)" "$(value_of "$p" cp)" "$(value_of "$p" phir)" "$(value_of "$p" cr)" \
-    "$(value_of "$p" kf3)" "$wall" "$(at_bound "$dir.batch.log")"
+  printf 'all series: sum of (RMS q)^2 + (RMS ev)^2: %s\n' "$all_sum"
 fi

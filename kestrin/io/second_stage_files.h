@@ -13,7 +13,12 @@ enum second_stage_status : int {
     stage_file_unreadable = 4, // a record missing or not a number (NaN; an infinite force)
 };
 
-// Adds every record's forces to f_act with add_nodal_force. With apply false
+// A loads file may go on after its records with the stage's loading path
+// (model_store.h): a line "PATH", the number of segments N (at most
+// max_path_segments), then N pairs "end factor" with ends rising above 0 and
+// finite factors other than 0. A file without it loads monotonically.
+//
+// Adds every record's forces to f_act with add_nodal_force and sets the path. With apply false
 // the file is only checked and the store is left untouched. Nothing is applied
 // unless the whole file is usable; read_problem() tells why not.
 int read_loads(const char* file_name, bool apply = true);

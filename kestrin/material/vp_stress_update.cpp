@@ -76,7 +76,13 @@ vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4&
     // J m(theta) - c cos(phi); ours is that over m(theta) (about 0.72 at the
     // compression corner), and a larger step overshoots to well inside the
     // surface, where the point stays and its strength comes out low.
-    if (undrained && t.plastic_denominator > 0.0 && 1.0 / t.plastic_denominator < dt)
+    // The same overshoot leaves a drained point on the extension side of the
+    // surface (sin(theta) < 0) short of it: in drained triaxial extension at
+    // phi = 30 degrees the deviator stalled at -129 kPa against the closed
+    // form's -133.3 (50 steps), -132.25 at 200 steps. Capped like an undrained
+    // point it reaches -132.9 at 200 steps. The compression side keeps its step.
+    const bool extension_side = pt.inv.sin_theta < 0.0;
+    if ((undrained || extension_side) && t.plastic_denominator > 0.0 && 1.0 / t.plastic_denominator < dt)
         dt = 1.0 / t.plastic_denominator;
     if (dt < model.Dt) model.Dt = dt;
     return out;

@@ -44,6 +44,8 @@ void reset_model() {
     clear_f_int();
     for (auto& c : model.constraints) c = {0, free_component, free_component};
     model.constraint_count = 0;
+    model.path_count = 0;
+    model.step_factor = 1.0;
     model.element_count = 0;
     model.node_count = 0;
     model.dof_count = 0;

@@ -26,6 +26,7 @@ constexpr int max_elements = 4;
 constexpr int max_gauss_points = 9;
 constexpr int max_constraints = 10;
 constexpr int max_monitor_nodes = 10;
+constexpr int max_path_segments = 16; // segments of a second stage's loading path
 constexpr int max_material_sets = 50;
 constexpr int max_bitmap_bytes = 200;
 constexpr int max_element_nodes = 9;
@@ -188,6 +189,15 @@ struct model_store {
     // constraints: mesh file first, then the second-stage file
     constraint_record constraints[max_constraints];
     int constraint_count;
+
+    // The loading path of the second stage (from the loads file): segment i
+    // runs up to the load factor path_end[i], and each of its steps applies
+    // path_factor[i] times the step's loads and prescribed displacements
+    // (-1 unloads what +1 loaded). Without segments every factor is 1.
+    double path_end[max_path_segments];
+    double path_factor[max_path_segments];
+    int path_count;
+    double step_factor; // the factor of the current step
 
     // monitored nodes; the first is the node of the triaxial table
     int monitor_nodes[max_monitor_nodes];

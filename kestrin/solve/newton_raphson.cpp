@@ -95,7 +95,7 @@ int run_newton_raphson(nr_stiffness stiffness) {
         progress_line("Load : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
         model.iteration_no = 1;
-        const double share = prescribed_share(stage_step);
+        const double share = path_step_share(stage_step);
         apply_step_load(stiffness == nr_stiffness::constant ? share : 0.0);
         const double load_norm = applied_load_norm();
 

@@ -13,6 +13,7 @@ namespace kestrin {
 
 int solve_stage() {
     model.load_factor = 0.0;
+    model.step_factor = 1.0; // the loads as read: f_step holds them unscaled
     model.total_iterations = 0;
     model.total_increments = 0;
     model.last_ela_increment = 0;

@@ -56,6 +56,26 @@ double prescribed_share(double stage_step) {
     return model.settings.dLoad / stage_step;
 }
 
+// The path's factor at the load factor lambda: that of the first segment
+// ending beyond it; 1 without a path, the last segment's beyond its end.
+static double path_factor_at(double lambda) {
+    if (model.path_count <= 0) return 1.0;
+    for (int i = 0; i < model.path_count; ++i)
+        if (lambda < model.path_end[i]) return model.path_factor[i];
+    return model.path_factor[model.path_count - 1];
+}
+
+double path_step_share(double stage_step) {
+    // The middle of the step decides: its ends may sit on a segment's end.
+    const double factor = path_factor_at(model.load_factor - 0.5 * model.settings.dLoad);
+    if (factor != model.step_factor) {
+        const double change = factor / model.step_factor;
+        for (int i = 0; i < model.dof_count; ++i) model.f_step[i] *= change;
+        model.step_factor = factor;
+    }
+    return factor * prescribed_share(stage_step);
+}
+
 void take_back_step_load() {
     free_step_load();
     const int n = model.dof_count;

@@ -23,6 +23,12 @@ void apply_step_load(double prescribed_share);
 // size applies: dLoad / the step size with which the stage started.
 double prescribed_share(double stage_step);
 
+// The same times the loading path's factor of the step that has just
+// begun (model.load_factor already advanced); when the factor changes from
+// the previous step's, the step load f_step changes with it, so a path
+// segment of factor -1 unloads by the steps that loaded.
+double path_step_share(double stage_step);
+
 // Takes the load of the current step back out of f_ext (step halving).
 void take_back_step_load();
 

@@ -166,7 +166,7 @@ int run_viscoplastic() {
         model.iteration_no = 1;
         // Every pseudo-time step solves the whole increment of the step,
         // prescribed displacements included.
-        const double share = prescribed_share(stage_step);
+        const double share = path_step_share(stage_step);
         apply_step_load(share);
         multiply_inverse();
         impose_constraints(model.f_step, share);

@@ -192,7 +192,8 @@ fs::path test_folder(const std::string& name) {
     std::string test = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& ch : test)
         if (ch == '/') ch = '_';
-    const fs::path dir = fs::path(::testing::TempDir()) / ("kestrin_serve_" + test + "_" + name + "_" + std::to_string(::getpid()));
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("kestrin_serve_" + test + "_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -288,6 +289,49 @@ TEST_P(ServedExample, AnswersEqualTheFilesOfRunsOfTheSameTrialInputs) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ServedExample, ::testing::Values("drained", "undrained"),
                          [](const auto& info) { return std::string(info.param); });
+
+// An oedometer of the drained example's specimen (the outer nodes held
+// radially, the top loaded 300 kPa beyond the cell pressure, unloaded and
+// reloaded by the loads file's path): a server keeps the path with the loads
+// and answers every candidate as its file run.
+TEST(ServedRequests, ALoadingPathAnswersAsTheFileRun) {
+    const template_folder t = example_template("drained");
+    const double f = 300.0 * 0.019 * 0.019; // p R^2 per radian
+    std::ostringstream loads;
+    loads.precision(12);
+    loads << "2\n1 0.0 " << -f / 6.0 << "\n2 0.0 " << -f / 3.0 << "\nPATH\n3\n0.4 1\n0.7 -1\n1.0 1\n";
+    std::ofstream(t.dir / "triax.LOAD.INP", std::ios::binary) << loads.str();
+    std::ofstream(t.dir / "triax.DISP.INP", std::ios::binary) << "2\n2 0.0 20.0\n3 0.0 20.0\n";
+    const std::vector<material_values> list = candidates_around(template_material(t));
+    std::vector<std::size_t> order(list.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = list.size() - 1 - i;
+    const served_session s = serve(t.dir, t.base, requests_of(list, order), "path");
+    EXPECT_EQ(s.greeting, "kestrin-serve 1 ready");
+    ASSERT_EQ(s.ids.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string id = "c" + std::to_string(i);
+        const served_answer& a = s.answers.at(id);
+        EXPECT_EQ(a.status, 0) << id << ": " << a.message;
+        expect_same_as_files(a, run_trial_input(t, list[i], id), t, {2}, "oedometer " + id);
+        // The path in the answer: sigma_z (third number of a row; tension
+        // positive, the self weight adds under 1 kPa) is the cell pressure
+        // less 0.4 x 300 kPa at load factor 0.4 (row 41), 0.1 x 300 at 0.7
+        // (row 71) and 0.4 x 300 again at the end (row 101).
+        std::vector<double> sz;
+        std::istringstream rows(a.table);
+        std::string line;
+        std::getline(rows, line); // heads
+        while (std::getline(rows, line)) {
+            std::istringstream values(line);
+            double dz = 0.0, sr = 0.0, z = 0.0;
+            if (values >> dz >> sr >> z) sz.push_back(z);
+        }
+        ASSERT_EQ(sz.size(), 101u) << id;
+        EXPECT_NEAR(sz[40], -100.0 - 300.0 * 0.4, 1.0) << id;
+        EXPECT_NEAR(sz[70], -100.0 - 300.0 * 0.1, 1.0) << id;
+        EXPECT_NEAR(sz[100], -100.0 - 300.0 * 0.4, 1.0) << id;
+    }
+}
 
 // A request with the optional values after the 18 (the stiffness law, then
 // the state law too) answers what a file run of a material line with the same

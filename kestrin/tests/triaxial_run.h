@@ -109,6 +109,9 @@ struct setup {
     double lateral_pressure = 0.0;
     // nullptr: the eight-node specimen of data/triaxial
     const mesh_layout* mesh = nullptr;
+    // When not empty, the second stage's files as given instead of the ones
+    // made from the values above.
+    std::string load_text, displacement_text;
 };
 
 inline void write_text(const fs::path& p, const std::string& text) {
@@ -213,6 +216,9 @@ inline run_result run(const setup& s, fs::path& dir, const std::string& extra_ar
         write_text(dir / "sample.LOAD.INP", lateral_load_file(m, s.lateral_pressure));
         write_text(dir / "sample.DISP.INP", displacement_file(m, s.top_displacement_per_step));
     }
+
+    if (!s.load_text.empty()) write_text(dir / "sample.LOAD.INP", s.load_text);
+    if (!s.displacement_text.empty()) write_text(dir / "sample.DISP.INP", s.displacement_text);
 
     const std::string command = "cd '" + dir.string() + "' && '" + KESTRIN_BIN + "' '" +
                                 (dir / "sample").string() + "' K0 " + extra_args + " > console.txt 2>&1";

@@ -204,10 +204,16 @@ void read_identifiability(const std::string& path, Row& row) {
             pairs.push_back(words[1] + "/" + words[2] + " " + words[3]);
             continue;
         }
-        const auto* name = std::find_if(std::begin(parameter_short_names), std::end(parameter_short_names),
+        // The table's columns are the 18 of every material line.
+        const auto* const names_end = std::begin(parameter_short_names) + material_values;
+        const auto* name = std::find_if(std::begin(parameter_short_names), names_end,
                                         [&](const char* n) { return words[0] == n; });
-        if (name == std::end(parameter_short_names))
+        if (name == names_end) {
+            if (std::find_if(names_end, std::end(parameter_short_names),
+                             [&](const char* n) { return words[0] == n; }) != std::end(parameter_short_names))
+                continue; // an optional law's parameter: no column of its own
             fail_at(path, number, "unknown parameter \"" + words[0] + "\"");
+        }
         if (words.size() != 4 || !parse_real(words[1], value) || !parse_real(words[2], value))
             fail_at(path, number, "expected \"name value std_error_percent_of_range verdict\"");
         row.verdicts[static_cast<std::size_t>(name - std::begin(parameter_short_names))] = words[3];
@@ -383,8 +389,9 @@ std::string exit_record_path(const std::string& folder, const std::string& ident
 std::string collect_table(const std::vector<std::string>& folders, std::vector<std::string>& errors) {
     std::vector<std::string> heads = {"folder",      "identification", "tests",           "status",
                                       "failed_step", "exit_code",      "best_generation", "best_objective"};
-    for (const char* name : parameter_short_names) heads.emplace_back(name);
-    for (const char* name : parameter_short_names) heads.push_back(std::string(name) + "_verdict");
+    for (int i = 0; i < material_values; ++i) heads.emplace_back(parameter_short_names[i]);
+    for (int i = 0; i < material_values; ++i)
+        heads.push_back(std::string(parameter_short_names[i]) + "_verdict");
     heads.emplace_back("correlated");
     heads.emplace_back("deviator_rms_percent");
     heads.emplace_back("reason");

@@ -20,10 +20,12 @@ double deviator(const TableRow& row) {
     return row.values.s1 - row.values.s3;
 }
 
+// The row of the largest deviator in magnitude: the peak of a compression
+// test, the trough of an extension test.
 std::size_t peak_of_deviator(const std::vector<TableRow>& rows) {
     std::size_t peak = 0;
     for (std::size_t i = 1; i < rows.size(); ++i)
-        if (deviator(rows[i]) > deviator(rows[peak])) peak = i;
+        if (std::fabs(deviator(rows[i])) > std::fabs(deviator(rows[peak]))) peak = i;
     return peak;
 }
 
@@ -128,8 +130,7 @@ void take_off_back_pressure(const RowsSource& source, std::vector<TableRow>& row
                     "or --stress-unit kPa if the value is right");
 }
 
-void check_compression_test(const RowsSource& source, const std::vector<TableRow>& rows,
-                            bool strain_unit_given) {
+LabTest triaxial_kind(const RowsSource& source, const std::vector<TableRow>& rows, bool strain_unit_given) {
     const TableRow& first = rows.front();
     const TableRow& last = rows.back();
     const auto [least, most] =
@@ -142,27 +143,72 @@ void check_compression_test(const RowsSource& source, const std::vector<TableRow
                     " to here): no shearing was recorded in "
                     "this column; if another column holds the axial strain, name it with --map eps1=HEADING");
     check_deviator_spike(source, rows);
-    if (last.values.e1 < first.values.e1 - strain_jitter_absolute)
-        fail_at(source.path, last.line,
-                source.strain_column + ": the axial strain falls from " + readable(first.values.e1) +
-                    " % on line " + std::to_string(first.line) + " to " + readable(last.values.e1) +
-                    " % here: a triaxial extension test, which this program cannot take (its specimen is "
-                    "sheared in compression). If the table counts compression negative, give "
-                    "--compression-negative");
+    const bool strain_falls = last.values.e1 < first.values.e1 - strain_jitter_absolute;
     const TableRow& peak = rows[peak_of_deviator(rows)];
-    const auto lowest = std::min_element(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) {
-        return deviator(a) < deviator(b);
-    });
-    if (std::fabs(lowest->values.s1 - lowest->values.s3) > std::fabs(deviator(peak)))
-        fail_at(source.path, lowest->line,
-                "the deviator q = sigma1 - sigma3 is negative at its peak (" + readable(deviator(*lowest)) +
-                    " kPa): a triaxial extension test, or sigma1 and sigma3 swapped; this program takes "
-                    "compression tests, in which sigma1 > sigma3");
-    if (!strain_unit_given && last.values.e1 < 0.5)
+    const bool deviator_negative = deviator(peak) < 0.0;
+    if (strain_falls && !deviator_negative)
+        fail_at(source.path, last.line,
+                source.strain_column + ": mixed signs: the axial strain falls from " +
+                    readable(first.values.e1) + " % on line " + std::to_string(first.line) + " to " +
+                    readable(last.values.e1) + " % here, but the deviator is positive at its largest (" +
+                    readable(deviator(peak)) + " kPa on line " + std::to_string(peak.line) +
+                    "). In compression both are positive, in extension both negative; if the table counts "
+                    "compression negative, give --compression-negative");
+    if (!strain_falls && deviator_negative)
+        fail_at(source.path, peak.line,
+                "mixed signs: the deviator q = sigma1 - sigma3 is negative at its largest (" +
+                    readable(deviator(peak)) + " kPa), but the axial strain (" + source.strain_column +
+                    ") does not fall (" + readable(first.values.e1) + " % on line " +
+                    std::to_string(first.line) + ", " + readable(last.values.e1) + " % on line " +
+                    std::to_string(last.line) +
+                    "). In compression both are positive, in extension both negative: sigma1 and sigma3 "
+                    "swapped, or a strain column of the wrong sign?");
+    const LabTest kind = strain_falls ? LabTest::extension : LabTest::compression;
+    if (!strain_unit_given && std::fabs(last.values.e1) < 0.5)
         fail_at(source.path, last.line,
                 source.strain_column + ": the last axial strain is " + readable(last.values.e1) +
-                    " %, below 0.5 %: strains given as a fraction? Give --strain-unit fraction (strains "
-                    "times 100), or --strain-unit percent if the test ended there");
+                    " %, of magnitude below 0.5 %: strains given as a fraction? Give --strain-unit fraction "
+                    "(strains times 100), or --strain-unit percent if the test ended there");
+    return kind;
+}
+
+void check_oedometer_test(const RowsSource& source, const std::vector<TableRow>& rows, bool signs_changed,
+                          bool stress_unit_given) {
+    const auto [lowest, highest] =
+        std::minmax_element(rows.begin(), rows.end(),
+                            [](const TableRow& a, const TableRow& b) { return a.values.s1 < b.values.s1; });
+    if (lowest->values.s1 < -smallest_stress)
+        fail_at(source.path, lowest->line,
+                "sigma1 is " + readable(lowest->values.s1) + " kPa, negative" +
+                    (signs_changed ? " after --compression-negative: the table counts compression positive; "
+                                     "leave the option out"
+                                   : ": does the table count compression negative? Then give "
+                                     "--compression-negative"));
+    const double largest = highest->values.s1;
+    if (!stress_unit_given && (largest < 1.0 || largest > 10000.0))
+        fail_at(source.path, highest->line,
+                "the largest sigma1 of the oedometer test is " + readable(largest) +
+                    " kPa, outside 1 kPa ... 10 MPa: " +
+                    (largest < 1.0 ? "a table in MPa? Give --stress-unit MPa (stresses times 1000), "
+                                   : "a table in Pa? Convert it to kPa, ") +
+                    "or --stress-unit kPa if the value is right");
+    const auto strained =
+        std::max_element(rows.begin(), rows.end(),
+                         [](const TableRow& a, const TableRow& b) { return a.values.e1 < b.values.e1; });
+    if (!(strained->values.e1 > 0.0))
+        fail_at(source.path, strained->line,
+                source.strain_column + ": the axial strain never rises above " +
+                    readable(strained->values.e1) +
+                    " %: an oedometer specimen compresses under sigma1 (compression positive)");
+    for (const TableRow& row : rows)
+        if (std::fabs(row.values.e1) > 100.0 || std::fabs(row.values.s1) > largest_stress)
+            fail_at(source.path, row.line,
+                    "an axial strain of " + readable(row.values.e1) + " % or a sigma1 of " +
+                        readable(row.values.s1) + " kPa is beyond any oedometer test; check the units");
+}
+
+void mirror_axial_strain(std::vector<TableRow>& rows) {
+    for (TableRow& row : rows) row.values.e1 = -row.values.e1 + 0.0;
 }
 
 int drop_strain_jitter(const RowsSource& source, std::vector<TableRow>& rows) {

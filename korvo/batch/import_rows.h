@@ -34,15 +34,28 @@ struct RowsSource {
 // when `signs_changed` (that option given), they did not.
 void check_signs(const RowsSource& source, const std::vector<TableRow>& rows, bool signs_changed);
 
-// Refuses (KorvoError with file, line and column) a table that is not a
-// triaxial compression test as this program takes it: an axial strain that
-// never moves, a single row whose deviator is more than three times every
-// other row's (a spike of the measuring chain), axial strain that ends
-// below its first value (an extension test), a deviator negative at its
-// peak, a last axial strain below 0.5 % unless `strain_unit_given` (a
-// fraction read as %).
-void check_compression_test(const RowsSource& source, const std::vector<TableRow>& rows,
-                            bool strain_unit_given);
+// The kind of a triaxial table: compression when the axial strain rises and
+// the deviator is positive at its largest magnitude, extension when both
+// are negative. Refuses (KorvoError with file, line and column) an axial
+// strain that never moves, a single row whose deviator is more than three
+// times every other row's in magnitude (a spike of the measuring chain),
+// mixed signs (an axial strain that falls under a positive deviator, or rises
+// under a negative one: a column of the wrong sign), and a last axial
+// strain of magnitude below 0.5 % unless `strain_unit_given` (a fraction
+// read as %).
+LabTest triaxial_kind(const RowsSource& source, const std::vector<TableRow>& rows, bool strain_unit_given);
+
+// Refuses an oedometer table that cannot be one: a sigma1 below 0 (the
+// sign convention; the way through is --compression-negative), a largest
+// sigma1 outside 1 kPa ... 10 MPa (unless `stress_unit_given`), a largest
+// axial strain not above 0, or above 100 %.
+void check_oedometer_test(const RowsSource& source, const std::vector<TableRow>& rows, bool signs_changed,
+                          bool stress_unit_given);
+
+// An extension test's axial strain falls: the jitter and the thinning,
+// written for a rising strain, see it mirrored (e1 -> -e1), and this
+// mirrors it back.
+void mirror_axial_strain(std::vector<TableRow>& rows);
 
 // Takes the back pressure off u and the total stresses after checking it
 // against the cell pressure of the first row; then refuses an effective
@@ -66,7 +79,7 @@ struct Thinning {
 };
 
 // Thins `rows` as `how` says, always keeping the first row, the row of the
-// peak deviator and the last row; `limit` is the measured file's row limit.
+// peak deviator (largest in magnitude) and the last row; `limit` is the measured file's row limit.
 // Returns a sentence for the report ("" when nothing was thinned). Refuses a
 // choice that still leaves more than `limit` rows.
 std::string thin_rows(const RowsSource& source, std::vector<TableRow>& rows, const Thinning& how, int limit);

@@ -7,6 +7,7 @@
 #include "table_text.h"
 #include "volumetric_strain.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -169,7 +170,7 @@ namespace {
 // The mapping of columns to quantities as a small table, so that a column
 // read as the wrong quantity shows before anything is written.
 std::string mapping_table(const std::vector<std::string>& headings, const std::vector<std::string>& units,
-                          const std::array<int, quantity_count>& column) {
+                          const std::array<int, quantity_count>& column, int void_column) {
     std::size_t width = 9;
     for (const std::string& heading : headings) width = std::max(width, heading.size() + 4);
     auto padded = [](std::string text, std::size_t size) {
@@ -182,7 +183,7 @@ std::string mapping_table(const std::vector<std::string>& headings, const std::v
         std::string number = std::to_string(c + 1);
         text += std::string(6 - std::min<std::size_t>(6, number.size()), ' ') + number + "  " +
                 padded("\"" + headings[c] + "\"", width) + (units.empty() ? "" : padded(units[c], 8));
-        std::string read_as = "(not used)";
+        std::string read_as = static_cast<int>(c) == void_column ? "void ratio [-]" : "(not used)";
         for (int k = 0; k < quantity_count; ++k)
             if (column[static_cast<std::size_t>(k)] == static_cast<int>(c))
                 read_as = std::string(quantity_names[k]) + ", " + quantity_meanings[k];
@@ -283,13 +284,40 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                 target = static_cast<int>(c);
             }
         }
+        // An oedometer table gives sigma1 and no stress from which sigma3
+        // follows (the ring holds the specimen; nothing measures it), often
+        // with the void ratio beside the strain.
+        int void_column = -1;
+        for (std::size_t c = 0; c < headings.size(); ++c) {
+            const std::string key = normalise(headings[c]);
+            bool mapped = false;
+            for (int k : column) mapped = mapped || k == static_cast<int>(c);
+            if (!mapped && (key == "voidratio" || key == "e")) void_column = static_cast<int>(c);
+        }
+        const bool lateral_stress_given = column[sigma3] >= 0 || column[sigma3_eff] >= 0 || column[q] >= 0 ||
+                                          column[p] >= 0 || column[p_eff] >= 0;
+        const bool axial_stress_given = column[sigma1] >= 0 || column[sigma1_eff] >= 0;
+        const bool oedometer = !lateral_stress_given && (axial_stress_given || void_column >= 0);
+        if (oedometer && column[eps1] < 0)
+            fail_at(
+                path, heading_line,
+                "an oedometer test (sigma1 or the void ratio, no sigma3) needs its axial strain eps1 [%]: "
+                "no such column; name it with --map eps1=HEADING");
+        if (oedometer && !axial_stress_given)
+            fail_at(
+                path, heading_line,
+                "an oedometer test (the void ratio, no sigma3) needs its axial stress sigma1 [kPa]: no such "
+                "column; name it with --map sigma1=HEADING");
+        if (oedometer && request.back_pressure != ImportRequest::BackPressure::none)
+            fail_at(path, heading_line,
+                    "an oedometer test (sigma1, no sigma3) has no back pressure; leave --back-pressure out");
         if (column[eps1] < 0)
             fail_at(path, heading_line,
                     "no column of axial strain eps1 [%]; name it with --map eps1=HEADING");
         if (request.back_pressure == ImportRequest::BackPressure::first && column[u] < 0)
             fail_at(path, heading_line, "--back-pressure first needs a pore-pressure column u");
         if (request.mapping_out != nullptr) {
-            std::fputs(mapping_table(headings, units, column).c_str(), request.mapping_out);
+            std::fputs(mapping_table(headings, units, column, void_column).c_str(), request.mapping_out);
             std::fflush(request.mapping_out);
         }
 
@@ -302,6 +330,7 @@ std::string import_table(const ImportRequest& request, std::string& report) {
             int line = 0;
             double off = 0.0, given = 0.0, expected = 0.0, u = 0.0;
         } mean_check;
+        double start_void_ratio = 0.0; // of a triaxial test's first row; 0: no void-ratio column
         for (std::size_t i = first_row; i < lines.size(); ++i) {
             std::vector<std::string> cells = split_cells(lines[i].text, delimiter);
             if (!has_number(cells, delimiter)) continue; // units line, empty line, remark
@@ -335,6 +364,19 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                 values[u] = 0.0; // no pore pressure measured: drained, or given as total = effective
                 resolve(values);
             }
+            if (oedometer) {
+                // The ring holds the radius: the volumetric strain is the axial one.
+                MeasuredRow row{0.0, *values[eps1], *values[eps1], *values[sigma1], 0.0};
+                if (void_column >= 0) {
+                    const auto e = void_column < static_cast<int>(cells.size())
+                                       ? parse_cell(cells[static_cast<std::size_t>(void_column)], delimiter)
+                                       : std::nullopt;
+                    if (!e) fail_at(path, line, column_label(headings, void_column) + ": not a number");
+                    row.void_ratio = *e;
+                }
+                rows.push_back({line, row});
+                continue;
+            }
             for (Quantity needed : {sigma1, sigma3})
                 if (!values[needed])
                     fail_at(
@@ -352,6 +394,18 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                     if (std::fabs(off) > std::fabs(mean_check.off))
                         mean_check = {mean, line, off, *values[mean], expected, *values[u]};
                 }
+            // The void ratio e (not in %, whatever a heading's unit says) of
+            // the first row: the state of the specimen at the start of shearing.
+            if (rows.empty() && void_column >= 0) {
+                const auto e = void_column < static_cast<int>(cells.size())
+                                   ? parse_cell(cells[static_cast<std::size_t>(void_column)], delimiter)
+                                   : std::nullopt;
+                if (!e || !(*e > 0.0 && *e < 5.0))
+                    fail_at(path, line,
+                            column_label(headings, void_column) +
+                                ": the first row's void ratio is not a number between 0 and 5");
+                start_void_ratio = *e;
+            }
             rows.push_back({line, MeasuredRow{*values[u], values[epsv] ? *values[epsv] : 0.0, *values[eps1],
                                               *values[sigma1], *values[sigma3]}});
         }
@@ -360,22 +414,40 @@ std::string import_table(const ImportRequest& request, std::string& report) {
         RowsSource source{path, column_label(headings, column[eps1]),
                           column[sigma3] >= 0 ? column_label(headings, column[sigma3])
                                               : std::string("sigma3 (worked out from the other stresses)")};
-        check_signs(source, rows, request.compression_negative);
-        double back_pressure = 0.0;
-        if (request.back_pressure == ImportRequest::BackPressure::value)
-            back_pressure = request.back_pressure_kpa;
-        if (request.back_pressure == ImportRequest::BackPressure::first)
-            back_pressure = rows.front().values.u;
-        take_off_back_pressure(source, rows, back_pressure,
-                               request.stress_unit != ImportRequest::StressUnit::unchecked);
-        check_compression_test(source, rows, request.strain_unit != ImportRequest::StrainUnit::unchecked);
         const std::size_t rows_read = rows.size();
-        const int dropped = drop_strain_jitter(source, rows);
-        const std::string thinned = thin_rows(source, rows, request.thinning, max_data_rows);
+        double back_pressure = 0.0;
+        int dropped = 0;
+        std::string thinned;
+        LabTest kind = LabTest::oedometer;
+        if (oedometer) {
+            // The rows go up and down in stress (loading, unloading,
+            // reloading): no row is a logger's step back, none is thinned.
+            check_oedometer_test(source, rows, request.compression_negative,
+                                 request.stress_unit != ImportRequest::StressUnit::unchecked);
+            if (rows.size() > static_cast<std::size_t>(max_data_rows))
+                fail_file(path, std::to_string(rows.size()) + " rows, more than the " +
+                                    std::to_string(max_data_rows) +
+                                    " a measured file holds; an oedometer record is not thinned (its rows "
+                                    "turn in stress): shorten the table");
+        } else {
+            check_signs(source, rows, request.compression_negative);
+            if (request.back_pressure == ImportRequest::BackPressure::value)
+                back_pressure = request.back_pressure_kpa;
+            if (request.back_pressure == ImportRequest::BackPressure::first)
+                back_pressure = rows.front().values.u;
+            take_off_back_pressure(source, rows, back_pressure,
+                                   request.stress_unit != ImportRequest::StressUnit::unchecked);
+            kind = triaxial_kind(source, rows, request.strain_unit != ImportRequest::StrainUnit::unchecked);
+            if (kind == LabTest::extension) mirror_axial_strain(rows);
+            dropped = drop_strain_jitter(source, rows);
+            thinned = thin_rows(source, rows, request.thinning, max_data_rows);
+            if (kind == LabTest::extension) mirror_axial_strain(rows);
+        }
         std::vector<MeasuredRow> measured;
         measured.reserve(rows.size());
         for (const TableRow& row : rows) measured.push_back(row.values);
-        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, measured);
+        write_experimental_file(request.out_path, request.height_mm, request.radius_mm, measured, kind,
+                                start_void_ratio);
 
         report = "Imported " + std::to_string(rows.size()) + " rows of " + path + " into " + request.out_path;
         if (rows.size() != rows_read) report += " (" + std::to_string(rows_read) + " rows read)";
@@ -410,11 +482,26 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                            : std::string()) +
                       "; not used, sigma1 and sigma3 are read";
         }
-        report += "\n  first row: sigma3 " + readable(rows.front().values.s3) + " kPa, u " +
-                  readable(rows.front().values.u) + " kPa; last axial strain " +
-                  readable(rows.back().values.e1) + " %";
-        report += column[epsv] >= 0 ? "\n  volumetric strain in column 4"
-                                    : "\n  no volumetric strain (column 4 is 0)";
+        if (kind == LabTest::extension)
+            report += "\n  a triaxial extension test: axial strain and deviator negative";
+        if (oedometer) {
+            double largest = 0.0;
+            for (const TableRow& row : rows) largest = std::max(largest, row.values.s1);
+            report += "\n  an oedometer test: sigma1 up to " + readable(largest) +
+                      " kPa, no sigma3 (columns 13 and 14 are 0); volumetric strain = axial strain";
+            report += void_column >= 0
+                          ? "; void ratio from " + column_label(headings, void_column) + " in column 6"
+                          : "; no void ratio";
+        } else {
+            report += "\n  first row: sigma3 " + readable(rows.front().values.s3) + " kPa, u " +
+                      readable(rows.front().values.u) + " kPa; last axial strain " +
+                      readable(rows.back().values.e1) + " %";
+            if (start_void_ratio > 0.0)
+                report += "\n  void ratio at the start of shearing e0 " + readable(start_void_ratio) +
+                          " (first row of " + column_label(headings, void_column) + "), recorded on line 1";
+            report += column[epsv] >= 0 ? "\n  volumetric strain in column 4"
+                                        : "\n  no volumetric strain (column 4 is 0)";
+        }
         report += "\n";
         return std::string();
     } catch (const KorvoError& error) {

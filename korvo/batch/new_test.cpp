@@ -8,6 +8,7 @@
 #include "korvo_state.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "oedometer_setup.h"
 #include "parameter_names.h"
 #include "table_text.h"
 
@@ -134,22 +135,29 @@ std::string mesh_file(double h_m, double r_m) {
     return text;
 }
 
-std::string material_line(const ParameterRange (&ranges)[18]) {
+// The 18 values at the centres of their ranges, then the optional values
+// (the stiffness exponent m of an oedometer test, read off its curve).
+std::string material_line(const ParameterRange (&ranges)[18], const std::vector<double>& optional) {
     std::string line = "  1";
     for (const ParameterRange& range : ranges) {
         line += ' ';
         line += fixed_width((range.min + range.max) / 2.0, 11, 3);
     }
+    for (double value : optional) line += ' ' + fixed_width(value, 11, 3);
     return line + "\n";
 }
 
-std::string main_input(const ParameterRange (&ranges)[18], int steps, double confining_kpa, double pore_kpa) {
+std::string main_input(const ParameterRange (&ranges)[18], int steps, double confining_kpa, double pore_kpa,
+                       double load_end = 1.0, const std::vector<double>& optional = {}) {
     char step[64];
     std::snprintf(step, sizeof step, "%.17g", 1.0 / steps);
+    char end[64];
+    std::snprintf(end, sizeof end, "%.17g", load_end);
     std::string text = "FT09\nMATERIAL SETS\nSets MatIdent\n1 1\n"
                        "Set rho E nu Kw phi0 c0 kf1 kf2 phip kc1 kc2 cp kf3 phir kc3 cr psif psir\n";
-    text += material_line(ranges);
-    text += "LOAD STEPPING\ndLoad LoadEnd AutoStep RedFactor\n" + std::string(step) + " 1.0 0 1.0\n";
+    text += material_line(ranges, optional);
+    text += "LOAD STEPPING\ndLoad LoadEnd AutoStep RedFactor\n" + std::string(step) + " " +
+            (load_end == 1.0 ? std::string("1.0") : std::string(end)) + " 0 1.0\n";
     text += "ITERATION CONTROL\nViolCrit CritLimit SStol SSmax ErrTol ITmax OverRelax\n"
             "0.0 1.0E-002 1.0E-004 10 1.0E-003 300 1.0\n"
             "CollapseErr DEPuse ViscoFlag VpStepOpt\n1.0 0 1 0\n";
@@ -163,11 +171,12 @@ std::string main_input(const ParameterRange (&ranges)[18], int steps, double con
     return text;
 }
 
-std::string ga_file(const ParameterRange (&ranges)[18], bool undrained, bool series = false) {
+std::string ga_file(const ParameterRange* ranges, int count, bool undrained, bool series = false) {
     std::string text = std::string("Triaxial ") + (undrained ? "undrained " : "drained ") +
                        (series ? "series\n" : "identification\n");
-    text += "GA-settings\nVariables\n---------\nNVariabs  18\n";
-    for (const ParameterRange& range : ranges) {
+    text += "GA-settings\nVariables\n---------\nNVariabs  " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i) {
+        const ParameterRange& range = ranges[i];
         const bool fixed_value = range.min == range.max;
         const std::string name = range.name;
         text += name + "_min " + shortest(range.min) + "\n" + name + "_max " + shortest(range.max) + "\n";
@@ -201,6 +210,7 @@ struct FolderTest {
     std::string name;
     FirstEstimates estimates;
     bool volume_change = false; // the measured file records eps_v
+    double void_ratio = 0.0;    // at the start of shearing, as the measured file records it; 0: none
 };
 
 std::vector<std::string> folder_test_names(const std::string& dir) {
@@ -232,8 +242,8 @@ std::string joint_command(const std::string& dir, const std::vector<FolderTest>&
     // Six starts here too: on three dense sands at 49-200 kPa (seeds 1-3) they
     // gave the same envelope from every seed with fewer solver runs, where one
     // search ended once in the worse fit of the residual state.
-    return command + " --ga " + ga + (undrained ? " --effective" : "") + (volume_change ? " --volumetric" : "") +
-           " --starts " + std::to_string(new_test_starts) + "\n";
+    return command + " --ga " + ga + (undrained ? " --effective" : "") +
+           (volume_change ? " --volumetric" : "") + " --starts " + std::to_string(new_test_starts) + "\n";
 }
 
 // One shared GA file per kind of test when the folder holds two tests or
@@ -247,9 +257,12 @@ std::string write_series(const std::string& dir, bool clay) {
         const bool undrained = fluid_stiffness_of(dir + "FEM/" + name + ".INP") > 0.0;
         try {
             read_experimental_file(*state, path);
+            // An oedometer test has no triaxial estimates to join; it joins a
+            // series by its own --exp/--fem pair on the command line.
+            if (state->lab_test == LabTest::oedometer) continue;
             const std::vector<CurvePoint> curve = measured_curve(*state);
-            kinds[undrained ? 1 : 0].push_back(
-                {name, first_estimates(curve, undrained, path), measures_volume_change(curve)});
+            kinds[undrained ? 1 : 0].push_back({name, first_estimates(curve, undrained, path),
+                                                measures_volume_change(curve), state->MeasuredVoidRatio});
         } catch (const KorvoError& error) {
             skipped += "  left out of the series: " + std::string(error.what()) + "\n";
         }
@@ -259,17 +272,25 @@ std::string write_series(const std::string& dir, bool clay) {
         const std::vector<FolderTest>& tests = kinds[kind];
         if (tests.size() < 2) continue;
         std::vector<FirstEstimates> estimates;
-        for (const FolderTest& test : tests) estimates.push_back(test.estimates);
-        ParameterRange ranges[18];
-        series_ranges(estimates, clay, ranges);
+        std::vector<double> void_ratios;
+        for (const FolderTest& test : tests) {
+            estimates.push_back(test.estimates);
+            void_ratios.push_back(test.void_ratio);
+        }
+        ParameterRange material[material_values];
+        series_ranges(estimates, clay, material);
+        ParameterRange ranges[max_parameters];
+        std::copy(std::begin(material), std::end(material), ranges);
         if (kind == 1) {
             const double kw = undrained_fluid_stiffness((ranges[1].min + ranges[1].max) / 2.0,
                                                         (ranges[2].min + ranges[2].max) / 2.0);
             ranges[3] = {"Kw", kw, kw};
         }
+        std::string laws;
+        const int variables = series_law_ranges(estimates, void_ratios, ranges, laws);
         const std::string ga = dir + "GA/" + (kind == 1 ? "series-undrained.GA" : "series.GA");
         const bool had = exists(ga);
-        replace_file(ga, ga_file(ranges, kind == 1, true));
+        replace_file(ga, ga_file(ranges, variables, kind == 1, true));
         std::string names;
         for (const FolderTest& test : tests) names += " " + test.name;
         report += std::string("Series of ") + std::to_string(tests.size()) +
@@ -278,6 +299,7 @@ std::string write_series(const std::string& dir, bool clay) {
                   ", ranges joined, cohesions c0 0-" + shortest(ranges[5].max) + ", cp 0-" +
                   shortest(ranges[11].max) + ", cr 0-" + shortest(ranges[15].max) +
                   " kPa free (several cell pressures separate c from phi)\n";
+        report += laws;
         report += "Identify the series jointly with:\n" + joint_command(dir, tests, ga, kind == 1);
     }
     if (!kinds[0].empty() && !kinds[1].empty())
@@ -360,6 +382,92 @@ double undrained_fluid_stiffness(double young_mpa, double poisson) {
     return std::round(fluid_to_skeleton * skeleton_bulk_kpa);
 }
 
+namespace {
+
+// The working folder of an oedometer test (oedometer_setup.h): the ring,
+// the stress-controlled path of the measurement, generic sand ranges with E
+// about the estimate of the loading curve, and its stiffness exponent on
+// the material line (held; the search leaves it as the curve gives it).
+std::string make_oedometer_test(const NewTestRequest& request, const KorvoState& s, const std::string& name,
+                                std::string& report) {
+    if (!(s.r > 0.0)) fail_at(request.measured_path, 1, "the specimen radius must be positive");
+    const int width = pixels_covering(s.r);
+    const int height = pixels_covering(s.h);
+    if (width * height > bitmap_capacity)
+        fail_at(request.measured_path, 1,
+                "a specimen of " + shortest(s.r) + " x " + shortest(s.h) + " mm (radius x height) needs a " +
+                    std::to_string(width) + " x " + std::to_string(height) +
+                    " pixel material map, more than the solver's " + std::to_string(bitmap_capacity));
+    // Twice the steps of a triaxial test per loading: the stiffness law
+    // makes the low stresses soft, and a step of 4 kPa from 1 kPa (100
+    // steps to 400 kPa) collapsed the first increment.
+    const int steps = 2 * request.steps;
+    const OedometerPath path = oedometer_path(s, steps, request.measured_path);
+    const OedometerEstimates estimates = oedometer_estimates(s, request.measured_path);
+
+    std::string dir = request.dir.empty() ? std::string("./") : request.dir;
+    if (dir.back() != '/') dir += '/';
+    const std::string exp_path = dir + name + ".exp.txt";
+    const std::string fem = dir + "FEM/" + name;
+    const std::string ga = dir + "GA/" + name;
+    const std::string measured_bytes = read_whole(request.measured_path);
+    const bool exp_in_place = exists(exp_path) && read_whole(exp_path) == measured_bytes;
+    if (exists(exp_path) && !exp_in_place)
+        return exp_path + ": another measured file of that name exists; choose another name";
+    for (const std::string& file : {fem + ".INP", fem + ".INP.orig", fem + ".MSH.INP", fem + ".BMP",
+                                    fem + ".LOAD.INP", fem + ".DISP.INP", ga + ".GA", ga + ".GA.tmp"})
+        if (exists(file)) return file + ": exists already; the test \"" + name + "\" has its files in " + dir;
+
+    ParameterRange ranges[18];
+    search_ranges(request.clay, false, ranges);
+    ranges[1] = {"E", std::round(estimates.young_100 / 3.0 * 10.0) / 10.0,
+                 std::round(estimates.young_100 * 3.0 * 10.0) / 10.0};
+    // Contractive flow: under the constant stress ratio of an oedometer the
+    // shear surface compacts the sand only through a negative dilatancy. On
+    // OE8 (Karlsruhe fine sand) the ranges of sand (psif >= 0) left the axial
+    // strain at 16.9 % RMS of its largest value, psif down to -0.8 at 6.8 %
+    // with psif on that bound.
+    ranges[16] = {"psif", -1.0, 0.3};
+    const double h_m = s.h / 1000.0, r_m = s.r / 1000.0;
+    make_folder(dir);
+    make_folder(dir + "FEM");
+    make_folder(dir + "GA");
+    if (!exp_in_place) write_new(exp_path, measured_bytes);
+    write_new(fem + ".INP", main_input(ranges, steps, path.start, 0.0, path.load_end,
+                                       {std::round(estimates.exponent * 1000.0) / 1000.0}));
+    write_new(fem + ".MSH.INP", mesh_file(h_m, r_m));
+    write_new(fem + ".BMP", material_bitmap(width, height));
+    write_new(fem + ".LOAD.INP", oedometer_loads_text(path, r_m));
+    write_new(fem + ".DISP.INP", oedometer_ring_text());
+    write_new(ga + ".GA", ga_file(ranges, material_values, false));
+    const std::string table = oedometer_estimates_table(estimates, name);
+    replace_file(dir + name + ".estimates.txt", table);
+
+    std::string turns;
+    for (double turn : path.turns) turns += (turns.empty() ? "" : " -> ") + shortest(turn);
+    report = "New test \"" + name + "\" in " + dir + " (oedometer)\n";
+    report += "  specimen: height " + shortest(s.h) + " mm, radius " + shortest(s.r) +
+              " mm; one four-node element, the outer nodes held radially (the ring)\n";
+    report += "  initial state: isotropic " + shortest(path.start) +
+              " kPa (measured rows below it are not scored)\n";
+    report += "  loading: sigma1 " + shortest(path.start) + " -> " + turns + " kPa, stress controlled, " +
+              std::to_string(path.steps) + " steps of " + readable(path.reference_load / steps) + " kPa (" +
+              std::to_string(path.segments.size()) + " branches), viscoplastic procedure\n";
+    report += table;
+    report += "  stiffness exponent m = " + fixed(estimates.exponent, 3) +
+              " on the material line (held); GA: sand ranges, E " + shortest(ranges[1].min) + " ... " +
+              shortest(ranges[1].max) + " MPa about the estimate\n";
+    report += "  scored: axial strain against sigma1, loading, unloading and reloading\n";
+    report += "  files: " + exp_path + (exp_in_place ? " (already there)" : "") + ", " + fem +
+              ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA, " + dir + name + ".estimates.txt\n";
+    report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
+              ".GA --starts " + std::to_string(new_test_starts) + "\n";
+    report += write_series(dir, request.clay);
+    return std::string();
+}
+
+} // namespace
+
 std::string make_new_test(const NewTestRequest& request, std::string& report) {
     try {
         const std::string name = test_name(request.measured_path);
@@ -369,6 +477,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         auto state = std::make_unique<KorvoState>();
         read_experimental_file(*state, request.measured_path);
         const KorvoState& s = *state;
+        if (s.lab_test == LabTest::oedometer) return make_oedometer_test(request, s, name, report);
         const auto& first = s.Data[1];
         const auto& last = s.Data[static_cast<std::size_t>(s.maxData)];
         const double sigma3 = first[10] - first[11];
@@ -382,8 +491,13 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
             fail_at(request.measured_path, 3,
                     "the first row's effective confining stress (s1+s3)/2 - (s1-s3)/2 - u is " +
                         shortest(confining) + " kPa; it must be a compression above 0");
-        if (!(final_strain > 0.0))
+        const bool extension = s.lab_test == LabTest::extension;
+        if (!extension && !(final_strain > 0.0))
             fail_file(request.measured_path, "the last row's axial strain must be above 0 %");
+        // Extension: the top raised at constant cell pressure, as the lab unloads axially.
+        if (extension && !(final_strain < 0.0))
+            fail_file(request.measured_path,
+                      "the last row's axial strain of an extension test must be below 0 %");
 
         const int width = pixels_covering(s.r);
         const int height = pixels_covering(s.h);
@@ -434,7 +548,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         std::string disp = "2\n";
         for (int node : {1, 2}) disp += std::to_string(node) + " 20.0 " + e3(step_displacement, 10) + "\n";
         write_new(fem + ".DISP.INP", disp);
-        write_new(ga + ".GA", ga_file(ranges, request.undrained));
+        write_new(ga + ".GA", ga_file(ranges, material_values, request.undrained));
         const std::string table = no_estimates.empty() ? estimates_table(estimates, name) : std::string();
         if (no_estimates.empty()) replace_file(dir + name + ".estimates.txt", table);
 
@@ -456,7 +570,8 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         report += "  loading: " + std::to_string(request.steps) + " steps of " +
                   readable(final_strain / request.steps) + " % axial strain (top moved " +
                   e3(step_displacement, 4) + " m per step) to " + shortest(final_strain) +
-                  " %, viscoplastic procedure\n";
+                  " %, viscoplastic procedure" +
+                  (extension ? "; triaxial extension: the top raised at constant cell pressure" : "") + "\n";
         report += request.undrained
                       ? "  undrained: Kw " + shortest(ranges[3].min) +
                             " kPa = 100 x the skeleton's bulk modulus E/(3(1-2nu)) at the centres "
@@ -486,8 +601,9 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         // bounds from one seed to the next, and with them the fit.
         const bool volumetric = !request.undrained && measures_volume_change(curve);
         if (volumetric)
-            report += "  scored: deviator and volumetric strain (--volumetric: the measured eps_v fixes nu and "
-                      "the dilatancy; leave it out to fit the deviator alone)\n";
+            report +=
+                "  scored: deviator and volumetric strain (--volumetric: the measured eps_v fixes nu and "
+                "the dilatancy; leave it out to fit the deviator alone)\n";
         // Six starts, each with its share of the generations, the best one
         // polished in full. On the real sands (13 tests, seeds 1-3) six
         // found the same friction angles from any seed in every drained test

@@ -57,7 +57,24 @@ bool template_confining_stress(const KorvoState& s, double& stress) {
 // the confining stress of the first measured row, s3 = (s1+s3)/2 - (s1-s3)/2
 // [kPa, compression positive], against the input's ConsStress. "" when all
 // pass, else the reason naming the files.
+namespace {
+constexpr std::size_t material_index_Kw = 3; // rho, E, nu, Kw, ...
+} // namespace
+
 std::string series_mismatch(const std::vector<const KorvoState*>& tests) {
+    // Drained and undrained tests share one objective only in effective
+    // stresses: a total-stress score of an undrained test compares its total
+    // stress ratio, which the drained tests' parameters do not govern.
+    const KorvoState* drained = nullptr;
+    const KorvoState* undrained = nullptr;
+    for (const KorvoState* test : tests) {
+        const bool has_fluid = test->FEMActiveData[2 + material_index_Kw] > 0.0;
+        (has_fluid ? undrained : drained) = test;
+    }
+    if (drained != nullptr && undrained != nullptr && !tests.front()->EffectiveAnalysis)
+        return "the series mixes drained (" + drained->names.FullProbName + ") and undrained (" +
+               undrained->names.FullProbName + ", Kw > 0 in " + undrained->names.FullFEMname +
+               ") tests: one objective serves both only in effective stresses; give --effective";
     for (const KorvoState* test : tests) {
         const KorvoState& s = *test;
         const std::string mesh_path = directory_of(s.names.FullFEMname) + s.names.FEMname + ".MSH.INP";
@@ -68,6 +85,8 @@ std::string series_mismatch(const std::vector<const KorvoState*>& tests) {
             if (!text.empty()) return text;
         }
         double stress = 0.0;
+        // An oedometer test starts from a small stress of its own, not a measured one.
+        if (s.lab_test == LabTest::oedometer) continue;
         if (s.maxData < 1 || !template_confining_stress(s, stress)) continue;
         const auto& first = s.Data[1];
         const double measured = first[10] - first[11];
@@ -132,7 +151,7 @@ std::string identifiability_suffix(const SeriesBatchOptions& options) {
 ParameterSet best_record(KorvoState& state) {
     read_best_record(state, state.names.BestName);
     ParameterSet set{};
-    for (std::size_t v = 0; v < material_values; ++v) set[v] = state.FEMActiveData[v + 2];
+    for (std::size_t v = 0; v < max_parameters; ++v) set[v] = state.FEMActiveData[v + 2];
     return set;
 }
 
@@ -195,10 +214,17 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, Identif
     }
 }
 
-void print_best_values(double objective, const double* values) {
+void print_best_values(double objective, const double* values, int count) {
     std::printf("Best objective: %s\n", fixed(objective, 6).c_str());
-    for (int i = 0; i < material_values; ++i)
-        std::printf("  %-38s %12s\n", parameter_names[i], fixed(values[i], 3).c_str());
+    const int shown =
+        count < material_values ? material_values : (count > max_parameters ? max_parameters : count);
+    // With the state law on (e0 above 0) the peak angle and the dilatancy
+    // factor come from the state: the GA file's phip and psif are unused.
+    const bool state_law = shown > void_ratio_parameter && values[void_ratio_parameter] > 0.0;
+    for (int i = 0; i < shown; ++i)
+        std::printf("  %-38s %12s%s\n", parameter_names[i],
+                    fixed(values[i], i < material_values ? 3 : 4).c_str(),
+                    state_law && (i == 8 || i == 16) ? "  (unused: the state law gives it)" : "");
 }
 
 } // namespace korvo

@@ -49,8 +49,9 @@ struct SeriesBatchOptions {
 // The checks a single test gets before anything runs (the mesh against the
 // measured specimen), for every test, and the pairing of each measured test
 // with its own solver input (the confining stresses of the first measured
-// row and of the input agree within 5 %). "" when all pass, else the reason
-// naming the files.
+// row and of the input agree within 5 %; an oedometer test has none), and
+// drained tests beside undrained ones only with the effective-stress option.
+// "" when all pass, else the reason naming the files.
 std::string series_mismatch(const std::vector<const KorvoState*>& tests);
 
 // A series of drained and undrained tests, told apart by their measured
@@ -80,7 +81,9 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options,
 
 // The identification's result as printed at its end: "Best objective: X",
 // then the 18 values with their names.
-void print_best_values(double objective, const double* values);
+// values: as many as the GA file holds (count; 18 unless it searches the
+// optional laws too).
+void print_best_values(double objective, const double* values, int count = material_values);
 
 // The picture of test `label` when a series draws one per test:
 // "fit.png" -> "fit.A.png", "fit.svg" -> "fit.A.svg" (a name without a

@@ -10,6 +10,7 @@
 #include "file_names.h"
 #include "folder_lock.h"
 #include "identification_steps.h"
+#include "joint_summary.h"
 #include "job_folders.h"
 #include "korvo.h"
 #include "korvo_error.h"
@@ -374,7 +375,8 @@ int run_batch(const BatchArguments& args) {
 
     int code = 0;
     if (args.best) {
-        print_best_values(events.last_.objective, events.last_.parameters.data());
+        print_best_values(events.last_.objective, events.last_.parameters.data(),
+                          static_cast<int>(events.last_.parameters.size()));
         // The run failed when the solver did; a poor fit is a result.
         if (korvo.first_failure().empty()) {
             if (test_count == 1) std::printf("Best-fit table: %s\n", s.names.BestFitName.c_str());
@@ -385,6 +387,7 @@ int run_batch(const BatchArguments& args) {
             if (!(events.last_.objective > failure_threshold))
                 std::printf("The fit is poor: objective %s, not above the failure threshold %s\n",
                             fixed(events.last_.objective, 6).c_str(), shortest(failure_threshold).c_str());
+            if (test_count > 1) print_joint_summary(series);
         } else {
             std::fprintf(stderr, "korvo: the run of the best candidate failed (objective %s)%s%s\n",
                          fixed(events.last_.objective, 6).c_str(), korvo.first_failure().empty() ? "" : ": ",
@@ -410,14 +413,14 @@ int run_batch(const BatchArguments& args) {
             best.assign(korvo.best_parameters().begin(), korvo.best_parameters().end());
             try {
                 const BestRecord record = read_best_file(s.names.BestName);
-                if (record.values == material_values)
-                    best.assign(record.parameters.begin(), record.parameters.end());
+                if (record.values >= material_values)
+                    best.assign(record.parameters.begin(), record.parameters.begin() + record.values);
             } catch (const KorvoError&) {
             }
         }
         const std::string path = picture_of_test(args.plot, "envelope");
         std::string error;
-        if (best.size() != material_values || !envelope_writer(tests, best.data(), path, error)) {
+        if (best.size() < material_values || !envelope_writer(tests, best.data(), path, error)) {
             std::fprintf(stderr, "korvo: %s: %s\n", path.c_str(), error.c_str());
             return 1;
         }
@@ -458,7 +461,7 @@ int run_batch(const BatchArguments& args) {
         } catch (const KorvoError& error) {
             std::fprintf(stderr, "korvo: %s\n", error.what());
         }
-        if (content.values.size() == material_values) {
+        if (content.values.size() >= material_values) {
             const std::string remarks = bound_remarks(args.ga, content.values.data());
             for (std::size_t from = 0; from < remarks.size();) {
                 std::size_t end = remarks.find('\n', from);

@@ -11,6 +11,7 @@
 // capacities; inputs that would need more are refused with a message.
 #pragma once
 
+#include "lab_test.h"
 #include "outline_volume.h"
 
 #include <array>
@@ -24,11 +25,14 @@ constexpr int max_data_rows = 5000;                     // rows of the experimen
 constexpr int data_columns = 15;                        // reals per experimental row
 constexpr int max_result_rows = 1000;                   // rows of one simulated triaxial table
 constexpr int result_columns = 13;                      // derived quantities per simulated row
-constexpr int max_variables = 20;                       // variables per candidate
 constexpr int max_candidates = 100;                     // candidates per phenotype file
 constexpr int material_values = 18;                     // parameters on the solver's material line
 constexpr std::size_t max_optional_material_values = 9; // values the line may carry after them
-constexpr int passive_lines = 20;                       // template lines kept as text (1..5 and 7..21)
+// Parameters a candidate can carry: the 18, then the optional values in their
+// order on the material line (m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi).
+constexpr int max_parameters = material_values + static_cast<int>(max_optional_material_values);
+constexpr int max_variables = max_parameters; // variables per candidate
+constexpr int passive_lines = 20;             // template lines kept as text (1..5 and 7..21)
 constexpr int passive_line_length = 255;
 constexpr int max_monitored_nodes = 10;    // nodes the solver follows
 constexpr int max_pairs = max_result_rows; // each simulated row has at most one partner
@@ -100,6 +104,11 @@ struct KorvoState {
     int maxData = 0;
     double h = 0.0; // specimen height [mm]
     double r = 0.0; // specimen radius [mm]
+    // Void ratio at the start of shearing that the measured file records
+    // (line 1, "e0="); 0 when it records none.
+    double MeasuredVoidRatio = 0.0;
+    LabTest lab_test =
+        LabTest::compression; // the kind of laboratory test, named on the measured file's first line
     // Axis maxima of the measured curves: [1] strain, [2] mean stress,
     // [5] deviator, [6] half deviator, [7] stress ratios, [8] pore pressure;
     // [3] and [4] stay 0 (the strain charts share max[1]).
@@ -120,7 +129,10 @@ struct KorvoState {
     // Solver-input template: lines 1..5 and 7..21 as text, line 6 as numbers
     // (set number, then the 18 material parameters).
     std::array<std::string, passive_lines + 1> FEMPassiveData{};
-    std::array<double, material_values + 2> FEMActiveData{};
+    std::array<double, max_parameters + 2> FEMActiveData{};
+    // How many values of FEMActiveData[2..] the current candidate sets: the 18,
+    // or as many as the GA file frees and holds beyond them.
+    int FEMActiveCount = material_values;
     // The values after the 18 on the template's material line (the solver's
     // optional stiffness and state laws), carried into every trial input.
     std::vector<double> FEMOptionalData;

@@ -11,8 +11,11 @@
 #include "test_kind.h"
 #include "volumetric_strain.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace korvo {
 
@@ -29,6 +32,8 @@ struct Evaluator::Run {
     SolverServer* server = nullptr; // a served run, its answer awaited while pending
     bool pending = false;
     ServedAnswer answer;
+    std::string cache_key;                 // a served run's values, as its request carries them
+    std::shared_ptr<const CachedRun> kept; // the same values' earlier served run, taken instead
 };
 
 struct Evaluator::Candidate {
@@ -56,6 +61,7 @@ Evaluator::~Evaluator() {
 
 void Evaluator::set_tests(std::vector<KorvoState*> tests) {
     if (tests.size() != tests_.size()) end_servers(); // a server belongs to its test
+    if (tests != tests_) served_runs_.clear();
     tests_ = std::move(tests);
 }
 
@@ -99,6 +105,7 @@ SolverServer* Evaluator::server_for(std::size_t test) {
 }
 
 void Evaluator::end_servers() {
+    served_runs_.clear(); // a new server reads the template again
     if (servers_.empty() && !options_.serve) return;
     servers_.clear(); // each ends its process
     if (tests_.empty() || tests_.front()->names.CurrentDir.empty()) return;
@@ -119,17 +126,34 @@ std::size_t Evaluator::submit(const ParameterSet& values, int slot, const std::s
     return queue_.back()->id;
 }
 
-void Evaluator::launch(Run& run, const Candidate& candidate) {
+void Evaluator::set_candidate_values(KorvoState& s, const ParameterSet& values) const {
+    const int count = std::clamp(options_.parameter_count, material_values, max_parameters);
+    for (int v = 0; v < count; ++v)
+        s.FEMActiveData[static_cast<std::size_t>(v + 2)] = values[static_cast<std::size_t>(v)];
+    s.FEMActiveCount = count;
+}
+
+bool Evaluator::launch(Run& run, const Candidate& candidate) {
     KorvoState& s = *tests_[run.test];
-    for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
+    set_candidate_values(s, candidate.values);
     run.launched = true;
     run.started = clock_.now_seconds();
     if (!candidate.full && serving() && !options_.in_place) {
+        // The request's values: the 18, then the optional ones a trial
+        // input of this candidate would carry (the laws' values).
+        std::vector<double> line(candidate.values.begin(), candidate.values.begin() + material_values);
+        if (s.FEMActiveCount > material_values)
+            for (double v : trial_optional_values(s)) line.push_back(v);
+        run.cache_key = ServedRunCache::key(line);
+        if ((run.kept = served_runs_.find(run.test, run.cache_key))) {
+            run.ended = true;
+            return false;
+        }
         if (SolverServer* server = server_for(run.test)) {
-            server->send(candidate.values);
+            server->send(line);
             run.server = server;
             run.pending = true;
-            return;
+            return true;
         }
     }
     if (options_.in_place) {
@@ -154,13 +178,14 @@ void Evaluator::launch(Run& run, const Candidate& candidate) {
     std::string error;
     run.child = launcher_.start(request, error);
     if (run.child == 0) throw KorvoError(error);
+    return true;
 }
 
 void Evaluator::reap(Run& run) {
     if (run.pending) {
         // The server ends a run past the time limit itself, and says so.
         if (!run.server->collect(clock_.now_seconds())) return;
-        run.answer = run.server->answer();
+        run.answer = run.server->take_answer();
         run.pending = false;
         run.ended = true;
         return;
@@ -197,8 +222,7 @@ void Evaluator::poll() {
             for (Run& run : candidate->runs) {
                 if (under_way >= limit) return;
                 if (run.launched) continue;
-                launch(run, *candidate);
-                ++under_way;
+                if (launch(run, *candidate)) ++under_way;
             }
     } catch (...) {
         stop();
@@ -208,9 +232,17 @@ void Evaluator::poll() {
 
 void Evaluator::read(Run& run, const Candidate& candidate) {
     KorvoState& s = *tests_[run.test];
-    for (std::size_t v = 0; v < material_values; ++v) s.FEMActiveData[v + 2] = candidate.values[v];
+    set_candidate_values(s, candidate.values);
     const std::string name = who(candidate, run.test);
     std::string trouble = run.trouble.empty() ? std::string() : name + ": " + run.trouble;
+    if (run.kept) {
+        run.trouble = served_failure(name, run.kept->answer);
+        s.maxResults = 0;
+        if (run.trouble.empty() && !run.kept->read_error.empty())
+            run.trouble = name + ": " + run.kept->read_error;
+        if (run.trouble.empty()) restore_cached_run(s, *run.kept);
+        return;
+    }
     const SolverOutputs outputs = solver_outputs(s.names, run.folder);
     if (trouble.empty() && run.server != nullptr) {
         trouble = served_failure(name, run.answer);
@@ -229,7 +261,12 @@ void Evaluator::read(Run& run, const Candidate& candidate) {
     }
     s.maxResults = 0;
     run.trouble = trouble;
-    if (!trouble.empty()) return;
+    const bool served = run.server != nullptr && run.answer.status != served_status_lost;
+    if (!trouble.empty()) {
+        if (served) served_runs_.keep(run.test, run.cache_key, cached_run_of(s, run.answer, std::string()));
+        return;
+    }
+    std::string read_error;
     try {
         if (run.server != nullptr) {
             read_served_results(s, run.answer, s.names.CurrentDir + "FEM/" + s.names.FEMname);
@@ -238,9 +275,11 @@ void Evaluator::read(Run& run, const Candidate& candidate) {
             if (s.VolumetricAnalysis) read_simulated_volumetric(s, outputs[3]);
         }
     } catch (const KorvoError& error) {
-        run.trouble = name + ": " + error.what();
+        read_error = error.what();
+        run.trouble = name + ": " + read_error;
         s.maxResults = 0;
     }
+    if (served) served_runs_.keep(run.test, run.cache_key, cached_run_of(s, run.answer, read_error));
 }
 
 std::optional<CandidateResult> Evaluator::take() {
@@ -351,6 +390,9 @@ void Evaluator::remove_job_folders() {
 
 std::unique_ptr<Evaluator> batch_evaluator(std::vector<KorvoState*> tests, ProcessLauncher& launcher,
                                            Clock& clock, EvaluatorOptions options) {
+    // The GA file says how many values a candidate carries.
+    if (!tests.empty() && tests.front()->NVariabs > options.parameter_count)
+        options.parameter_count = std::min(tests.front()->NVariabs, max_parameters);
     auto evaluator =
         std::make_unique<Evaluator>(launcher, clock, std::move(options), [](const std::string& text) {
             std::fprintf(stderr, "korvo: warning: %s\n", text.c_str());

@@ -23,6 +23,7 @@
 #include "korvo_state.h"
 #include "objective.h"
 #include "platform.h"
+#include "served_run_cache.h"
 #include "solver_server.h"
 
 #include <array>
@@ -35,7 +36,9 @@
 
 namespace korvo {
 
-using ParameterSet = std::array<double, material_values>;
+// A candidate's values in the material line's order: the 18, then as many of
+// the optional ones as EvaluatorOptions::parameter_count says.
+using ParameterSet = std::array<double, max_parameters>;
 
 struct EvaluatorOptions {
     int jobs = 1;                 // runs at once
@@ -49,6 +52,9 @@ struct EvaluatorOptions {
     // caller) and the solver's files are where a run there leaves them,
     // the classic file protocol. Never served.
     bool in_place = false;
+    // Values of each candidate that go to the solver: the 18, or more when
+    // the GA file searches the optional stiffness and state laws.
+    int parameter_count = material_values;
 };
 
 // A candidate's runs, one per test in test order, and its objective.
@@ -63,6 +69,10 @@ struct CandidateResult {
     std::vector<TestResiduals> residuals;
     double objective = 0.0; // score_candidate: 0 when any run failed
 };
+
+// Served runs an evaluator keeps for candidates that recur (served_run_cache.h):
+// about 11 kB each for a table of a hundred rows.
+constexpr std::size_t served_runs_kept = 2048;
 
 class Evaluator {
   public:
@@ -110,6 +120,8 @@ class Evaluator {
 
     // Candidates submitted and not yet taken.
     std::size_t pending() const;
+    // Runs taken from the served runs kept instead of a solver.
+    std::size_t runs_reused() const { return served_runs_.hits(); }
     bool busy() const; // a run is under way
     // The slot of the candidate whose run is under way, 0: none.
     int slot_under_way() const;
@@ -126,7 +138,11 @@ class Evaluator {
   private:
     struct Run;
     struct Candidate;
-    void launch(Run& run, const Candidate& candidate);
+    // False when the run was taken from the served runs kept: it has ended.
+    bool launch(Run& run, const Candidate& candidate);
+    // The candidate's values into the test's material line (FEMActiveData,
+    // FEMActiveCount), as many as the options say.
+    void set_candidate_values(KorvoState& state, const ParameterSet& values) const;
     void reap(Run& run);
     void read(Run& run, const Candidate& candidate);
     SolverServer* server_for(std::size_t test);
@@ -146,6 +162,7 @@ class Evaluator {
     };
     std::vector<Served> servers_;
     bool serve_failed_ = false;
+    ServedRunCache served_runs_{served_runs_kept};
 };
 
 // An evaluator of the tests for a caller without a window: its notes go to

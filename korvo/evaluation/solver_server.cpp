@@ -3,6 +3,7 @@
 #include "child_log.h"
 #include "korvo_error.h"
 #include "number_text.h"
+#include "plain_text_records.h"
 #include "posix_platform.h"
 #include "simulated_results.h"
 #include "solver_command.h"
@@ -221,15 +222,24 @@ bool SolverServer::read_greeting(double deadline) {
 }
 
 void SolverServer::send(const std::array<double, material_values>& values) {
+    send_line(values.data(), values.size());
+}
+
+void SolverServer::send(const std::vector<double>& line_values) {
+    send_line(line_values.data(), line_values.size());
+}
+
+void SolverServer::send_line(const double* values, std::size_t count) {
     if (busy_) throw KorvoError(options_.base + ": a candidate was sent to a busy solver server");
     start();
     answer_ = ServedAnswer{};
     expected_id_ = std::to_string(++sequence_);
     answer_.id = expected_id_;
-    // The values as a trial input holds them ("%12.3f"), without the padding.
+    // The values as a trial input holds them ("%12.3f", the optional ones
+    // "%12.6f"), without the padding.
     std::string line = "run " + expected_id_;
-    for (double v : values) {
-        std::string text = fixed_width(v, 12, 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string text = fixed_width(values[i], 12, i < material_values ? 3 : 6);
         text.erase(0, text.find_first_not_of(' '));
         line += ' ' + text;
     }
@@ -376,7 +386,11 @@ bool SolverServer::parse_answer() {
 }
 
 const ServedAnswer& SolverServer::evaluate(const std::array<double, material_values>& values) {
-    send(values);
+    return evaluate(std::vector<double>(values.begin(), values.end()));
+}
+
+const ServedAnswer& SolverServer::evaluate(const std::vector<double>& line_values) {
+    send(line_values);
     while (!collect(now())) {
         const double left =
             options_.timeout_seconds > 0.0 ? options_.timeout_seconds - (now() - sent_at_) : 3600.0;
@@ -405,7 +419,7 @@ std::unique_ptr<SolverServer> start_test_server(const FileNames& names, std::siz
 
 void read_served_results(KorvoState& s, const ServedAnswer& a, const std::string& base_name) {
     if (!a.has_results) fail_file(base_name, "the solver server's answer holds no results");
-    {
+    if (!read_plain_triax_text(s, a.table)) {
         const std::string name = base_name + ".triax.txt";
         TextStream table(a.table, name);
         read_triax_table(s, table.get(), name);
@@ -420,6 +434,8 @@ void read_served_results(KorvoState& s, const ServedAnswer& a, const std::string
         const std::string name = base_name + "." + std::to_string(node) + ".TXT";
         for (const auto& [monitored, text] : a.monitors) {
             if (monitored != node) continue;
+            std::vector<std::pair<double, double>> displacements;
+            if (plain_last_monitor_displacements(text, s.maxResults, displacements)) return displacements;
             TextStream lines(text, name);
             return last_monitor_displacements(lines.get(), name, s.maxResults);
         }

@@ -72,6 +72,9 @@ class SolverServer {
     // Sends one candidate (the 18 values of the material line, written with
     // three decimals as in a trial input). Only one candidate at a time.
     void send(const std::array<double, material_values>& values);
+    // The same with the optional values after the 18 (six decimals, as a
+    // trial input writes them); those left out stay the main input's.
+    void send(const std::vector<double>& line_values);
     bool busy() const { return busy_; }
     // The descriptor that becomes readable when the answer (or the server's
     // end) arrives; -1 when no server runs.
@@ -82,14 +85,19 @@ class SolverServer {
     // (steady clock, see SteadyClock), is ended and the answer says so.
     bool collect(double now_seconds);
     const ServedAnswer& answer() const { return answer_; }
+    // The answer handed over without a copy of its texts; answer() is
+    // empty after it until the next candidate's.
+    ServedAnswer take_answer() { return std::exchange(answer_, ServedAnswer{}); }
 
     // send(), then wait for the answer (up to the time limit).
     const ServedAnswer& evaluate(const std::array<double, material_values>& values);
+    const ServedAnswer& evaluate(const std::vector<double>& line_values);
 
     // How many servers were started (1 plus the restarts).
     int starts() const { return starts_; }
 
   private:
+    void send_line(const double* values, std::size_t count);
     void stop();
     void lose(const std::string& why, bool closed = false);
     bool parse_answer();

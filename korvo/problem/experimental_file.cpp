@@ -6,12 +6,16 @@
 #include "korvo_error.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "test_kind.h"
 #include "text_scanner.h"
 #include "volumetric_strain.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace korvo {
 
@@ -28,8 +32,36 @@ void read_real(textio::TextScanner& scan, const std::string& path, const char* w
     if (result == textio::Scan::end) fail_at(path, scan.line(), std::string("file ends before ") + what);
 }
 
+// The "e0=<void ratio>" word of line 1's rest, or 0 when it holds none.
+double void_ratio_word(const std::string& rest, const std::string& path) {
+    std::istringstream words(rest);
+    for (std::string word; words >> word;) {
+        if (word.rfind("e0=", 0) != 0) continue;
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str() + 3, &end);
+        if (end == word.c_str() + 3 || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
+            fail_at(path, 1, "\"" + word + "\": the void ratio e0 must be a number above 0");
+        return value;
+    }
+    return 0.0;
+}
+
 void raise_max(double& current, double value) {
     if (value > current) current = value;
+}
+
+// The rest of line 1: "kind=NAME" among its words; the line is consumed.
+// The word "kind=..." of line 1's rest.
+void read_kind(const std::string& rest, const std::string& path, LabTest& kind) {
+    const std::size_t at = rest.find("kind=");
+    if (at == std::string::npos) return;
+    const std::size_t start = at + 5;
+    std::size_t end = start;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+    const std::string word = rest.substr(start, end - start);
+    if (!lab_test_from_name(word, kind))
+        fail_at(path, 1,
+                "unknown kind of test \"" + word + "\" (kind=compression, kind=extension or kind=oedometer)");
 }
 
 } // namespace
@@ -45,7 +77,18 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     // Strains are displacements over the height: without a height every
     // simulated strain would be infinite.
     if (!(s.h > 0.0)) fail_at(path, 1, "the specimen height must be positive");
-    scan.skip_line();
+    s.lab_test = LabTest::compression;
+    char rest[256];
+    scan.read_line(rest, sizeof rest);
+    read_kind(rest, path, s.lab_test);
+    s.MeasuredVoidRatio = void_ratio_word(rest, path);
+    // How the test is scored: an oedometer test as its own kind; a state that
+    // held one before takes the triaxial kind back (any other kind a caller
+    // gave it stays).
+    if (s.lab_test == LabTest::oedometer)
+        s.TestKind = oedometer_test_kind;
+    else if (s.TestKind == oedometer_test_kind)
+        s.TestKind = triaxial_test_kind;
     scan.skip_line();
 
     s.max.fill(0.0);
@@ -73,15 +116,21 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
             read_real(scan, path, what.c_str(), row[static_cast<std::size_t>(c)]);
         }
         scan.skip_line(); // the rest of the line is not read
-        const double strain = row[5];
-        if (n > 0 && strain < reached) {
+        // The rows follow the loading: the axial strain of a compression test
+        // rises, of an extension test falls (its magnitude rises); an
+        // oedometer test's strain turns with its stress.
+        const double direction = s.lab_test == LabTest::extension ? -1.0 : 1.0;
+        const double strain = direction * row[5];
+        if (n > 0 && strain < reached && s.lab_test != LabTest::oedometer) {
             const double tolerance =
                 std::max(strain_jitter_absolute, strain_jitter_relative * std::fabs(reached));
             if (reached - strain > tolerance)
                 fail_at(path, line,
-                        "column 5: the axial strain decreases (" + shortest(reached) + " % on line " +
-                            std::to_string(reached_line) + ", " + shortest(strain) +
-                            " % here), more than the " + shortest(tolerance) +
+                        std::string("column 5: the axial strain ") +
+                            (direction > 0.0 ? "decreases (" : "rises (an extension test's falls; ") +
+                            shortest(direction * reached) + " % on line " + std::to_string(reached_line) +
+                            ", " + shortest(direction * strain) + " % here), more than the " +
+                            shortest(tolerance) +
                             " % a logger's jitter explains; the rows must follow the loading");
         }
         if (n == 0 || strain > reached) {
@@ -89,13 +138,16 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
             reached_line = line;
         }
         ++n;
-        raise_max(s.max[1], row[5]);
-        raise_max(s.max[5], row[15]);
+        // An extension test's strains and deviators run negative: its axes
+        // span their magnitudes.
+        const double sign = s.lab_test == LabTest::extension ? -1.0 : 1.0;
+        raise_max(s.max[1], sign * row[5]);
+        raise_max(s.max[5], sign * row[15]);
         raise_max(s.max[2], row[10]);
-        raise_max(s.max[6], row[11]);
+        raise_max(s.max[6], sign * row[11]);
         raise_max(s.max[7], row[13]);
         raise_max(s.max[7], row[14]);
-        raise_max(s.max[8], row[3]);
+        raise_max(s.max[8], s.lab_test == LabTest::extension ? std::fabs(row[3]) : row[3]);
     }
     // Without a row there is nothing to score against: every objective would
     // pair the simulation with a row of zeros.
@@ -103,9 +155,21 @@ void read_experimental_file(KorvoState& s, const std::string& path) {
     s.maxData = n;
 }
 
+double recorded_void_ratio(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail_file(path, std::string("cannot open: ") + std::strerror(errno));
+    std::string line;
+    std::getline(in, line);
+    return void_ratio_word(line, path);
+}
+
 void write_experimental_file(const std::string& path, double height_mm, double radius_mm,
-                             const std::vector<MeasuredRow>& rows) {
-    std::string text = "h=" + shortest(height_mm) + " r=" + shortest(radius_mm) + "\n";
+                             const std::vector<MeasuredRow>& rows, LabTest kind, double void_ratio) {
+    std::string text = "h=" + shortest(height_mm) + " r=" + shortest(radius_mm);
+    if (kind != LabTest::compression) text += std::string(" kind=") + lab_test_name(kind);
+    if (void_ratio > 0.0) text += " e0=" + shortest(void_ratio);
+    text += "\n";
+    const bool oedometer = kind == LabTest::oedometer;
     text += "c1 c2 u ev[%] e1[%] c6 c7 c8 c9 (s1+s3)/2 (s1-s3)/2 (s1+s3)/2-u s1/s3 s1'/s3' s1-s3\n";
     for (const MeasuredRow& row : rows) {
         double columns[data_columns + 1] = {};
@@ -115,8 +179,10 @@ void write_experimental_file(const std::string& path, double height_mm, double r
         columns[10] = (row.s1 + row.s3) / 2.0;
         columns[11] = (row.s1 - row.s3) / 2.0;
         columns[12] = (row.s1 + row.s3 - 2.0 * row.u) / 2.0;
-        columns[13] = row.s1 / row.s3;
-        columns[14] = (row.s1 - row.u) / (row.s3 - row.u);
+        // Without sigma3 the ratios are undefined: 0 stands for them.
+        columns[13] = oedometer ? 0.0 : row.s1 / row.s3;
+        columns[14] = oedometer ? 0.0 : (row.s1 - row.u) / (row.s3 - row.u);
+        if (oedometer) columns[6] = row.void_ratio;
         columns[15] = row.s1 - row.s3;
         for (int c = 1; c <= data_columns; ++c) {
             char number[textio::e3_capacity];

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace korvo {
 
@@ -21,8 +23,10 @@ double ratio(const CurvePoint& point) {
 double deviator(const CurvePoint& point) {
     return point.s1 - point.s3;
 }
+// Two of the three principal stresses are the cell pressure: the minor
+// ones in compression, the major ones in extension.
 double mean_effective(const CurvePoint& point) {
-    return (point.s1 + 2.0 * point.s3) / 3.0;
+    return point.extension ? (2.0 * point.s1 + point.s3) / 3.0 : (point.s1 + 2.0 * point.s3) / 3.0;
 }
 
 // Mean of f over the rows i - half .. i + half that exist.
@@ -86,6 +90,16 @@ std::vector<CurvePoint> measured_curve(const KorvoState& state) {
         point.u = d[3];
         point.s1 = d[12] + d[11];
         point.s3 = d[12] - d[11];
+        if (state.lab_test == LabTest::extension) {
+            // In extension the cell pressure is the major principal stress
+            // and the axial stress the minor one: in principal stresses and
+            // the magnitude of the axial strain the test reads as a
+            // compression test, and the friction angle read off it is the
+            // angle mobilised in extension.
+            point.e1 = -d[5] + 0.0;
+            std::swap(point.s1, point.s3);
+            point.extension = true;
+        }
         curve.push_back(point);
     }
     return curve;
@@ -513,6 +527,80 @@ void series_ranges(const std::vector<FirstEstimates>& tests, bool clay, Paramete
     r[14] = {"kc3", kc3, kc3};
     if (peak_seen) r[8].min = std::max(1.0, r[8].min - 5.0);
     r[13].min = std::max(1.0, r[13].min - 5.0);
+}
+
+int series_law_ranges(const std::vector<FirstEstimates>& tests, const std::vector<double>& void_ratios,
+                      ParameterRange (&r)[27], std::string& summary) {
+    // Off: m 0 (E constant), no state law.
+    r[18] = {"m", 0.0, 0.0};
+    r[19] = {"p_ref", 100.0, 100.0};
+    r[20] = {"e0", 0.0, 0.0};
+    r[21] = {"e_max", default_e_max, default_e_max};
+    r[22] = {"e_min", default_e_min, default_e_min};
+    r[23] = {"Q", 10.0, 10.0};
+    r[24] = {"R", 1.0, 1.0};
+    r[25] = {"a_phi", 0.0, 0.0};
+    r[26] = {"a_psi", 0.0, 0.0};
+    if (tests.empty()) return 18;
+    double low = tests.front().confining, high = low;
+    for (const FirstEstimates& t : tests)
+        low = std::min(low, t.confining), high = std::max(high, t.confining);
+    const bool pressures = low > 0.0 && high >= 1.5 * low;
+    bool recorded = void_ratios.size() == tests.size();
+    double e_low = 0.0, e_high = 0.0;
+    for (std::size_t t = 0; t < void_ratios.size(); ++t) {
+        const double e = void_ratios[t];
+        recorded = recorded && e > 0.0;
+        e_low = t == 0 ? e : std::min(e_low, e);
+        e_high = t == 0 ? e : std::max(e_high, e);
+    }
+    const bool densities = recorded && e_high - e_low >= 0.02;
+    char text[400];
+    if (!pressures) {
+        std::snprintf(
+            text, sizeof text,
+            "  m held at 0 (E constant): the cell pressures %.0f-%.0f kPa differ by less than half\n", low,
+            high);
+        summary += text;
+    } else {
+        r[18] = {"m", 0.0, 1.0};
+        std::snprintf(
+            text, sizeof text,
+            "  m free 0-1 (E = E_ref (p'/p_ref)^m, E_ref at p_ref 100 kPa): the cell pressures span "
+            "%.0f-%.0f kPa\n",
+            low, high);
+        summary += text;
+    }
+    if (!recorded) {
+        summary += "  state law held off: not every measured file records its void ratio (import the "
+                   "laboratory table with its void-ratio column)\n";
+        return pressures ? 20 : 18;
+    }
+    if (!pressures && !densities) {
+        summary += "  state law held off: one cell pressure and one void ratio cannot tell it from the "
+                   "constant peak angle and dilatancy\n";
+        return 18;
+    }
+    // Bolton's relative dilatancy index I_R = I_D (Q - ln p') - R with Q
+    // about 10 and R 1 for quartz sands, and in triaxial compression phi_p -
+    // phi_cv about 3 I_R; the peak dilatancy a little larger.
+    r[20] = {"e0", 1.0, 1.0};
+    r[23] = {"Q", 7.0, 16.0};
+    r[25] = {"a_phi", 0.0, 6.0};
+    r[26] = {"a_psi", 0.0, 10.0};
+    const double phip = std::round((r[8].min + r[8].max) * 50) / 100;
+    const double psif = std::round((r[16].min + r[16].max) * 50) / 100;
+    r[8] = {"phip", phip, phip};
+    r[16] = {"psif", psif, psif};
+    std::snprintf(
+        text, sizeof text,
+        "  state law free (phi_p = phir + a_phi I_R, psi_p = a_psi I_R, I_R = I_D (Q - ln p') - R): void "
+        "ratios %.3f-%.3f recorded; Q 7-16, a_phi 0-6, a_psi 0-10 free; R 1, e_max %.3f and e_min "
+        "%.3f held (recalled for this sand: defaults, change them in the GA file); phip and psif held, "
+        "the law replaces them\n",
+        e_low, e_high, default_e_max, default_e_min);
+    summary += text;
+    return 27;
 }
 
 } // namespace korvo

@@ -57,6 +57,9 @@ struct ParameterRange {
 // stresses and pore pressure [kPa].
 struct CurvePoint {
     double e1 = 0.0, ev = 0.0, s1 = 0.0, s3 = 0.0, u = 0.0;
+    // An extension test's row, its strain mirrored and s1 the cell pressure
+    // (measured_curve): the mean stress counts s1 twice.
+    bool extension = false;
 };
 
 struct FirstEstimates {
@@ -125,6 +128,22 @@ void ranges_from_estimates(const FirstEstimates& estimates, bool clay, Parameter
 // joined, cohesions free (several cell pressures separate c from phi), the
 // friction thresholds kept in order.
 void series_ranges(const std::vector<FirstEstimates>& tests, bool clay, ParameterRange (&ranges)[18]);
+
+// Index void ratios of the database's fine sand, as recalled: the defaults of
+// a series' state law, which a user changes in the GA file.
+constexpr double default_e_max = 1.054;
+constexpr double default_e_min = 0.677;
+
+// The optional laws of a series (ranges[18..26]; ranges[0..17] as
+// series_ranges left them): the stiffness exponent m free (0..1, p_ref 100
+// kPa held) where the tests' cell pressures differ by half or more; the state
+// law free (Q, a_phi, a_psi; R 1, e_max and e_min held at the defaults; phip
+// and psif, which it replaces, held) where every test records its void ratio
+// and the tests span pressures or void ratios. Returns the number of
+// variables the series' GA file holds (18: both held off; 20: m alone; 27)
+// and says in `summary` which are free and why, one line each.
+int series_law_ranges(const std::vector<FirstEstimates>& tests, const std::vector<double>& void_ratios,
+                      ParameterRange (&ranges)[27], std::string& summary);
 
 // Angle of a ratio s1'/s3' [deg]; dilatancy angle of a rate d [deg].
 double friction_angle_of_ratio(double ratio);

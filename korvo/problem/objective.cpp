@@ -1,5 +1,6 @@
 #include "objective.h"
 
+#include "oedometer_pairs.h"
 #include "volumetric_strain.h"
 
 #include <cmath>
@@ -43,7 +44,17 @@ TestResiduals test_residuals(const KorvoState& s) {
 
 double peak_deviator(const KorvoState& s) {
     double peak = 0.0;
-    for (int j = 1; j <= s.maxData; ++j) peak = std::fmax(peak, s.Data[static_cast<std::size_t>(j)][15]);
+    // An oedometer test's residuals are strains: its scale is the largest
+    // measured axial strain, so that it weighs in a series as a triaxial
+    // test does, by its relative fit.
+    if (s.lab_test == LabTest::oedometer) {
+        for (int j = 1; j <= s.maxData; ++j) peak = std::fmax(peak, s.Data[static_cast<std::size_t>(j)][5]);
+        return peak;
+    }
+    // Of an extension test the largest magnitude (its deviator is negative).
+    const double sign = s.lab_test == LabTest::extension ? -1.0 : 1.0;
+    for (int j = 1; j <= s.maxData; ++j)
+        peak = std::fmax(peak, sign * s.Data[static_cast<std::size_t>(j)][15]);
     return peak;
 }
 

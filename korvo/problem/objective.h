@@ -41,7 +41,9 @@ struct TestResiduals {
 // ones.
 TestResiduals test_residuals(const KorvoState& state);
 
-// The largest measured deviator of the state's test (Data column 15).
+// The largest measured deviator of the state's test (Data column 15); of an
+// extension test the largest magnitude; of an oedometer test, whose
+// residuals are strains, the largest axial strain [%].
 double peak_deviator(const KorvoState& state);
 
 // The objective of a series (see above); 0 when any test failed.

@@ -3,6 +3,7 @@
 #include "korvo_error.h"
 #include "line_reader.h"
 #include "number_text.h"
+#include "oedometer_pairs.h"
 #include "result_tables.h"
 #include "text_scanner.h"
 #include "volumetric_strain.h"
@@ -103,18 +104,70 @@ void read_solver_results(KorvoState& s, const std::string& triax_path, const std
     read_control_count(s, open_for_reading(file, control_path), control_path);
 }
 
+int MeasuredRowSearch::first_reaching(double simulated) {
+    // Whether a measured strain reaches a simulated one is monotone in the
+    // simulated strain: a row that did not reach a smaller one does not reach
+    // a larger one, so the search goes on from the row found last. A smaller
+    // strain (an unloading step) searches from the first row again. An
+    // extension test's strains fall: the same rule on their magnitudes.
+    const double strain = sign_ * simulated;
+    if (!(strain >= last_strain_)) row_ = 1;
+    last_strain_ = strain;
+    while (row_ <= state_.maxData &&
+           !reaches_strain(sign_ * state_.Data[static_cast<std::size_t>(row_)][5], strain))
+        ++row_;
+    return row_;
+}
+
+namespace {
+
+// An oedometer test: every measured row at or above the simulation's start
+// beside the simulated step that spans its sigma1 on its branch; the axial
+// strain alone is scored. A measured row that the simulation does not reach
+// fails the run: a specimen that stopped early must not score better.
+ObjectiveResult oedometer_objective(const KorvoState& s) {
+    ObjectiveResult result;
+    result.scored = true;
+    double sum = 0.0;
+    for (int j = 1; j <= s.maxData; ++j) {
+        const int g = oedometer_partner(s, j);
+        if (g < 0) continue;
+        if (g == 0 || result.pair_count == max_pairs) {
+            result.scored = false;
+            result.pair_count = 0;
+            return result;
+        }
+        const double difference = oedometer_simulated_strain(s, j, g) - oedometer_measured_strain(s, j);
+        sum += difference * difference;
+        result.pairs[static_cast<std::size_t>(result.pair_count)] = {j, g};
+        ++result.pair_count;
+    }
+    if (result.pair_count == 0) {
+        result.scored = false;
+        return result;
+    }
+    const double objective = std::sqrt(sum) / result.pair_count;
+    if (!std::isfinite(objective)) {
+        result.non_finite = true;
+        return result;
+    }
+    result.objective = objective > 0.0 ? 1.0 / objective : 1.0;
+    return result;
+}
+
+} // namespace
+
 ObjectiveResult compute_objective(const KorvoState& s) {
     ObjectiveResult result;
     if (!(s.ITR < s.ITRmax && s.maxResults > 0)) return result;
+    if (s.lab_test == LabTest::oedometer) return oedometer_objective(s);
     result.scored = true;
     const double volumetric_factor = s.VolumetricAnalysis ? volumetric_weight(s) : 0.0;
     double sum = 0.0;
+    MeasuredRowSearch search(s);
     for (int g = 1; g <= s.maxResults; ++g) {
         const auto& sim = s.Results[static_cast<std::size_t>(g)];
-        // First measured row at or above the simulated strain: the rows come
-        // in increasing strain, so this is the measurement just reached.
-        int j = 1;
-        while (j <= s.maxData && !reaches_strain(s.Data[static_cast<std::size_t>(j)][5], sim[7])) ++j;
+        const int j = search.first_reaching(sim[7]);
         if (j > s.maxData) continue;
         const auto& exp = s.Data[static_cast<std::size_t>(j)];
         auto square = [](double x) { return x * x; };
@@ -144,7 +197,30 @@ ObjectiveResult compute_objective(const KorvoState& s) {
     return result;
 }
 
+namespace {
+
+// An oedometer test's table: sigma1 of the measured row, measured and
+// simulated axial strain.
+std::string oedometer_fit_table(const KorvoState& s, const ObjectiveResult& result) {
+    std::string text = "          s1       Exp:e1       FEM:e1\n";
+    for (int m = 0; m < result.pair_count; ++m) {
+        const ResultPair& pair = result.pairs[static_cast<std::size_t>(m)];
+        const double values[3] = {measured_axial_stress(s, pair.experimental),
+                                  oedometer_measured_strain(s, pair.experimental),
+                                  oedometer_simulated_strain(s, pair.experimental, pair.simulated)};
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) text += ' ';
+            text += exponent(values[i], 12, 4);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace
+
 std::string best_fit_table(const KorvoState& s, const ObjectiveResult& result) {
+    if (s.lab_test == LabTest::oedometer) return oedometer_fit_table(s, result);
     static const char* const heads[] = {"e1",    "\tExp:s1-s3", "\tFEM:s1-s3", "\tExp:s1/s3", "\tFEM:s1/s3",
                                         "Exp:u", "FEM:u",       "Exp:s1e/s3e", "FEM:s1e/s3e"};
     std::string text;

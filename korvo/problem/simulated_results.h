@@ -14,6 +14,7 @@
 
 #include "korvo_state.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -57,8 +58,26 @@ struct ObjectiveResult {
 // the solver's displacement over the height must not skip the row.
 bool reaches_strain(double measured, double simulated);
 
+// The first measured row (Data, 1..maxData) that reaches a simulated axial
+// strain (for an extension test, in magnitude), maxData + 1 when none does.
+// Asked for the simulated rows in turn, the measured rows are walked once
+// while the simulated strain grows.
+class MeasuredRowSearch {
+  public:
+    explicit MeasuredRowSearch(const KorvoState& state)
+        : state_(state), sign_(state.lab_test == LabTest::extension ? -1.0 : 1.0) {}
+    int first_reaching(double simulated_strain);
+
+  private:
+    const KorvoState& state_;
+    double sign_; // -1: an extension test, whose strains fall
+    int row_ = 1;
+    double last_strain_ = -HUGE_VAL;
+};
+
 // Pairs every simulated row with the first experimental row at or above its
-// axial strain (reaches_strain) and scores the squared differences of the deviator and, for a
+// axial strain (reaches_strain; of an extension test at or beyond it in
+// magnitude) and scores the squared differences of the deviator and, for a
 // total analysis, the stress ratio, for an effective analysis the pore
 // pressure and the effective stress ratio. The objective is the inverse of
 // sqrt(S) / (quantities x maxResults) (1 for a perfect fit), or 0 for a run

@@ -1,5 +1,7 @@
 #include "solver_template.h"
 
+#include "parameter_names.h"
+
 #include "korvo_error.h"
 #include "number_text.h"
 #include "text_scanner.h"
@@ -101,6 +103,26 @@ TemplateRead read_solver_template(KorvoState& s, const std::string& path) {
     return read;
 }
 
+std::vector<double> trial_optional_values(const KorvoState& s) {
+    std::vector<double> values = s.FEMOptionalData;
+    constexpr std::size_t e0 = void_ratio_parameter - material_values;
+    const bool own_void_ratio = values.size() > e0 && values[e0] > 0.0;
+    for (int index = material_values; index < s.FEMActiveCount && index < max_parameters; ++index) {
+        const std::size_t optional = static_cast<std::size_t>(index - material_values);
+        if (optional == e0 && own_void_ratio) continue;
+        double value = s.FEMActiveData[static_cast<std::size_t>(index + 2)];
+        // e0 above 0 in a candidate switches the state law on with the
+        // specimen's own void ratio, the one its measured file records (none
+        // recorded: 0, the law off for that test).
+        if (optional == e0 && value > 0.0) value = s.MeasuredVoidRatio;
+        if (optional < values.size())
+            values[optional] = value;
+        else
+            values.push_back(value);
+    }
+    return values;
+}
+
 std::string trial_input_text(const KorvoState& s) {
     std::string text;
     for (int i = 1; i <= 5; ++i) text += s.FEMPassiveData[static_cast<std::size_t>(i)] + "\n";
@@ -115,7 +137,7 @@ std::string trial_input_text(const KorvoState& s) {
         text += number;
     };
     for (int i = 2; i <= material_values + 1; ++i) field(s.FEMActiveData[static_cast<std::size_t>(i)], 3);
-    for (double v : s.FEMOptionalData) field(v, 6);
+    for (double v : trial_optional_values(s)) field(v, 6);
     text += "\n";
     for (int i = 6; i <= passive_lines; ++i) text += s.FEMPassiveData[static_cast<std::size_t>(i)] + "\n";
     return text;

@@ -33,8 +33,17 @@ struct TemplateRead {
 TemplateRead read_solver_template(KorvoState& state, const std::string& path);
 
 // The trial input's text: lines 1..5, the material line (set number "%3.0f",
-// then each parameter "%12.3f"), lines 7..21, each ended by LF.
+// then each parameter "%12.3f", then the optional values "%12.6f"), lines
+// 7..21, each ended by LF.
 std::string trial_input_text(const KorvoState& state);
+
+// The optional values after the 18 that a trial input carries: the
+// template's, with the candidate's own (FEMActiveData past the 18, as many as
+// FEMActiveCount says) in their place. The void ratio e0 is the specimen's:
+// a template that gives one (above 0) keeps it; otherwise a candidate's e0
+// above 0 stands for the void ratio the measured file records
+// (MeasuredVoidRatio; 0, the state law off, when it records none).
+std::vector<double> trial_optional_values(const KorvoState& state);
 
 // Writes the trial input over `path` through a temporary file renamed into
 // place, so an interrupted write never leaves a truncated input. Before the

@@ -1,5 +1,7 @@
 #include "test_kind.h"
 
+#include "oedometer_test.h"
+
 #include <array>
 
 namespace korvo {
@@ -7,8 +9,9 @@ namespace korvo {
 namespace {
 
 // Filled before any identification starts, read from then on.
-std::array<TestKind, max_test_kinds> kinds = {TestKind{"triaxial", &test_residuals}};
-int kind_count = 1;
+std::array<TestKind, max_test_kinds> kinds = {TestKind{"triaxial", &test_residuals},
+                                              TestKind{"oedometer", &oedometer_residuals}};
+int kind_count = 2;
 
 } // namespace
 

@@ -19,6 +19,8 @@ struct TestKind {
 };
 
 constexpr int triaxial_test_kind = 0;
+// The oedometer test (oedometer_test.h), named so by its measured file.
+constexpr int oedometer_test_kind = 1;
 constexpr int max_test_kinds = 8;
 
 // Adds a kind and returns the number a test's state names it by

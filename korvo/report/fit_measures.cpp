@@ -1,6 +1,8 @@
 #include "fit_measures.h"
 
 #include "number_text.h"
+#include "objective.h"
+#include "oedometer_pairs.h"
 #include "simulated_results.h"
 #include "volumetric_strain.h"
 
@@ -24,6 +26,8 @@ int measured_column(FitQuantity quantity) {
         return 14;
     case FitQuantity::volumetric_strain:
         return volumetric_column;
+    case FitQuantity::axial_strain:
+        return 5;
     }
     return 15;
 }
@@ -42,6 +46,8 @@ double simulated_value(const KorvoState& s, FitQuantity quantity, int row) {
         return r[10];
     case FitQuantity::volumetric_strain:
         return s.SimulatedVolumetric[static_cast<std::size_t>(row)];
+    case FitQuantity::axial_strain:
+        return r[7];
     }
     return r[8];
 }
@@ -68,6 +74,8 @@ const char* fit_quantity_name(FitQuantity quantity) {
         return "effective stress ratio s1'/s3'";
     case FitQuantity::volumetric_strain:
         return "volumetric strain ev";
+    case FitQuantity::axial_strain:
+        return "axial strain e1";
     }
     return "";
 }
@@ -81,6 +89,7 @@ const char* fit_quantity_unit(FitQuantity quantity) {
     case FitQuantity::effective_stress_ratio:
         return "-";
     case FitQuantity::volumetric_strain:
+    case FitQuantity::axial_strain:
         return "%";
     }
     return "";
@@ -90,8 +99,9 @@ FitMeasure fit_measure(const KorvoState& s, FitQuantity quantity) {
     FitMeasure measure;
     measure.rms = std::numeric_limits<double>::quiet_NaN();
     const int column = measured_column(quantity);
-    if (quantity != FitQuantity::deviator && quantity != FitQuantity::stress_ratio &&
-        !measured_anywhere(s, column))
+    if ((s.lab_test == LabTest::oedometer) != (quantity == FitQuantity::axial_strain)) return measure;
+    if (quantity != FitQuantity::deviator && quantity != FitQuantity::axial_strain &&
+        quantity != FitQuantity::stress_ratio && !measured_anywhere(s, column))
         return measure;
     if (quantity == FitQuantity::volumetric_strain && !s.VolumetricAnalysis) return measure;
     const ObjectiveResult pairing = compute_objective(s);
@@ -100,8 +110,13 @@ FitMeasure fit_measure(const KorvoState& s, FitQuantity quantity) {
     for (int m = 0; m < pairing.pair_count; ++m) {
         const ResultPair& pair = pairing.pairs[static_cast<std::size_t>(m)];
         const double measured =
-            s.Data[static_cast<std::size_t>(pair.experimental)][static_cast<std::size_t>(column)];
-        const double difference = simulated_value(s, quantity, pair.simulated) - measured;
+            quantity == FitQuantity::axial_strain
+                ? oedometer_measured_strain(s, pair.experimental)
+                : s.Data[static_cast<std::size_t>(pair.experimental)][static_cast<std::size_t>(column)];
+        const double simulated = quantity == FitQuantity::axial_strain
+                                     ? oedometer_simulated_strain(s, pair.experimental, pair.simulated)
+                                     : simulated_value(s, quantity, pair.simulated);
+        const double difference = simulated - measured;
         sum += difference * difference;
     }
     measure.pairs = pairing.pair_count;
@@ -110,10 +125,7 @@ FitMeasure fit_measure(const KorvoState& s, FitQuantity quantity) {
 }
 
 double measured_peak_deviator(const KorvoState& s) {
-    double peak = 0.0;
-    for (int row = 1; row <= s.maxData; ++row)
-        peak = std::fmax(peak, s.Data[static_cast<std::size_t>(row)][15]);
-    return peak;
+    return peak_deviator(s);
 }
 
 std::string fit_caption(const KorvoState& s, FitQuantity quantity) {
@@ -121,12 +133,14 @@ std::string fit_caption(const KorvoState& s, FitQuantity quantity) {
     if (!std::isfinite(measure.rms)) return std::string();
     const bool ratio =
         quantity == FitQuantity::stress_ratio || quantity == FitQuantity::effective_stress_ratio;
-    std::string text =
-        "RMS " + fixed(measure.rms, ratio || quantity == FitQuantity::volumetric_strain ? 3 : 1);
+    const bool strain = quantity == FitQuantity::volumetric_strain || quantity == FitQuantity::axial_strain;
+    std::string text = "RMS " + fixed(measure.rms, ratio || strain ? 3 : 1);
     if (!ratio) text += std::string(" ") + fit_quantity_unit(quantity);
     const double peak = measured_peak_deviator(s);
     if (quantity == FitQuantity::deviator && peak > 0.0)
         text += " (" + fixed(100.0 * measure.rms / peak, 1) + " % of the peak)";
+    if (quantity == FitQuantity::axial_strain && peak > 0.0)
+        text += " (" + fixed(100.0 * measure.rms / peak, 1) + " % of the largest)";
     return text;
 }
 

@@ -17,8 +17,9 @@ enum class FitQuantity {
     pore_pressure,          // u [kPa]
     effective_stress_ratio, // s1'/s3' [-]
     volumetric_strain,      // ev [%], compression positive
+    axial_strain,           // e1 [%] of an oedometer test, paired by sigma1 (oedometer_pairs.h)
 };
-constexpr int fit_quantity_count = 5;
+constexpr int fit_quantity_count = 6;
 
 // The quantity's name and unit as the tables and charts print them.
 const char* fit_quantity_name(FitQuantity quantity);
@@ -33,10 +34,12 @@ struct FitMeasure {
 // simulation gave no scored rows, when the measured file does not hold the
 // quantity (a drained test's pore pressure, a volumetric strain column of
 // zeros), or when the simulated volumetric strain was not computed (it is
-// only with the volumetric option).
+// only with the volumetric option). An oedometer test compares its axial
+// strain alone, every other test everything but that.
 FitMeasure fit_measure(const KorvoState& state, FitQuantity quantity);
 
-// The largest measured deviator of the test [kPa].
+// The largest measured deviator of the test [kPa]; of an extension test
+// the largest magnitude.
 double measured_peak_deviator(const KorvoState& state);
 
 // "RMS 4.2 kPa (1.3 % of the peak)" for the deviator, "RMS 0.031" for a

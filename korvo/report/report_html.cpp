@@ -143,7 +143,7 @@ std::string tests_section(const ReportContent& c) {
              number(cell_pressure(*s), 1) + "</td><td class=\"n\">" +
              number(initial_effective_confining(*s), 1) + "</td><td class=\"n\">" + number(s->h, 1) +
              " &times; " + number(s->r, 1) + "</td><td class=\"n\">" +
-             (c.values.size() == material_values ? number(c.values[0], 2) : std::string("&ndash;")) +
+             (c.values.size() >= material_values ? number(c.values[0], 2) : std::string("&ndash;")) +
              "</td><td class=\"n\">" + std::to_string(s->maxData) + "</td></tr>\n";
     }
     h += "</table>\n<p class=\"meta\">The density is the material line's (the measured file holds none). "
@@ -181,7 +181,7 @@ std::string values_section(const ReportContent& c) {
          "<th width=\"40\">% of range</th><th width=\"56\">starts' spread [% of range]</th>"
          "<th width=\"78\">verdict</th></tr>\n";
     std::string fixed_values, remarks;
-    for (int i = 0; i < material_values && static_cast<std::size_t>(i) < c.values.size(); ++i) {
+    for (int i = 0; i < max_parameters && static_cast<std::size_t>(i) < c.values.size(); ++i) {
         const std::string long_name = parameter_names[i];
         const std::size_t open = long_name.find(" (");
         const std::string meaning =
@@ -327,7 +327,7 @@ std::string chart_svg(const KorvoState& state, int chart) {
 }
 
 std::string envelope_svg(const ReportContent& c) {
-    const double* parameters = c.values.size() == material_values ? c.values.data() : nullptr;
+    const double* parameters = c.values.size() >= material_values ? c.values.data() : nullptr;
     return svg_element(envelope_sheet_size(),
                        [&](QPainter& painter) { draw_envelope_sheet(painter, c.tests, parameters); });
 }

@@ -96,7 +96,7 @@ bool write_report_pdf(const ReportContent& content, const std::string& path, std
         }
         if (content.tests.size() > 1) {
             const double* parameters =
-                content.values.size() == material_values ? content.values.data() : nullptr;
+                content.values.size() >= material_values ? content.values.data() : nullptr;
             figure_page(envelope_sheet_size(),
                         [&](QPainter& p) { draw_envelope_sheet(p, content.tests, parameters); });
         }

@@ -1,9 +1,11 @@
 #include "result_tables.h"
 
 #include "korvo_error.h"
+#include "oedometer_pairs.h"
 #include "parameter_names.h"
 #include "volumetric_strain.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,9 +13,11 @@
 
 namespace korvo {
 
-const char* const parameter_units[material_values] = {
+const char* const parameter_units[max_parameters] = {
     "t/m3", // rho: the solver's self weight per volume is rho * 9.81 kN/m3
-    "MPa",  "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg"};
+    "MPa", "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg",
+    // The optional laws: m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi.
+    "-", "kPa", "-", "-", "-", "-", "-", "deg", "deg"};
 
 namespace {
 
@@ -50,6 +54,17 @@ std::string plain_decimal(double value) {
 }
 
 std::string best_fit_csv(const KorvoState& s, const ObjectiveResult& result) {
+    if (s.lab_test == LabTest::oedometer) {
+        std::string text =
+            "axial stress s1 [kPa],measured axial strain e1 [%],simulated axial strain e1 [%]\n";
+        for (int m = 0; m < result.pair_count; ++m) {
+            const ResultPair& pair = result.pairs[static_cast<std::size_t>(m)];
+            text += plain_decimal(measured_axial_stress(s, pair.experimental)) + ',' +
+                    plain_decimal(oedometer_measured_strain(s, pair.experimental)) + ',' +
+                    plain_decimal(oedometer_simulated_strain(s, pair.experimental, pair.simulated)) + '\n';
+        }
+        return text;
+    }
     std::string text =
         "axial strain e1 [%],measured deviator q [kPa],simulated deviator q [kPa],"
         "measured stress ratio s1/s3 [-],simulated stress ratio s1/s3 [-],"
@@ -86,7 +101,9 @@ std::string identified_values_csv(const double* values, const std::vector<std::p
                                   const IdentifiabilityReport* identifiability) {
     std::string text = "parameter,meaning,unit,value,search minimum,search maximum,free,standard error,"
                        "standard error [% of range],spread of the starts [% of range],verdict,remarks\n";
-    for (int i = 0; i < material_values; ++i) {
+    // The GA file's variables: the 18, and the optional laws' where it has them.
+    const int count = std::clamp(static_cast<int>(ranges.size()), material_values, max_parameters);
+    for (int i = 0; i < count; ++i) {
         const std::string long_name = parameter_names[i];
         const std::size_t open = long_name.find(" (");
         const std::string meaning =

@@ -20,8 +20,8 @@
 
 namespace korvo {
 
-// The unit of each of the 18 values of the material line, in its order.
-extern const char* const parameter_units[material_values];
+// The unit of each value of the material line (the 18, then the optional laws'), in its order.
+extern const char* const parameter_units[max_parameters];
 
 // A number as a plain decimal without exponent: 7 significant digits (every
 // integer digit of a larger number), at most 20 decimals, trailing zeros

@@ -63,16 +63,21 @@ void read_ga_settings(KorvoState& s, const std::string& path) {
     for (int i = 0; i < 4; ++i) scan.skip_line();
     const long long variables = labelled_integer(scan, path, 5, 10, "the number of variables");
     // Every trial input takes the 18 values of the solver's material line, in
-    // its order; with any other count the values would land in the wrong
+    // its order, and optionally the values after them (the stiffness and
+    // state laws) in theirs; with fewer the values would land in the wrong
     // columns or the last ones would be 0.
-    if (variables != material_values)
+    if (variables < material_values || variables > max_parameters) {
+        std::string names;
+        for (int i = 0; i < max_parameters; ++i)
+            names += std::string(i ? " " : "") + parameter_short_names[i];
         fail_at(path, 5,
                 "Incorrect number of variables! The file has " + std::to_string(variables) +
-                    "; the solver's material line takes exactly " + std::to_string(material_values) +
-                    " (rho E nu Kw phi0 c0 kf1 kf2 phip kc1 kc2 cp kf3 phir kc3 cr psif psir)");
+                    "; the solver's material line takes " + std::to_string(material_values) + " to " +
+                    std::to_string(max_parameters) + " (" + names + ")");
+    }
     // An empty range (Min above Max) would give every candidate one value
     // and the search nothing to find, without a word.
-    for (int v = 0; v < material_values; ++v) {
+    for (int v = 0; v < static_cast<int>(variables); ++v) {
         const RangeEnd min = range_end(scan, path, 6 + 4 * v, v, "Min");
         const RangeEnd max = range_end(scan, path, 7 + 4 * v, v, "Max");
         if (min.value > max.value)
@@ -161,7 +166,9 @@ BestRecord read_best_file(const std::string& path) {
         int count = 0;
         const LineRead read = read_number_line(scan, record, cap, count);
         if (read == LineRead::end) break;
-        if (read == LineRead::too_many) fail_at(path, scan.line() - 1, "record with more than 20 phenotypes");
+        if (read == LineRead::too_many)
+            fail_at(path, scan.line() - 1,
+                    "record with more than " + std::to_string(max_variables) + " phenotypes");
         // Header lines hold words; records hold the generation, the objective
         // and the phenotypes.
         // After an automatic window move the engine records the best since
@@ -174,7 +181,7 @@ BestRecord read_best_file(const std::string& path) {
         }
     }
     if (last_count == 0) fail_file(path, "no record of a best candidate");
-    const int values = last_count - 2 < material_values ? last_count - 2 : material_values;
+    const int values = last_count - 2 < max_parameters ? last_count - 2 : max_parameters;
     BestRecord best;
     best.objective = last[1];
     best.values = values;
@@ -184,10 +191,12 @@ BestRecord read_best_file(const std::string& path) {
 
 double read_best_record(KorvoState& s, const std::string& path) {
     const BestRecord best = read_best_file(path);
-    // A record shorter than 18 phenotypes leaves the other values as they are.
+    // A record shorter than 18 phenotypes leaves the other values as they are;
+    // one longer sets the optional values it holds too.
     const int values = best.values;
     for (int i = 0; i < values; ++i)
         s.FEMActiveData[static_cast<std::size_t>(2 + i)] = best.parameters[static_cast<std::size_t>(i)];
+    s.FEMActiveCount = values > material_values ? values : material_values;
     return best.objective;
 }
 

@@ -54,7 +54,7 @@ std::vector<ResidualSeries> series_of(const std::vector<TestResiduals>& tests) {
 
 std::vector<std::size_t> free_variables(const std::vector<std::pair<double, double>>& ranges) {
     std::vector<std::size_t> free;
-    for (std::size_t v = 0; v < ranges.size() && v < material_values; ++v)
+    for (std::size_t v = 0; v < ranges.size() && v < max_parameters; ++v)
         if (ranges[v].second > ranges[v].first) free.push_back(v);
     return free;
 }
@@ -194,7 +194,9 @@ std::vector<std::pair<double, double>> read_search_ranges(const std::string& pat
     long long count = 0;
     if (scan.skip_word() != textio::Scan::ok || scan.read_integer(count) != textio::Scan::ok || count < 1 ||
         count > max_variables)
-        fail_at(path, 5, "expected the number of variables (1 to 20) after its label");
+        fail_at(path, 5,
+                "expected the number of variables (1 to " + std::to_string(max_variables) +
+                    ") after its label");
     scan.skip_line();
     std::vector<std::pair<double, double>> ranges;
     for (long long v = 0; v < count; ++v) {
@@ -333,8 +335,8 @@ bool report_identifiability(std::vector<SeriesTest>& tests, Evaluator& runner,
 
         // A profile asked for: run before the table, whose verdict it joins.
         if (!options.profile.empty()) {
-            std::size_t profiled = material_values;
-            for (std::size_t v = 0; v < material_values; ++v)
+            std::size_t profiled = max_parameters;
+            for (std::size_t v = 0; v < max_parameters; ++v)
                 if (options.profile == parameter_short_names[v]) profiled = v;
             const auto column = std::find(free.begin(), free.end(), profiled);
             if (column == free.end()) {

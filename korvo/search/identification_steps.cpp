@@ -5,6 +5,7 @@
 #include "ended_steps.h"
 #include "engine_files.h"
 #include "file_names.h"
+#include "identifiability_run.h"
 #include "korvo_error.h"
 #include "polish_run.h"
 #include "posix_platform.h"
@@ -27,6 +28,16 @@ bool mark_ended(const std::string& ga_path, EndedStep step) {
     }
 }
 
+// The number of variables of the GA file (18 when it cannot be read: the
+// values printed are then the 18 of every material line).
+int variables_of(const std::string& ga_path) {
+    try {
+        return static_cast<int>(read_search_ranges(ga_path).size());
+    } catch (const KorvoError&) {
+        return material_values;
+    }
+}
+
 } // namespace
 
 int polish_step(const SeriesBatchOptions& options, double search_objective, const double* search_values) {
@@ -36,10 +47,10 @@ int polish_step(const SeriesBatchOptions& options, double search_objective, cons
     if (polished.stop_signal != 0)
         return report_interruption(polished.stop_signal, options.ga_path, false, "polish");
     if (polished.improved) {
-        print_best_values(polished.objective, polished.values.data());
+        print_best_values(polished.objective, polished.values.data(), variables_of(options.ga_path));
         report_values_at_bounds(options.ga_path, polished.values.data());
     } else {
-        print_best_values(search_objective, search_values);
+        print_best_values(search_objective, search_values, variables_of(options.ga_path));
         report_values_at_bounds(options.ga_path, search_values);
     }
     return mark_ended(options.ga_path, EndedStep::search_and_polish) ? 0 : 1;
@@ -74,13 +85,13 @@ int continue_after_search(const SeriesBatchOptions& options, int generations) {
                     "was changed (--best runs its best candidate again; more generations in %s search on; "
                     "--fresh starts afresh)\n",
                     generations, options.ga_path.c_str());
-        print_best_values(record.objective, record.parameters.data());
+        print_best_values(record.objective, record.parameters.data(), record.values);
         return 0;
     }
     std::printf("The engine has scored all %d generations and the polish after them has ended; the "
                 "identifiability analysis goes on\n",
                 generations);
-    print_best_values(record.objective, record.parameters.data());
+    print_best_values(record.objective, record.parameters.data(), record.values);
     std::fflush(stdout);
     return identifiability_step(options);
 }

@@ -294,9 +294,9 @@ void Korvo::finish_identification(const std::string& done_text) {
         // best file is the best candidate of the whole identification.
         try {
             const BestRecord best = read_best_file(s.names.BestName);
-            if (best.values == material_values) {
+            if (best.values >= material_values) {
                 best_objective_ = best.objective;
-                for (int i = 0; i < material_values; ++i)
+                for (int i = 0; i < best.values; ++i)
                     best_parameters_[static_cast<std::size_t>(i)] =
                         best.parameters[static_cast<std::size_t>(i)];
             }
@@ -319,7 +319,7 @@ void Korvo::finish_identification(const std::string& done_text) {
 void Korvo::record_best(double objective) {
     if (objective <= best_objective_) return;
     best_objective_ = objective;
-    for (int i = 0; i < material_values; ++i)
+    for (int i = 0; i < state_->FEMActiveCount && i < max_parameters; ++i)
         best_parameters_[static_cast<std::size_t>(i)] =
             state_->FEMActiveData[static_cast<std::size_t>(i + 2)];
 }

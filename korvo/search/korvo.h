@@ -149,7 +149,8 @@ class Korvo {
     // engine's best file (the engine has then scored every generation), the
     // very candidate that The Best runs again.
     double best_objective() const { return best_objective_; }
-    const std::array<double, material_values>& best_parameters() const { return best_parameters_; }
+    // The 18 values, then the optional laws' that the GA file holds (the rest 0).
+    const std::array<double, max_parameters>& best_parameters() const { return best_parameters_; }
     bool halted() const { return halted_; } // the loop stopped on an error
     // The identification ended without any candidate scoring above the
     // engine's failure threshold; failure_summary() says so and quotes the
@@ -219,7 +220,7 @@ class Korvo {
     std::string first_failure_input_;
     int failure_shown_generation_ = -1; // a failure box at most once per generation
     double best_objective_ = 0.0;
-    std::array<double, material_values> best_parameters_{};
+    std::array<double, max_parameters> best_parameters_{};
 
     // Every solver run of the loop but the classic one in FEM/ itself.
     std::unique_ptr<Evaluator> evaluator_;

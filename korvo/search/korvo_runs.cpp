@@ -29,6 +29,7 @@ void Korvo::configure_evaluator() {
     options.timeout_seconds = options_.solver_timeout_seconds;
     options.program_dir = options_.program_dir;
     options.serve = options_.serve;
+    options.parameter_count = state_->NVariabs > material_values ? state_->NVariabs : material_values;
     std::vector<KorvoState*> tests;
     for (std::size_t t = 0; t < test_count(); ++t) tests.push_back(&test_state(t));
     evaluator_->set_tests(std::move(tests));
@@ -44,9 +45,10 @@ void Korvo::end_servers() {
 
 void Korvo::load_candidate(int candidate) {
     KorvoState& s = *state_;
-    for (int v = 1; v <= material_values; ++v)
+    for (int v = 1; v <= s.NVariabs && v <= max_parameters; ++v)
         s.FEMActiveData[static_cast<std::size_t>(v + 1)] =
             s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
+    s.FEMActiveCount = s.NVariabs > material_values ? s.NVariabs : material_values;
 }
 
 void Korvo::poll_runs() {
@@ -73,7 +75,7 @@ void Korvo::launch_jobs() {
         }
         for (int candidate = s.FEMCounter + 1; candidate <= s.FEMCounterMax; ++candidate) {
             ParameterSet values{};
-            for (int v = 1; v <= material_values; ++v)
+            for (int v = 1; v <= s.NVariabs && v <= max_parameters; ++v)
                 values[static_cast<std::size_t>(v - 1)] =
                     s.PHT[static_cast<std::size_t>(v)][static_cast<std::size_t>(candidate)];
             evaluator_->submit(values, candidate,
@@ -95,7 +97,7 @@ void Korvo::launch_best_jobs() {
     }
     clear_job_folders(s.names);
     ParameterSet values{};
-    for (std::size_t v = 0; v < material_values; ++v) values[v] = s.FEMActiveData[v + 2];
+    for (std::size_t v = 0; v < max_parameters; ++v) values[v] = s.FEMActiveData[v + 2];
     // Every output: the best candidate's runs.
     evaluator_->submit(values, 1, "the best candidate", true);
     best_run_pending_ = true;
@@ -239,7 +241,7 @@ void Korvo::score_result(const CandidateResult& result, bool best_run) {
     evaluation.candidates = s.FEMCounterMax;
     evaluation.objective = s.Objective;
     evaluation.best_run = best_run;
-    for (int i = 2; i <= material_values + 1; ++i)
+    for (int i = 2; i <= s.FEMActiveCount + 1; ++i)
         evaluation.parameters.push_back(s.FEMActiveData[static_cast<std::size_t>(i)]);
     if (series()) evaluation.tests = scores;
     try {

@@ -40,14 +40,14 @@ struct Scored {
 
 } // namespace
 
-void append_best_record(const std::string& path, int generation, double objective,
-                        const ParameterSet& values) {
+void append_best_record(const std::string& path, int generation, double objective, const ParameterSet& values,
+                        int count) {
     std::string text = "  Itr    Objective      Phenots\n";
     char field[64];
     std::snprintf(field, sizeof field, "%5d %12.5f", generation, objective);
     text += field;
-    for (double v : values) {
-        std::snprintf(field, sizeof field, " %12.5f", v);
+    for (int i = 0; i < count && i < max_parameters; ++i) {
+        std::snprintf(field, sizeof field, " %12.5f", values[static_cast<std::size_t>(i)]);
         text += field;
     }
     text += "\n";
@@ -65,7 +65,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         const SearchRanges ranges =
             given_ranges != nullptr ? *given_ranges : read_search_ranges(names.FullGAname);
         std::vector<std::size_t> free;
-        for (std::size_t v = 0; v < ranges.size() && v < material_values; ++v)
+        for (std::size_t v = 0; v < ranges.size() && v < max_parameters; ++v)
             if (ranges[v].second > ranges[v].first) free.push_back(v);
         ParameterSet best = best_values;
         for (double& v : best) v = round_to_trial_input(v);
@@ -175,7 +175,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         append_best_record(names.BestName,
                            record_generation >= 0 ? record_generation
                                                   : read_environment_generation(names.GAnameDORN),
-                           end.objective, polished);
+                           end.objective, polished, static_cast<int>(ranges.size()));
         outcome.improved = true;
         outcome.objective = end.objective;
         outcome.values = polished;

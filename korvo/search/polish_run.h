@@ -64,9 +64,10 @@ PolishOutcome polish_after_search(const SeriesBatchOptions& options);
 
 // Appends one record to the engine's best file in the engine's own layout:
 // the header line "  Itr    Objective      Phenots", then "%5d %12.5f" with
-// the generation and objective and " %12.5f" per parameter. Raises
-// KorvoError naming the file when it cannot be written.
-void append_best_record(const std::string& path, int generation, double objective,
-                        const ParameterSet& values);
+// the generation and objective and " %12.5f" for each of the first `count`
+// parameters (the GA file's variables). Raises KorvoError naming the file
+// when it cannot be written.
+void append_best_record(const std::string& path, int generation, double objective, const ParameterSet& values,
+                        int count = material_values);
 
 } // namespace korvo

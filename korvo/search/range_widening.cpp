@@ -54,7 +54,7 @@ std::vector<RangeWidening> widen_ranges_at_bounds(SearchRanges& ranges, const do
         // By the range's width on this side, within the model's limits (a
         // range as wide as any is clamped to them).
         double model_min = -1e300, model_max = 1e300;
-        widened_range(parameter_short_names[v], model_min, model_max);
+        if (!widened_range(parameter_short_names[v], model_min, model_max)) continue;
         double min = at_low ? std::max(model_min, low - width) : low;
         double max = at_high ? std::min(model_max, high + width) : high;
         for (const Neighbours& n : neighbours) {
@@ -96,9 +96,12 @@ WidenedRanges read_widened_ranges(const std::string& ga_path) {
         widenings < 0 || widenings > max_range_widenings)
         fail_at(path, 1, "expected \"widenings N\" with N from 0 to " + std::to_string(max_range_widenings));
     scan.skip_line();
-    for (int v = 0; v < material_values; ++v) {
+    // The 18 values of the material line, then the optional laws' values
+    // the GA file searches too.
+    for (int v = 0; v < max_parameters; ++v) {
         double bounds[2] = {0.0, 0.0};
         const int line = scan.line();
+        if (v >= material_values && scan.at_end()) break;
         if (scan.skip_word() != textio::Scan::ok || scan.read_double(bounds[0]) != textio::Scan::ok ||
             scan.read_double(bounds[1]) != textio::Scan::ok || !std::isfinite(bounds[0]) ||
             !std::isfinite(bounds[1]) || bounds[0] > bounds[1])
@@ -115,7 +118,7 @@ WidenedRanges read_widened_ranges(const std::string& ga_path) {
 void write_widened_ranges(const std::string& ga_path, int widenings, const SearchRanges& ranges) {
     std::string text = "widenings " + std::to_string(widenings) + "\n";
     char number[textio::e3_capacity];
-    for (std::size_t v = 0; v < ranges.size() && v < static_cast<std::size_t>(material_values); ++v) {
+    for (std::size_t v = 0; v < ranges.size() && v < static_cast<std::size_t>(max_parameters); ++v) {
         text += parameter_short_names[v];
         for (double bound : {ranges[v].first, ranges[v].second}) {
             textio::format_e3(number, sizeof number, bound, 0, 16);

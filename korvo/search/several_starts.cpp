@@ -6,6 +6,7 @@
 #include "engine_files.h"
 #include "evaluator.h"
 #include "identifiability_run.h"
+#include "joint_summary.h"
 #include "korvo_error.h"
 #include "number_text.h"
 #include "parameter_names.h"
@@ -272,10 +273,10 @@ std::vector<StartResult> finished_starts(const std::string& ga_path) {
         if (!fs::exists(best, ec)) continue;
         try {
             const BestRecord record = read_best_file(best.string());
-            if (record.values != material_values || !(record.objective > 0.0)) continue;
+            if (record.values < material_values || !(record.objective > 0.0)) continue;
             StartResult result;
             result.objective = record.objective;
-            for (std::size_t v = 0; v < material_values; ++v) result.values[v] = record.parameters[v];
+            for (std::size_t v = 0; v < max_parameters; ++v) result.values[v] = record.parameters[v];
             starts.push_back(result);
         } catch (const KorvoError&) {
             // A start that left no readable best file took no part.
@@ -299,7 +300,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         KorvoState& first = *tests.front().state;
         const std::vector<std::pair<double, double>> ranges = read_search_ranges(first.names.FullGAname);
         std::vector<std::size_t> free;
-        for (std::size_t v = 0; v < ranges.size() && v < material_values; ++v)
+        for (std::size_t v = 0; v < ranges.size() && v < max_parameters; ++v)
             if (ranges[v].second > ranges[v].first) free.push_back(v);
         const int population = population_of(read_text(first.names.FullGAname), first.NVariabs);
         const int generations = generations_per_start(first.GACounterMax, options.starts, population,
@@ -322,7 +323,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
             if (!fs::exists(done_marker(start), error)) continue;
             // Ended in the earlier run: its best record stands.
             start.best = read_best_file(best_file_of(start));
-            start.has_best = start.best.values == material_values && start.best.objective > 0.0;
+            start.has_best = start.best.values >= material_values && start.best.objective > 0.0;
             start.done = true;
             start.exit_code = 0;
             ++finished;
@@ -376,7 +377,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 try {
                     s.best = read_best_file(best_file_of(s));
                     s.has_best =
-                        s.exit_code == 0 && s.best.values == material_values && s.best.objective > 0.0;
+                        s.exit_code == 0 && s.best.values >= material_values && s.best.objective > 0.0;
                 } catch (const KorvoError&) {
                     s.has_best = false;
                 }
@@ -412,7 +413,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         const bool analysis_left = options.identifiability && !step_ended(ga, EndedStep::identifiability);
         if (!(options.resume && step_ended(ga, EndedStep::best_of_starts))) {
             append_best_record(first.names.BestName, generations, winner.best.objective,
-                               winner.best.parameters);
+                               winner.best.parameters, first.NVariabs);
             mark_step_ended(ga, EndedStep::best_of_starts);
             std::printf("Best of %d starts: start %d, appended to %s\n", options.starts, winner.number,
                         first.names.BestName.c_str());
@@ -420,17 +421,17 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         }
 
         ParameterSet values{};
-        for (std::size_t v = 0; v < material_values; ++v) values[v] = winner.best.parameters[v];
+        for (std::size_t v = 0; v < max_parameters; ++v) values[v] = winner.best.parameters[v];
         double objective = winner.best.objective;
         if (searched) {
             const BestRecord record = read_best_file(first.names.BestName);
-            for (std::size_t v = 0; v < material_values; ++v) values[v] = record.parameters[v];
+            for (std::size_t v = 0; v < max_parameters; ++v) values[v] = record.parameters[v];
             objective = record.objective;
             if (!analysis_left) {
                 std::printf("The identification has ended: its starts, polish and analysis ended in the "
                             "earlier run, so there is nothing to continue, and no file was changed (--best "
                             "runs its best candidate again; --fresh starts afresh)\n");
-                print_best_values(objective, values.data());
+                print_best_values(objective, values.data(), first.NVariabs);
                 return 0;
             }
         }
@@ -460,7 +461,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         }
         if (!searched) mark_step_ended(ga, EndedStep::search_and_polish);
         std::printf("Done!\n");
-        print_best_values(objective, values.data());
+        print_best_values(objective, values.data(), first.NVariabs);
         report_values_at_bounds(options.ga_path, values.data());
         std::fflush(stdout);
         if (!options.plot_path.empty() && plot_writer != nullptr) {
@@ -494,6 +495,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
             }
         }
         runner.remove_job_folders();
+        if (tests.size() > 1) print_joint_summary(options);
         return 0;
     } catch (const KorvoError& error) {
         std::fprintf(stderr, "korvo: %s\n", error.what());

@@ -56,10 +56,10 @@ TEST_F(EngineFiles, LabelFieldIsTenCharacters) {
     }
 }
 
-TEST_F(EngineFiles, VariableCountOtherThanEighteenIsRefusedWithTheCount) {
-    // 17 variables would leave psir at 0 in every trial input; 19 or more
-    // have no column on the material line.
-    for (int variables : {0, 1, 17, 19, 20, 21}) {
+TEST_F(EngineFiles, VariableCountOutsideTheMaterialLineIsRefusedWithTheCount) {
+    // 17 variables would leave psir at 0 in every trial input; past 27 there
+    // is no column on the material line.
+    for (int variables : {0, 1, 17, 28, 29}) {
         write_file(dir / "p.GA", ga_file(variables, 3));
         try {
             korvo::read_ga_settings(*state, dir / "p.GA");
@@ -70,7 +70,20 @@ TEST_F(EngineFiles, VariableCountOtherThanEighteenIsRefusedWithTheCount) {
                                 std::to_string(variables) + ";"),
                       std::string::npos)
                 << text;
+            EXPECT_NE(text.find("takes 18 to 27 (rho E nu"), std::string::npos) << text;
+            EXPECT_NE(text.find("psir m p_ref e0 e_max e_min Q R a_phi a_psi)"), std::string::npos) << text;
         }
+    }
+}
+
+TEST_F(EngineFiles, OptionalLawsAddVariablesAfterTheEighteen) {
+    // 19: the stiffness exponent m; 20: with p_ref; 27: the state law too.
+    // The generation count moves down four lines per variable.
+    for (int variables : {19, 20, 27}) {
+        write_file(dir / "p.GA", ga_file(variables, 9));
+        korvo::read_ga_settings(*state, dir / "p.GA");
+        EXPECT_EQ(state->NVariabs, variables);
+        EXPECT_EQ(state->GACounterMax, 9) << variables;
     }
 }
 

@@ -2,10 +2,12 @@
 #include "korvo_error.h"
 #include "test_files.h"
 #include "test_host.h"
+#include "test_kind.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,22 @@ TEST_F(ExperimentalFile, RowsCountAndColumnsLandInPlace) {
     EXPECT_DOUBLE_EQ(s.r, 19.0);
     EXPECT_DOUBLE_EQ(s.Data[1][1], 101);
     EXPECT_DOUBLE_EQ(s.Data[2][15], 215);
+}
+
+TEST_F(ExperimentalFile, LineOneRecordsTheVoidRatioAtTheStartOfShearing) {
+    // Written and read back, CRLF too; a file without it records none.
+    const std::vector<korvo::MeasuredRow> rows = {{0.0, 0.0, 0.0, 300.0, 100.0},
+                                                  {0.0, -0.5, 1.0, 380.0, 100.0}};
+    korvo::write_experimental_file(path, 100.0, 50.0, rows, korvo::LabTest::compression, 0.816769337);
+    korvo::read_experimental_file(*state, path);
+    EXPECT_EQ(state->MeasuredVoidRatio, 0.816769337);
+    EXPECT_EQ(korvo::recorded_void_ratio(path), 0.816769337);
+    EXPECT_EQ(state->maxData, 2);
+    EXPECT_DOUBLE_EQ(state->h, 100.0);
+    EXPECT_EQ(read("h=76.0 r=19.0 e0=0.75\r\nheads\r\n" + row(1) + "\r\n").MeasuredVoidRatio, 0.75);
+    EXPECT_EQ(read("h=76.0 r=19.0 any words\nheads\n" + row(1) + "\n").MeasuredVoidRatio, 0.0);
+    korvo::write_experimental_file(path, 100.0, 50.0, rows);
+    EXPECT_EQ(korvo::recorded_void_ratio(path), 0.0);
 }
 
 TEST_F(ExperimentalFile, OneRowPerLineAndBlankLinesAreNoRows) {
@@ -91,6 +109,10 @@ TEST_F(ExperimentalFile, BadMeasuredFilesAreRefusedWithFileLineAndWhat) {
         {"a NaN measurement", "h=76 r=19\nheads\n" + row(1) + "\n1 2 nan 4\n",
          "line 4: expected a finite number for column 3"},
         {"an empty file", "", "line 1"},
+        {"a void ratio that is a word", "h=76 r=19 e0=loose\nheads\n" + row(1) + "\n",
+         "line 1: \"e0=loose\": the void ratio e0 must be a number above 0"},
+        {"a void ratio of 0", "h=76 r=19 e0=0\nheads\n" + row(1) + "\n", "line 1: \"e0=0\""},
+        {"a void ratio with a tail", "h=76 r=19 e0=0.8x\nheads\n" + row(1) + "\n", "line 1: \"e0=0.8x\""},
         {"two rows swapped", "h=76 r=19\nheads\n" + row(1) + "\n" + row(3) + "\n" + row(2) + "\n",
          "line 5: column 5: the axial strain decreases (305 % on line 4, 205 % here)"},
     };
@@ -140,6 +162,88 @@ TEST_F(ExperimentalFile, MaximaComeFromTheirColumnsAndStartAtZero) {
     EXPECT_DOUBLE_EQ(s.max[8], 7);
     auto& negative = read("h=76 r=19\nheads\n" + r2 + "\n");
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(negative.max[static_cast<std::size_t>(i)], 0.0) << i;
+}
+
+// The kind of test on line 1: absent (every file written before the kinds)
+// is compression; an extension test's axes span the magnitudes of its
+// negative strains, deviators and pore pressures; an unknown word is refused.
+TEST_F(ExperimentalFile, TheFirstLineNamesTheKindOfTest) {
+    std::string r2 = "-1 -1 -7 -1 -2 -1 -1 -1 -1 50 -15 -1 0.5 0.4 -30";
+    EXPECT_EQ(read("h=76 r=19\nheads\n" + r2 + "\n").lab_test, korvo::LabTest::compression);
+    auto& extension = read("h=76 r=19 kind=extension\r\nheads\n" + r2 + "\n");
+    EXPECT_EQ(extension.lab_test, korvo::LabTest::extension);
+    EXPECT_DOUBLE_EQ(extension.max[1], 2);
+    EXPECT_DOUBLE_EQ(extension.max[5], 30);
+    EXPECT_DOUBLE_EQ(extension.max[6], 15);
+    EXPECT_DOUBLE_EQ(extension.max[8], 7);
+    EXPECT_EQ(read("h=76 r=19 kind=oedometer\nheads\n" + row(1) + "\n").lab_test, korvo::LabTest::oedometer);
+    write_file(path, "h=76 r=19 kind=simple-shear\nheads\n" + row(1) + "\n");
+    try {
+        korvo::read_experimental_file(*state, path);
+        ADD_FAILURE() << "an unknown kind was read";
+    } catch (const korvo::KorvoError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find("simple-shear"), std::string::npos) << text;
+    }
+}
+
+// The rows follow the loading of their kind: an extension test's strain
+// falls, so one that rises beyond a logger's jitter is out of order; an
+// oedometer test's strain turns with its stress and is read as it comes.
+TEST_F(ExperimentalFile, TheRowsOrderFollowsTheKind) {
+    auto strain_row = [](double e1) {
+        return "0 0 0 0 " + std::to_string(e1) + " 0 0 0 0 100 -10 100 0.8 0.8 -20\n";
+    };
+    EXPECT_EQ(
+        read("h=76 r=19 kind=extension\nheads\n" + strain_row(0.0) + strain_row(-1.0) + strain_row(-1.005))
+            .maxData,
+        3);
+    EXPECT_EQ(read("h=76 r=19 kind=oedometer\nheads\n" + strain_row(0.0) + strain_row(1.7) + strain_row(1.1))
+                  .maxData,
+              3);
+    write_file(path,
+               "h=76 r=19 kind=extension\nheads\n" + strain_row(0.0) + strain_row(-1.0) + strain_row(-0.5));
+    try {
+        korvo::read_experimental_file(*state, path);
+        ADD_FAILURE() << "an extension test's rising strain was read";
+    } catch (const korvo::KorvoError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("line 5"), std::string::npos) << text;
+        EXPECT_NE(text.find("rises"), std::string::npos) << text;
+    }
+}
+
+// Every kind written and read back: the kind survives, a compression file
+// carries no kind word, and an oedometer row keeps its void ratio.
+TEST_F(ExperimentalFile, EachKindIsWrittenAndReadBack) {
+    korvo::MeasuredRow row;
+    row.e1 = 1.25;
+    row.ev = 1.25;
+    row.s1 = 300.0;
+    row.void_ratio = 0.81;
+    for (korvo::LabTest kind :
+         {korvo::LabTest::compression, korvo::LabTest::extension, korvo::LabTest::oedometer}) {
+        korvo::MeasuredRow written = row;
+        if (kind != korvo::LabTest::oedometer) written.s3 = 100.0;
+        std::remove(path.c_str());
+        korvo::write_experimental_file(path, 76.0, 19.0, {written}, kind);
+        korvo::read_experimental_file(*state, path);
+        const korvo::KorvoState& s = *state;
+        EXPECT_EQ(s.lab_test, kind);
+        // An oedometer file is scored as its own kind; the same state back on a triaxial file, as a triaxial
+        // test.
+        EXPECT_EQ(s.TestKind,
+                  kind == korvo::LabTest::oedometer ? korvo::oedometer_test_kind : korvo::triaxial_test_kind);
+        EXPECT_EQ(s.Data[1][6], kind == korvo::LabTest::oedometer ? 0.81 : 0.0);
+        EXPECT_EQ(s.Data[1][15], written.s1 - written.s3);
+    }
+    std::remove(path.c_str());
+    row.s3 = 100.0;
+    korvo::write_experimental_file(path, 76.0, 19.0, {row});
+    EXPECT_EQ(korvo_test::read_file(path).substr(0, 10), "h=76 r=19\n");
+    korvo::read_experimental_file(*state, path); // after the oedometer file: scored as a triaxial test again
+    EXPECT_EQ(state->TestKind, korvo::triaxial_test_kind);
 }
 
 TEST_F(ExperimentalFile, LabelsAreConsumedByCountAndExponentsMayHaveThreeDigits) {

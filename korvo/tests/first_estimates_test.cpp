@@ -445,3 +445,30 @@ TEST(FirstEstimates, EstimateCommandWritesBesideTheMeasuredFile) {
 }
 
 } // namespace
+
+// An undrained extension test reads as compression in principal stresses:
+// the cell pressure (radial) is the major stress, the axial the minor one,
+// and the mean stress counts the cell pressure twice. Rows: sigma_r' = 200
+// kPa, sigma_z' falling to 80 kPa at -2 % strain, no volume change.
+TEST(FirstEstimates, AnExtensionTestReadsInPrincipalStresses) {
+    auto state = std::make_unique<korvo::KorvoState>();
+    korvo::KorvoState& s = *state;
+    s.lab_test = korvo::LabTest::extension;
+    s.maxData = 21;
+    for (int j = 1; j <= s.maxData; ++j) {
+        auto& d = s.Data[static_cast<std::size_t>(j)];
+        const double axial = 200.0 - 120.0 * (1.0 - std::exp(-0.3 * (j - 1))); // sigma_z'
+        d[5] = -0.1 * (j - 1);
+        d[11] = (axial - 200.0) / 2.0; // (s1 - s3)/2, s1 axial
+        d[12] = (axial + 200.0) / 2.0; // (s1 + s3)/2 - u
+        d[3] = -10.0 * (j - 1);        // the pore pressure falls
+    }
+    const std::vector<korvo::CurvePoint> curve = korvo::measured_curve(s);
+    EXPECT_DOUBLE_EQ(curve.back().e1, 2.0);
+    EXPECT_DOUBLE_EQ(curve.back().s1, 200.0);
+    const korvo::FirstEstimates e = korvo::first_estimates(curve, true, "ext.exp.txt");
+    const double axial_end = 200.0 - 120.0 * (1.0 - std::exp(-0.3 * 20));
+    EXPECT_NEAR(e.ratio_peak, 200.0 / axial_end, 0.02 * 200.0 / axial_end);
+    EXPECT_NEAR(e.end_p, (2.0 * 200.0 + axial_end) / 3.0, 1e-9);
+    EXPECT_NEAR(e.end_q, 200.0 - axial_end, 1e-9);
+}

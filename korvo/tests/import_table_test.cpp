@@ -204,9 +204,9 @@ TEST(ImportTable, RefusalsNameLineAndColumn) {
          "eps1 q p\n0 0.1 0.3\n2 0.2 0.4\n",
          {"line 2", "0.266667 kPa", "--stress-unit MPa"}},
         {"stresses in Pa", "eps1 q p\n0 0 100000\n2 60000 120000\n", {"line 2", "100000 kPa", "10 MPa"}},
-        {"a deviator negative throughout",
+        {"a deviator negative throughout under a rising strain",
          "eps1 q p\n0 0 100\n1 -30 90\n2 -50 83\n",
-         {"line 4", "negative at its peak", "-50 kPa"}},
+         {"line 4", "mixed signs", "-50 kPa", "column 1 \"eps1\""}},
         {"compression counted negative",
          "eps1\tsigma1\tsigma3\n0\t-100\t-100\n-2\t-160\t-100\n",
          {"line 2", "column 3 \"sigma3\"", "-100 kPa", "--compression-negative"}},
@@ -217,9 +217,19 @@ TEST(ImportTable, RefusalsNameLineAndColumn) {
         {"an effective confining stress below 0",
          "eps1 sigma1 sigma3 u\n0 100 100 20\n2 150 100 110\n",
          {"line 3", "effective confining stress", "-10 kPa"}},
-        {"an extension test",
-         "eps1 q p\n0 0 100\n-1 -40 87\n-2 -60 80\n",
-         {"line 4", "column 1 \"eps1\"", "extension"}},
+        {"a falling strain under a positive deviator",
+         "eps1 q p\n0 0 100\n-1 40 113\n-2 60 120\n",
+         {"line 4", "column 1 \"eps1\"", "mixed signs", "60 kPa on line 4"}},
+        {"an oedometer table without its stress",
+         "eps1\tVoid ratio\n0\t0.8\n0.5\t0.79\n",
+         {"line 1", "oedometer", "sigma1", "--map sigma1="}},
+        {"an oedometer table without its strain",
+         "sigma1\tVoid ratio\n0\t0.8\n100\t0.79\n",
+         {"line 1", "oedometer", "eps1", "--map eps1="}},
+        {"an oedometer table in MPa", "sigma1 eps1\n0 0\n0.4 1.7\n0 1.1\n", {"line 3", "--stress-unit MPa"}},
+        {"an oedometer table counting compression negative",
+         "sigma1 eps1\n0 0\n-400 -1.7\n",
+         {"line 3", "negative", "--compression-negative"}},
         {"no stress from which sigma3 follows", "eps1 q\n0 0\n1 50\n", {"line 2", "sigma3"}},
         {"no axial strain", "q p\n0 100\n", {"line 1", "eps1"}},
         {"decreasing strain",
@@ -368,7 +378,10 @@ TEST(ImportTable, DatabaseRecordsAsPublishedEqualHandPickedTables) {
         std::fclose(mapping);
         EXPECT_TRUE(has_line(printed, {"1  \"eps1\"", "[%]", "eps1, axial strain"})) << printed;
         if (!c.back_pressure_first) {
-            EXPECT_TRUE(has_line(printed, {"5  \"Void ratio\"", "[%]", "(not used)"})) << printed;
+            // The database's void ratio holds e, whatever its unit says.
+            EXPECT_TRUE(has_line(printed, {"5  \"Void ratio\"", "[%]", "void ratio [-]"})) << printed;
+            EXPECT_NE(report.find("void ratio at the start of shearing e0 0.758169"), std::string::npos)
+                << report;
             EXPECT_TRUE(has_line(printed, {"6  \"q\"", "[kPa]", "q, deviator"})) << printed;
             EXPECT_NE(report.find("1 row dropped"), std::string::npos) << report;
             EXPECT_EQ(report.find("note:"), std::string::npos) << report;
@@ -380,6 +393,8 @@ TEST(ImportTable, DatabaseRecordsAsPublishedEqualHandPickedTables) {
         }
         auto from_record = std::make_unique<korvo::KorvoState>();
         korvo::read_experimental_file(*from_record, request.out_path);
+        // The first row's void ratio is recorded; an undrained record has none.
+        EXPECT_EQ(from_record->MeasuredVoidRatio, c.back_pressure_first ? 0.0 : 0.758169085) << c.record;
 
         korvo::ImportRequest hand;
         hand.height_mm = 100.0;
@@ -651,3 +666,90 @@ TEST(ImportTable, CommandLineOptions) {
 }
 
 } // namespace
+
+namespace {
+
+// The numeric rows of a record as published (lines with a digit first).
+int numeric_rows(const std::string& text) {
+    std::istringstream lines(text);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && ((line[first] >= '0' && line[first] <= '9') || line[first] == '-'))
+            ++rows;
+    }
+    return rows;
+}
+
+} // namespace
+
+// The two other kinds of a campaign, as published: an undrained extension
+// record (axial strain and deviator negative, cell pressure 400 kPa against
+// a back pressure of 199.801 kPa) and an oedometer record (sigma1 up to
+// 407 kPa, down to 0, up again). Each measured file names its kind on its
+// first line and keeps the rows as measured; a compression file does not.
+TEST(ImportTable, ExtensionAndOedometerRecordsKeepTheirKindAndRows) {
+    TempDir dir;
+    const std::string data = std::string(KORVO_TEST_DATA) + "/sand_database/";
+
+    korvo::ImportRequest extension;
+    extension.back_pressure = korvo::ImportRequest::BackPressure::first;
+    const Imported tmu = import(dir, read_file(data + "TMU12_excerpt.dat"), extension);
+    ASSERT_EQ(tmu.error, "");
+    EXPECT_EQ(tmu.state->lab_test, korvo::LabTest::extension);
+    EXPECT_EQ(read_file(dir / "out.exp.txt").substr(0, 26), "h=100 r=25 kind=extension\n");
+    const int n = tmu.state->maxData;
+    EXPECT_EQ(n, numeric_rows(read_file(data + "TMU12_excerpt.dat")));
+    for (int j = 2; j <= n; ++j) {
+        const auto& row = tmu.state->Data[static_cast<std::size_t>(j)];
+        EXPECT_LE(row[5], 0.0) << j;
+        EXPECT_LT(row[5], tmu.state->Data[static_cast<std::size_t>(j - 1)][5]) << j;
+    }
+    // The excerpt's last row by hand: e1 -1.9883 %, q = 107.3117 - 400.1757,
+    // u = 1.9627 - 199.8010 (the first row's u), sigma3' = 398.2130.
+    const auto& last = tmu.state->Data[static_cast<std::size_t>(n)];
+    EXPECT_DOUBLE_EQ(last[5], -1.9883);
+    EXPECT_NEAR(last[15], 107.3117 - 400.1757, 1e-9);
+    EXPECT_NEAR(last[3], 1.9627 - 199.8010, 1e-9);
+    EXPECT_NEAR(last[14], 105.3490 / 398.2130, 1e-6);
+    EXPECT_NEAR(tmu.state->max[1], 1.9883, 1e-12);
+    EXPECT_NEAR(tmu.state->max[5], 400.1757 - 107.3117, 1e-9);
+    EXPECT_NE(tmu.report.find("extension"), std::string::npos) << tmu.report;
+
+    const std::string oe8 = read_file(data + "OE8.dat");
+    const Imported oed = import(dir, oe8);
+    ASSERT_EQ(oed.error, "");
+    EXPECT_EQ(oed.state->lab_test, korvo::LabTest::oedometer);
+    EXPECT_EQ(read_file(dir / "out.exp.txt").substr(0, 26), "h=100 r=25 kind=oedometer\n");
+    ASSERT_EQ(oed.state->maxData, numeric_rows(oe8));
+    // Rows as measured, turns included: loading to 407.089 kPa at 1.692 %,
+    // unloading to 0 at 1.060 %, reloading to 407.089 kPa at 1.869 %.
+    int turns = 0, peak_row = 0;
+    double direction = 0.0; // of the last step that changed sigma1
+    for (int j = 1; j <= oed.state->maxData; ++j) {
+        const auto& row = oed.state->Data[static_cast<std::size_t>(j)];
+        const double s1 = row[10] + row[11];
+        EXPECT_DOUBLE_EQ(row[15], s1) << j;
+        EXPECT_EQ(row[13], 0.0) << j;
+        EXPECT_EQ(row[3], 0.0) << j;
+        EXPECT_EQ(row[4], row[5]) << j;
+        if (s1 == 407.089 && peak_row == 0) peak_row = j;
+        if (j > 1) {
+            const double step = s1 - oed.state->Data[static_cast<std::size_t>(j - 1)][15];
+            if (step * direction < 0.0) ++turns;
+            if (step != 0.0) direction = step;
+        }
+    }
+    EXPECT_EQ(turns, 2);
+    ASSERT_GT(peak_row, 0);
+    EXPECT_DOUBLE_EQ(oed.state->Data[static_cast<std::size_t>(peak_row)][5], 1.692);
+    EXPECT_DOUBLE_EQ(oed.state->Data[1][6], 0.83285);
+    const auto& end = oed.state->Data[static_cast<std::size_t>(oed.state->maxData)];
+    EXPECT_DOUBLE_EQ(end[5], 1.869);
+    EXPECT_DOUBLE_EQ(end[15], 407.089);
+
+    const Imported compression = import(dir, plain_two_rows);
+    ASSERT_EQ(compression.error, "");
+    EXPECT_EQ(compression.state->lab_test, korvo::LabTest::compression);
+    EXPECT_EQ(read_file(dir / "out.exp.txt").substr(0, 11), "h=100 r=25\n");
+}

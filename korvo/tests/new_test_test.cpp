@@ -1,12 +1,15 @@
 // korvo --new-test: a working folder for a measured test, run by the real solver.
 #include "bound_check.h"
 #include "experimental_file.h"
+#include "import_table.h"
 #include "new_test.h"
 #include "number_text.h"
+#include "objective.h"
 #include "outline_volume.h"
 #include "simulated_results.h"
 #include "solver_template.h"
 #include "test_files.h"
+#include "test_kind.h"
 #include "volumetric_strain.h"
 
 #include <gtest/gtest.h>
@@ -230,18 +233,32 @@ TEST(NewTest, Refusals) {
 // A measured test of 41 rows at effective cell pressure s3: a hyperbolic
 // deviator to 12 % axial strain, dilating (drained) or with a pore pressure
 // that rises and falls (undrained).
-// peak: the deviator rises to a peak near 4.5 % and softens (friction
-// 35.3 deg at the peak, 32.5 deg at the end), as dense sand drained does;
-// otherwise it climbs to the end as a hyperbola.
-std::string curve_file(const std::string& path, double s3, bool undrained, bool peak = false) {
+std::string curve_file(const std::string& path, double s3, bool undrained, double void_ratio = 0.0) {
     std::vector<korvo::MeasuredRow> rows;
     for (int i = 0; i <= 40; ++i) {
-        const double e = 0.3 * i, q = 4.0 * s3 * e / (1.0 + e) / (peak ? 1.0 + 0.05 * e : 1.0);
+        const double e = 0.3 * i, q = 4.0 * s3 * e / (1.0 + e);
         korvo::MeasuredRow row;
         row.e1 = e;
         row.u = undrained ? s3 * (0.3 * e / (1.0 + e * e / 4.0)) : 0.0;
         row.ev = undrained ? 0.0 : 0.1 * e - 0.02 * e * e;
         row.s3 = s3 + row.u;
+        row.s1 = row.s3 + q;
+        rows.push_back(row);
+    }
+    korvo::write_experimental_file(path, 76.0, 19.0, rows, korvo::LabTest::compression, void_ratio);
+    return path;
+}
+
+// A drained test whose deviator rises to a peak near 4.5 % and softens
+// (friction 35.3 deg at the peak, 32.5 deg at the end), as dense sand does.
+std::string peaked_curve_file(const std::string& path, double s3) {
+    std::vector<korvo::MeasuredRow> rows;
+    for (int i = 0; i <= 40; ++i) {
+        const double e = 0.3 * i, q = 4.0 * s3 * e / (1.0 + e) / (1.0 + 0.05 * e);
+        korvo::MeasuredRow row;
+        row.e1 = e;
+        row.ev = 0.1 * e - 0.02 * e * e;
+        row.s3 = s3;
         row.s1 = row.s3 + q;
         rows.push_back(row);
     }
@@ -347,13 +364,74 @@ TEST(NewTest, SeriesFolderSharesOneGaFile) {
     EXPECT_EQ(ga_bounds(read_file(dir / "series/GA/series.GA"), "Kw").second, 0.0);
 }
 
+// A series frees the stiffness exponent where its cell pressures differ and
+// the state law where every test records its void ratio as well; held
+// otherwise, the GA file keeps fewer variables and the report says why.
+TEST(NewTest, SeriesFreesTheLawsItsTestsCanTellApart) {
+    struct Case {
+        const char* what;
+        double pressures[2];
+        double void_ratios[2];
+        int variables;
+        const char* said;
+    } cases[] = {
+        {"one pressure, no void ratio", {100.0, 110.0}, {0.0, 0.0}, 18, "m held at 0 (E constant)"},
+        {"pressures, no void ratio", {100.0, 400.0}, {0.0, 0.0}, 20, "not every measured file records"},
+        {"pressures, one void ratio missing", {100.0, 400.0}, {0.81, 0.0}, 20, "not every measured file records"},
+        {"pressures and void ratios", {100.0, 400.0}, {0.817, 0.806}, 27, "state law free"},
+        {"one pressure, two densities", {100.0, 105.0}, {0.70, 0.82}, 27, "state law free"},
+        {"one pressure, one density", {100.0, 105.0}, {0.81, 0.81}, 18, "one cell pressure and one void ratio"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string report;
+        for (int t = 0; t < 2; ++t) {
+            korvo::NewTestRequest request;
+            request.dir = dir / "series";
+            const std::string name = std::string(1, 't') + std::to_string(t);
+            request.measured_path = curve_file(dir / (name + ".exp.txt"), c.pressures[t], false, c.void_ratios[t]);
+            ASSERT_EQ(korvo::make_new_test(request, report), "") << c.what;
+            // A test alone keeps today's 18 values, whatever its file records.
+            EXPECT_NE(read_file(dir / ("series/GA/" + name + ".GA")).find("NVariabs  18\n"), std::string::npos);
+        }
+        const std::string ga = read_file(dir / "series/GA/series.GA");
+        EXPECT_NE(ga.find("NVariabs  " + std::to_string(c.variables) + "\n"), std::string::npos) << c.what;
+        EXPECT_NE(report.find(c.said), std::string::npos) << c.what << "\n" << report;
+        if (c.variables >= 20) {
+            EXPECT_EQ(ga_bounds(ga, "m"), std::make_pair(0.0, c.pressures[1] > 1.5 * c.pressures[0] ? 1.0 : 0.0))
+                << c.what;
+            EXPECT_EQ(ga_bounds(ga, "p_ref"), std::make_pair(100.0, 100.0)) << c.what;
+        }
+        if (c.variables == 27) {
+            // e0 1: each test's own void ratio; e_max and e_min the defaults, held.
+            EXPECT_EQ(ga_bounds(ga, "e0"), std::make_pair(1.0, 1.0));
+            EXPECT_EQ(ga_bounds(ga, "e_max"), std::make_pair(korvo::default_e_max, korvo::default_e_max));
+            EXPECT_EQ(ga_bounds(ga, "e_min"), std::make_pair(korvo::default_e_min, korvo::default_e_min));
+            for (const char* free : {"Q", "a_phi", "a_psi"})
+                EXPECT_LT(ga_bounds(ga, free).first, ga_bounds(ga, free).second) << free;
+            // The law replaces the peak angle and the dilatancy factor: held.
+            for (const char* held : {"phip", "psif"})
+                EXPECT_EQ(ga_bounds(ga, held).first, ga_bounds(ga, held).second) << held;
+            EXPECT_NE(report.find("e_max 1.054 and e_min 0.677 held (recalled for this sand: defaults, change "
+                                  "them in the GA file)"),
+                      std::string::npos)
+                << report;
+        } else {
+            // No state law: the friction law of the curves, which show no
+            // peak, holds phip at 0 (the friction hardens towards phir).
+            EXPECT_EQ(ga_bounds(ga, "phip"), std::make_pair(0.0, 0.0)) << c.what;
+        }
+        EXPECT_NE(report.find("Identify the series jointly with:"), std::string::npos) << report;
+    }
+}
+
 TEST(NewTest, WidenAParameterInEveryGaFile) {
     TempDir dir;
     for (double s3 : {50.0, 100.0}) {
         korvo::NewTestRequest request;
         request.dir = dir / "w";
         const std::string name = s3 < 75.0 ? "t50" : s3 < 150.0 ? "t100" : "t200";
-        request.measured_path = curve_file(dir / (name + ".exp.txt"), s3, false, true);
+        request.measured_path = peaked_curve_file(dir / (name + ".exp.txt"), s3);
         std::string report;
         ASSERT_EQ(korvo::make_new_test(request, report), "");
     }
@@ -445,7 +523,7 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
     TempDir dir;
     korvo::NewTestRequest request;
     request.dir = dir / "b";
-    request.measured_path = curve_file(dir / "t.exp.txt", 100.0, false, true);
+    request.measured_path = peaked_curve_file(dir / "t.exp.txt", 100.0);
     std::string report;
     ASSERT_EQ(korvo::make_new_test(request, report), "");
     const std::string ga_path = dir / "b/GA/t.GA";
@@ -539,3 +617,106 @@ TEST(NewTest, BoundRemarksNameTheValuesAtABound) {
 }
 
 } // namespace
+
+namespace {
+
+// A measured file of another kind, written as the import writes it.
+void write_kind(const std::string& path, korvo::LabTest kind, const std::vector<korvo::MeasuredRow>& rows) {
+    korvo::write_experimental_file(path, 20.0, 35.0, rows, kind);
+}
+
+} // namespace
+
+// An oedometer file (the whole published OE8 record) becomes a folder whose
+// solver run follows the measurement: sigma1 up to the largest measured
+// value, down to the start and up again, the lateral face held, and every
+// measured row above the start scored.
+TEST(NewTest, OedometerFolderFollowsTheMeasuredLoadingAndUnloading) {
+    TempDir dir;
+    korvo::ImportRequest import;
+    import.table_path = std::string(KORVO_TEST_DATA) + "/sand_database/OE8.dat";
+    import.out_path = dir / "OE8.exp.txt";
+    import.height_mm = 20.0;
+    import.radius_mm = 35.0;
+    std::string imported;
+    ASSERT_EQ(korvo::import_table(import, imported), "");
+    korvo::NewTestRequest request;
+    request.dir = dir / "work";
+    request.measured_path = dir / "OE8.exp.txt";
+    std::string report;
+    ASSERT_EQ(korvo::make_new_test(request, report), "") << report;
+    EXPECT_NE(report.find("oedometer"), std::string::npos) << report;
+    EXPECT_NE(report.find("korvo --batch --exp"), std::string::npos) << report;
+    const std::string loads = read_file(dir / "work/FEM/OE8.LOAD.INP");
+    EXPECT_NE(loads.find("PATH\n3\n"), std::string::npos) << loads;
+    EXPECT_EQ(read_file(dir / "work/FEM/OE8.DISP.INP"), "2\n2 0.0 20.0\n3 0.0 20.0\n");
+    // The stiffness exponent read off the loading stands after the 18 values.
+    const std::string inp = read_file(dir / "work/FEM/OE8.INP");
+    const double m = material_value(inp, 19);
+    EXPECT_GT(m, 0.3);
+    EXPECT_LT(m, 1.0);
+
+    const std::string fem = dir / "work/FEM/";
+    ASSERT_EQ(run_solver(fem, "OE8"), 0) << read_file(fem + "solver.log");
+    auto state = std::make_unique<korvo::KorvoState>();
+    korvo::KorvoState& s = *state;
+    korvo::read_experimental_file(s, dir / "work/OE8.exp.txt");
+    korvo::read_solver_results(s, fem + "OE8.triax.txt", fem + "OE8.CTR");
+    s.ITRmax = 300;
+    ASSERT_EQ(s.maxResults, 601); // three branches of 200 steps
+    // Radial strain held: the specimen's radius does not move, so sigma_r
+    // follows sigma_z; sigma1 turns at the measured 407.089 kPa and at the start.
+    double highest = 0.0, lowest_after = 1e9;
+    for (int g = 1; g <= s.maxResults; ++g) {
+        const double sigma1 = s.Results[static_cast<std::size_t>(g)][3];
+        if (g <= 201) highest = std::max(highest, sigma1);
+        if (g > 201 && g <= 401) lowest_after = std::min(lowest_after, sigma1);
+    }
+    EXPECT_NEAR(highest, 407.089, 0.5);
+    EXPECT_NEAR(lowest_after, 1.0, 0.5);
+    EXPECT_NEAR(s.Results[601][3], 407.089, 0.5);
+    const korvo::TestResiduals test = korvo::score_test(s);
+    ASSERT_FALSE(test.failed);
+    int below_start = 0;
+    for (int j = 1; j <= s.maxData; ++j)
+        if (s.Data[static_cast<std::size_t>(j)][10] + s.Data[static_cast<std::size_t>(j)][11] < 1.0)
+            ++below_start;
+    EXPECT_EQ(test.pairing.pair_count, s.maxData - below_start);
+}
+
+// An extension file: the top rises to the last (negative) measured strain;
+// a falling strain in a file that names no kind is refused, naming the file.
+TEST(NewTest, ExtensionFolderRaisesTheTopToTheLastMeasuredStrain) {
+    TempDir dir;
+    std::vector<korvo::MeasuredRow> rows(3);
+    for (int i = 0; i < 3; ++i) {
+        rows[static_cast<std::size_t>(i)].e1 = -1.0 * i;
+        rows[static_cast<std::size_t>(i)].s3 = 200.0;
+        rows[static_cast<std::size_t>(i)].s1 = 200.0 - 60.0 * i;
+    }
+    write_kind(dir / "ext.exp.txt", korvo::LabTest::extension, rows);
+    korvo::NewTestRequest request;
+    request.dir = dir / "work";
+    request.measured_path = dir / "ext.exp.txt";
+    ASSERT_EQ(make(request), "");
+    const std::string disp = read_file(dir / "work/FEM/ext.DISP.INP");
+    // Up by 2 % of 20 mm in 100 steps (metres).
+    EXPECT_NE(disp.find("1 20.0 4.0000000000E-006\n2 20.0 4.0000000000E-006"), std::string::npos) << disp;
+
+    const std::string fem = dir / "work/FEM/";
+    ASSERT_EQ(run_solver(fem, "ext"), 0) << read_file(fem + "solver.log");
+    auto state = std::make_unique<korvo::KorvoState>();
+    korvo::KorvoState& s = *state;
+    korvo::read_experimental_file(s, dir / "work/ext.exp.txt");
+    korvo::read_solver_results(s, fem + "ext.triax.txt", fem + "ext.CTR");
+    ASSERT_EQ(s.maxResults, 101);
+    EXPECT_NEAR(s.Results[101][7], -2.0, 1e-9);
+    EXPECT_NEAR(s.Results[101][2], 200.0, 0.05); // the cell pressure held
+    EXPECT_LT(s.Results[101][8], 0.0);
+
+    write_kind(dir / "falls.exp.txt", korvo::LabTest::compression, rows);
+    request.measured_path = dir / "falls.exp.txt";
+    const std::string refused = make(request);
+    EXPECT_NE(refused.find("falls.exp.txt"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("the axial strain decreases"), std::string::npos) << refused;
+}

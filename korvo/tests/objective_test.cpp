@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,56 @@ TEST_F(Objective, StrainRoundingDoesNotSkipTheMeasuredRow) {
             EXPECT_EQ(r.pairs[0].experimental, c.partner) << c.strain;
         }
     }
+}
+
+TEST_F(Objective, EverySimulatedRowOfACurveMeetsItsFirstMeasuredRowAtOrAbove) {
+    // A measured record with a repeated strain, logger jitter (0.9 after 1.0)
+    // and a strain the solver reaches only by rounding; curves that load,
+    // unload, repeat a strain or hold a non-number. Each simulated row's
+    // partner is the first measured row, counted from the top, that reaches
+    // its strain, whatever the rows before it were paired with.
+    const double measured[] = {0.0, 0.5, 0.5, 1.0, 0.9, 2.0, 4.1};
+    s.maxData = 7;
+    for (int j = 1; j <= 7; ++j) s.Data[static_cast<std::size_t>(j)][5] = measured[j - 1];
+    const double rounding = std::nextafter(4.1, 5.0);
+    struct Case {
+        const char* curve;
+        std::vector<double> strains;
+        std::vector<int> partners; // 0: none
+    };
+    const Case cases[] = {
+        {"loading", {0.0, 0.5, 0.7, 0.85, 0.95, 1.0, 3.0, rounding, 5.0}, {1, 2, 4, 4, 4, 4, 7, 7, 0}},
+        {"unloading and reloading", {1.0, 0.2, 0.6, 0.4, 2.0}, {4, 2, 4, 2, 6}},
+        {"beyond the record, then back", {4.5, 6.0, 0.1}, {0, 0, 2}},
+        {"a repeated strain", {1.0, 1.0, 1.0}, {4, 4, 4}},
+        {"a non-number among the strains", {0.5, NAN, 0.5, 1.5}, {2, 0, 2, 6}},
+        {"before the first measured row", {-0.5, -0.2, 0.0}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        s.maxResults = 0;
+        for (std::size_t g = 0; g < c.strains.size(); ++g)
+            simulated(static_cast<int>(g) + 1, c.strains[g], 0.0, 0.0, 0.0, 0.0);
+        const korvo::ObjectiveResult r = korvo::compute_objective(s);
+        std::vector<int> partners(c.strains.size(), 0);
+        for (int m = 0; m < r.pair_count; ++m) {
+            const korvo::ResultPair& pair = r.pairs[static_cast<std::size_t>(m)];
+            partners[static_cast<std::size_t>(pair.simulated - 1)] = pair.experimental;
+        }
+        EXPECT_EQ(partners, c.partners) << c.curve;
+    }
+    // An extension test's strains fall: the same rule on their magnitudes.
+    s.lab_test = korvo::LabTest::extension;
+    for (int j = 1; j <= 7; ++j) s.Data[static_cast<std::size_t>(j)][5] = -measured[j - 1];
+    s.maxResults = 0;
+    const std::vector<double> extension = {-0.7, -0.2, -1.5, -5.0};
+    for (std::size_t g = 0; g < extension.size(); ++g)
+        simulated(static_cast<int>(g) + 1, extension[g], 0.0, 0.0, 0.0, 0.0);
+    const korvo::ObjectiveResult r = korvo::compute_objective(s);
+    std::vector<int> partners(extension.size(), 0);
+    for (int m = 0; m < r.pair_count; ++m)
+        partners[static_cast<std::size_t>(r.pairs[static_cast<std::size_t>(m)].simulated - 1)] =
+            r.pairs[static_cast<std::size_t>(m)].experimental;
+    EXPECT_EQ(partners, (std::vector<int>{4, 2, 6, 0})) << "extension";
 }
 
 TEST_F(Objective, UnpairedRowsStillCountInTheDivisorAndAPerfectFitScoresOne) {

@@ -319,6 +319,7 @@ TEST(SeriesBatch, EveryTestIsCheckedAndEachInputBelongsToItsTest) {
         const char* stress;
         int code;
         std::string expected_err;
+        const char* fluid = "0.000"; // the second test's Kw
     } cases[] = {
         {"the same test", nullptr, "-100.0", 0, ""},
         {"within 5 %", nullptr, "-104.0", 0, ""},
@@ -328,6 +329,8 @@ TEST(SeriesBatch, EveryTestIsCheckedAndEachInputBelongsToItsTest) {
          "FEM/ux.INP: its confining stress ConsStress -50 kPa is not that of "},
         {"6 % more", nullptr, "-106.0", 1,
          "whose first row has s3 = 100.0 kPa: they differ by more than 5 %"},
+        {"an undrained input beside a drained one, in total stresses", nullptr, "-100.0", 1,
+         "the series mixes drained (", "5000.000"},
     };
     TempDir scratch;
     for (const Case& c : cases) {
@@ -336,10 +339,18 @@ TEST(SeriesBatch, EveryTestIsCheckedAndEachInputBelongsToItsTest) {
         if (c.mesh != nullptr) write_file(folder.dir / "FEM/ux.MSH.INP", c.mesh);
         std::string input = read_file(folder.dir / "FEM/ux.INP");
         input.replace(input.rfind("-100.0 0.0 1"), 6, c.stress);
+        const std::size_t kw = input.find("0.300       0.000") + 12; // nu, then Kw
+        input.replace(kw, 5, c.fluid);
         write_file(folder.dir / "FEM/ux.INP", input);
         const ProgramRun run = korvo_run(folder.arguments() + " --no-identifiability", scratch);
         EXPECT_EQ(run.code, c.code) << run.err;
         EXPECT_NE(run.err.find(c.expected_err), std::string::npos) << run.err;
+        if (std::string(c.fluid) != "0.000") {
+            EXPECT_NE(run.err.find("FEM/ux.INP) tests: one objective serves both only in effective stresses; "
+                                   "give --effective"),
+                      std::string::npos)
+                << run.err;
+        }
         if (c.code != 0) {
             EXPECT_NE(run.err.find("u.exp.txt"), std::string::npos) << run.err; // the measured test is named
             EXPECT_FALSE(exists(folder.dir / "GA/p.ERR"));                      // refused before anything ran

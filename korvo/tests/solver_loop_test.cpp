@@ -2,12 +2,16 @@
 // one-element (Q8) drained triaxial model: the measurement is the solver's
 // own answer for the template's material values.
 #include "engine_files.h"
+#include "evaluator.h"
 #include "loop_fixture.h"
 #include "make_exp.h"
+#include "posix_platform.h"
+#include "series_tests.h"
 #include "test_host.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -173,6 +177,86 @@ TEST_F(SolverLoop, ServedAndProcessRunsScoreEveryCandidateAlike) {
     // The runs as processes write theirs over it and keep the template aside.
     EXPECT_FALSE(exists(dir / "FEM/triax.INP.orig"));
     EXPECT_TRUE(exists(other / "FEM/triax.INP.orig"));
+}
+
+// A candidate whose values print as an earlier served candidate's in the
+// trial input ("%12.3f") gets that run's curves and objective to the bit
+// without a solver run; one that differs by a printed digit runs. A fresh
+// server's answer for the same values is the same, so the kept curves are
+// what a run would give. Ending the servers forgets the kept runs.
+TEST_F(SolverLoop, ARecurringCandidateIsTheEarlierServedRunToTheBitWithoutARun) {
+    std::vector<korvo::SeriesTest> tests =
+        korvo::load_series({dir / "q8.exp.txt"}, {dir / "FEM/triax.INP"}, dir / "GA/triax.GA", false);
+    korvo::KorvoState& state = *tests.front().state;
+    korvo::ParameterSet template_values{};
+    for (std::size_t v = 0; v < template_values.size(); ++v) template_values[v] = state.FEMActiveData[v + 2];
+    auto with_e = [&](double e) {
+        korvo::ParameterSet values = template_values;
+        values[1] = e;
+        return values;
+    };
+    const double e = std::round(template_values[1] * 1000.0) / 1000.0;
+    korvo::SteadyClock clock;
+    korvo::PosixProcessLauncher launcher(true);
+    auto make = [&]() {
+        korvo::EvaluatorOptions options;
+        options.jobs = 2;
+        options.serve = true;
+        return korvo::batch_evaluator(korvo::states_of(tests), launcher, clock, options);
+    };
+    struct Taken {
+        double objective;
+        std::vector<double> residuals;
+        int rows;
+        int iterations;
+        std::vector<korvo::ResultRow> curve;
+    };
+    auto take_all = [&](korvo::Evaluator& evaluator, const std::vector<korvo::ParameterSet>& sets) {
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            evaluator.submit(sets[k], static_cast<int>(k) + 1, "candidate " + std::to_string(k + 1));
+        std::vector<Taken> taken;
+        while (const std::optional<korvo::CandidateResult> result = evaluator.wait_next()) {
+            EXPECT_EQ(result->troubles[0], "");
+            taken.push_back({result->objective, result->residuals[0].residuals, state.maxResults, state.ITR,
+                             std::vector<korvo::ResultRow>(state.Results.begin() + 1,
+                                                           state.Results.begin() + 1 + state.maxResults)});
+        }
+        return taken;
+    };
+    auto expect_same = [](const Taken& a, const Taken& b, const std::string& what) {
+        EXPECT_EQ(a.objective, b.objective) << what;
+        EXPECT_EQ(a.residuals, b.residuals) << what;
+        EXPECT_EQ(a.rows, b.rows) << what;
+        EXPECT_EQ(a.iterations, b.iterations) << what;
+        EXPECT_EQ(a.curve, b.curve) << what;
+    };
+
+    const auto evaluator = make();
+    const std::vector<Taken> first = take_all(*evaluator, {with_e(e), with_e(e * 1.25)});
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_GT(first[0].rows, 1);
+    ASSERT_NE(first[0].objective, first[1].objective);
+    EXPECT_EQ(evaluator->runs_reused(), 0u);
+    // The same values, values that print alike, and one printed digit more.
+    const std::vector<Taken> again = take_all(*evaluator, {with_e(e), with_e(e + 0.0004), with_e(e * 1.25)});
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(evaluator->runs_reused(), 3u);
+    expect_same(again[0], first[0], "the same values");
+    expect_same(again[1], first[0], "values that print alike");
+    expect_same(again[2], first[1], "the second candidate after the others");
+    const std::vector<Taken> next_digit = take_all(*evaluator, {with_e(e + 0.001)});
+    EXPECT_EQ(evaluator->runs_reused(), 3u);
+    EXPECT_NE(next_digit[0].curve, first[0].curve);
+
+    // A fresh evaluator, its servers started anew, after another candidate.
+    const auto fresh = make();
+    const std::vector<Taken> alone = take_all(*fresh, {with_e(e * 1.25), with_e(e)});
+    expect_same(alone[1], first[0], "a fresh server");
+    EXPECT_EQ(fresh->runs_reused(), 0u);
+
+    evaluator->end_servers();
+    take_all(*evaluator, {with_e(e)});
+    EXPECT_EQ(evaluator->runs_reused(), 3u);
 }
 
 // Stop while served candidates are under way ends their servers; Continue

@@ -122,6 +122,37 @@ TEST(SolverServer, ReadsWhatTheFilesOfARunGive) {
         EXPECT_FALSE(fs::exists(fem + name)) << name;
 }
 
+// A request of more than 18 values (a candidate that searches the stiffness
+// law) answers what a trial input of the same values gives; m = 0 with
+// p_ref = 100 answers what the 18 alone give, and m = 0.5 another curve.
+TEST(SolverServer, ValuesAfterTheEighteenAnswerAsATrialInputOfThem) {
+    TempDir dir;
+    const std::string fem = dir / "FEM/";
+    copy_inputs(fem);
+    auto served = example_state(fem);
+    auto file = example_state(fem);
+    korvo::SolverServer server(options_for(fem));
+    const Values base = values_of(*served);
+    const korvo::ServedAnswer eighteen = server.evaluate(base);
+    ASSERT_EQ(eighteen.status, 0) << eighteen.message;
+    std::vector<double> line(base.begin(), base.end());
+    line.push_back(0.0);
+    line.push_back(100.0);
+    const korvo::ServedAnswer off = server.evaluate(line);
+    ASSERT_EQ(off.status, 0) << off.message;
+    EXPECT_EQ(off.table, eighteen.table);
+    line[18] = 0.5;
+    const korvo::ServedAnswer& on = server.evaluate(line);
+    ASSERT_EQ(on.status, 0) << on.message;
+    EXPECT_NE(on.table, eighteen.table);
+    korvo::read_served_results(*served, on, fem + "triax");
+    file->FEMActiveData[20] = 0.5;
+    file->FEMActiveData[21] = 100.0;
+    file->FEMActiveCount = 20;
+    read_file_run(*file, base, dir / "file/");
+    expect_same_results(*served, *file, "m = 0.5");
+}
+
 // Several servers side by side, driven by poll() as an event loop drives them.
 TEST(SolverServer, ServersSideBySideAnswerAsOneAlone) {
     TempDir dir;

@@ -164,6 +164,68 @@ TEST_F(SolverTemplate, TrialInputsKeepTheValuesAfterTheEighteen) {
     }
 }
 
+// A candidate of more than 18 values (a GA file that searches the stiffness
+// and state laws) puts its own after the 18, in their place over the
+// template's. The void ratio is each specimen's: a candidate's e0 only
+// switches the law on, and the test takes the e0 its solver input gives, or
+// else the one its measured file records (none: 0, the law off).
+TEST_F(SolverTemplate, CandidateValuesPastTheEighteenReplaceTheTemplatesAndKeepEachVoidRatio) {
+    const std::string eighteen =
+        "1 2.0 40.0 0.3 0.0 25.0 5.0 0.5 1.5 36.0 0.5 1.5 10.0 6.0 30.0 6.0 2.0 0.3 3.0";
+    auto material_line = [&]() {
+        std::istringstream lines(korvo::trial_input_text(*state));
+        std::string line;
+        for (int i = 0; i < 6; ++i) std::getline(lines, line);
+        return line;
+    };
+    auto optional_part = [&](int count) {
+        const std::string line = material_line();
+        return line.substr(line.size() - static_cast<std::size_t>(count) * 12);
+    };
+    const double laws[9] = {0.5, 100.0, 1.0, 1.054, 0.677, 12.5, 1.0, 1.5, 3.25};
+    auto set_candidate = [&](int count) {
+        for (int i = 0; i < count - 18; ++i) state->FEMActiveData[static_cast<std::size_t>(20 + i)] = laws[i];
+        state->FEMActiveCount = count;
+    };
+    struct Case {
+        const char* what;
+        std::string template_tail; // after the 18 on the template's line
+        double measured_void_ratio;
+        int count;            // the candidate's values
+        int written;          // optional values on the trial input's line
+        std::string expected; // the last `written` fields
+    } cases[] = {
+        {"m alone over a template of 18", "", 0.0, 19, 1, "    0.500000"},
+        {"m over a template with m and p_ref", " 0.2 50", 0.0, 19, 2, "    0.500000   50.000000"},
+        {"the state law, e0 from the measured file", "", 0.7523, 27, 9,
+         "    0.500000  100.000000    0.752300    1.054000    0.677000   12.500000    1.000000    1.500000"
+         "    3.250000"},
+        {"the state law, e0 from the solver input", " 0 100 0.81 1.0 0.6 10 1 0 0", 0.7523, 27, 9,
+         "    0.500000  100.000000    0.810000    1.054000    0.677000   12.500000    1.000000    1.500000"
+         "    3.250000"},
+        {"the state law where no void ratio is recorded: off", "", 0.0, 27, 9,
+         "    0.500000  100.000000    0.000000    1.054000    0.677000   12.500000    1.000000    1.500000"
+         "    3.250000"},
+    };
+    for (const Case& c : cases) {
+        std::string text = template_text();
+        text.replace(text.find(eighteen), eighteen.size(), eighteen + c.template_tail);
+        write_file(path, text);
+        korvo::read_solver_template(*state, path);
+        state->MeasuredVoidRatio = c.measured_void_ratio;
+        set_candidate(c.count);
+        EXPECT_EQ(optional_part(c.written), c.expected) << c.what;
+        EXPECT_EQ(material_line().size(), 3u + 18u * 12u + static_cast<std::size_t>(c.written) * 12u)
+            << c.what;
+        EXPECT_EQ(korvo::trial_optional_values(*state).size(), static_cast<std::size_t>(c.written)) << c.what;
+    }
+    // 18 values: the template's line as it always was.
+    write_file(path, template_text());
+    korvo::read_solver_template(*state, path);
+    state->FEMActiveCount = 18;
+    EXPECT_EQ(material_line().size(), 3u + 18u * 12u);
+}
+
 TEST_F(SolverTemplate, MissingNumbersNameTheLine) {
     struct Case {
         std::string text;

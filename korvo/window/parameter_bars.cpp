@@ -62,7 +62,7 @@ const char* bound_note(double min, double max, double value) {
 }
 
 QTableWidget* make_parameter_table(QWidget* parent) {
-    auto* table = new QTableWidget(material_values, 6, parent);
+    auto* table = new QTableWidget(max_parameters, 6, parent);
     table->setObjectName("ParameterTable");
     table->setHorizontalHeaderLabels({"parameter", "min", "best", "max", "range", ""});
     table->verticalHeader()->setVisible(false);
@@ -71,7 +71,7 @@ QTableWidget* make_parameter_table(QWidget* parent) {
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(column_bar, QHeaderView::Stretch);
-    for (int i = 0; i < material_values; ++i) {
+    for (int i = 0; i < max_parameters; ++i) {
         auto* name = new QTableWidgetItem(QString(parameter_short_names[i]));
         name->setToolTip(parameter_names[i]);
         table->setItem(i, column_name, name);
@@ -82,13 +82,15 @@ QTableWidget* make_parameter_table(QWidget* parent) {
             table->setItem(i, c, item);
         }
         table->setCellWidget(i, column_bar, new RangeBar(table));
+        table->setRowHidden(i, i >= material_values);
     }
     return table;
 }
 
 void fill_parameter_table(QTableWidget* table, const std::vector<std::pair<double, double>>& ranges,
-                          const std::array<double, material_values>& values, bool known) {
-    for (int i = 0; i < material_values; ++i) {
+                          const std::array<double, max_parameters>& values, bool known) {
+    for (int i = 0; i < max_parameters; ++i) {
+        table->setRowHidden(i, i >= material_values && i >= static_cast<int>(ranges.size()));
         const bool ranged = static_cast<int>(ranges.size()) > i;
         const double min = ranged ? ranges[static_cast<std::size_t>(i)].first : 0.0;
         const double max = ranged ? ranges[static_cast<std::size_t>(i)].second : 0.0;

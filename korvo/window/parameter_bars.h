@@ -40,8 +40,9 @@ class RangeBar : public QWidget {
 const char* bound_note(double min, double max, double value);
 
 QTableWidget* make_parameter_table(QWidget* parent);
-// ranges: the GA file's (empty: unknown); values shown when known.
+// ranges: the GA file's (empty: unknown); values shown when known. The
+// optional laws' rows show only when the GA file holds them.
 void fill_parameter_table(QTableWidget* table, const std::vector<std::pair<double, double>>& ranges,
-                          const std::array<double, material_values>& values, bool known);
+                          const std::array<double, max_parameters>& values, bool known);
 
 } // namespace korvo::window

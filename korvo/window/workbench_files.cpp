@@ -116,8 +116,8 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
     // A best file of an earlier identification: its best record.
     try {
         const BestRecord best = read_best_file(logic_->state().names.BestName);
-        if (best.values == material_values) {
-            for (int i = 0; i < material_values; ++i)
+        if (best.values >= material_values) {
+            for (int i = 0; i < best.values; ++i)
                 shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
             shown_objective_ = best.objective;
             log(QString("Best candidate of an earlier identification: objective %1")

@@ -149,7 +149,7 @@ SeriesBatchOptions WorkbenchWindow::batch_options() const {
 void WorkbenchWindow::run_after_search() {
     const SeriesBatchOptions options = batch_options();
     const double objective = logic_->best_objective();
-    const std::array<double, material_values> values = logic_->best_parameters();
+    const std::array<double, max_parameters> values = logic_->best_parameters();
     const int generations = logic_->state().GACounterMax;
     log("The search has ended: the polish and the identifiability analysis follow, as the batch command runs "
         "them");
@@ -174,12 +174,12 @@ void WorkbenchWindow::steps_ended(int code, const QString& what) {
     // The identification's answer: the best file's last record.
     try {
         const BestRecord best = read_best_file(logic_->state().names.BestName);
-        if (best.values == material_values) {
-            for (int i = 0; i < material_values; ++i)
+        if (best.values >= material_values) {
+            for (int i = 0; i < best.values; ++i)
                 shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
             shown_objective_ = best.objective;
             QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
-            for (int i = 0; i < material_values; ++i)
+            for (int i = 0; i < shown_count(); ++i)
                 text += QString("\n  %1 %2")
                             .arg(QString(parameter_names[i]), -38)
                             .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
@@ -203,9 +203,11 @@ void WorkbenchWindow::scored(const Evaluation& evaluation) {
         refresh_charts();
         return;
     }
-    if (evaluation.objective > shown_objective_ && evaluation.parameters.size() == material_values) {
+    if (evaluation.objective > shown_objective_ && evaluation.parameters.size() >= material_values) {
         shown_objective_ = evaluation.objective;
-        std::copy(evaluation.parameters.begin(), evaluation.parameters.end(), shown_.begin());
+        const std::size_t count = std::min(evaluation.parameters.size(), shown_.size());
+        std::copy(evaluation.parameters.begin(), evaluation.parameters.begin() + static_cast<long>(count),
+                  shown_.begin());
     }
     const double x = evaluation.generation;
     if (history_.empty() || history_.back().x() != x)
@@ -213,6 +215,10 @@ void WorkbenchWindow::scored(const Evaluation& evaluation) {
     else
         history_.back().setY(shown_objective_);
     schedule_refresh();
+}
+
+int WorkbenchWindow::shown_count() const {
+    return std::clamp(logic_->state().NVariabs, material_values, max_parameters);
 }
 
 void WorkbenchWindow::done() {
@@ -223,7 +229,7 @@ void WorkbenchWindow::done() {
         // The engine's record, as printed, ends the curve.
         if (!history_.empty()) history_.back().setY(shown_objective_);
         QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
-        for (int i = 0; i < material_values; ++i)
+        for (int i = 0; i < shown_count(); ++i)
             text += QString("\n  %1 %2")
                         .arg(QString(parameter_names[i]), -38)
                         .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);

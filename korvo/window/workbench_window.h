@@ -146,7 +146,7 @@ class WorkbenchWindow : public QMainWindow {
     // Best objective by generation, as the objective chart shows it.
     const std::vector<QPointF>& objective_history() const { return history_; }
     // The values the parameter table shows and their objective.
-    const std::array<double, material_values>& shown_parameters() const { return shown_; }
+    const std::array<double, max_parameters>& shown_parameters() const { return shown_; }
     double shown_objective() const { return shown_objective_; }
 
   protected:
@@ -220,7 +220,9 @@ class WorkbenchWindow : public QMainWindow {
     QString identifiability_output_;          // what that run printed
 
     std::vector<std::pair<double, double>> ranges_;
-    std::array<double, material_values> shown_{};
+    std::array<double, max_parameters> shown_{};
+    // Values the GA file holds: the 18, or the optional laws' too.
+    int shown_count() const;
     double shown_objective_ = 0.0;
     std::vector<QPointF> history_;
 

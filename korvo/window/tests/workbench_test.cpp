@@ -108,6 +108,7 @@ class Workbench : public QObject {
     void axisRangeTakesInNegativeValues();
     void envelopeHoldsPeakAndEndOfEachTest();
     void boundsAreMarked();
+    void parameterTableShowsTheLawsTheGaFileHolds();
     void workbenchImportNewTestRunBest();
     void workbenchStopThenContinueEndsTheIdentification();
     void workbenchStopInThePolishIsTakenUpByContinue();
@@ -236,6 +237,24 @@ void Workbench::boundsAreMarked() {
     for (const Case c : {Case{20, 80, 20.0, "at a bound"}, Case{20, 80, 79.9, "at a bound"},
                          Case{20, 80, 50, ""}, Case{2, 2, 2, "held"}, Case{20, 80, 20.5, ""}})
         QCOMPARE(QString(bound_note(c.min, c.max, c.value)), QString(c.note));
+}
+
+// The 18 rows always; the optional laws' rows as far as the GA file holds
+// them, each with its range and value.
+void Workbench::parameterTableShowsTheLawsTheGaFileHolds() {
+    QWidget parent;
+    QTableWidget* table = make_parameter_table(&parent);
+    QCOMPARE(table->rowCount(), korvo::max_parameters);
+    std::array<double, korvo::max_parameters> values{};
+    for (int variables : {18, 20, 27}) {
+        std::vector<std::pair<double, double>> ranges(static_cast<std::size_t>(variables), {0.0, 1.0});
+        values[18] = 0.625; // m
+        fill_parameter_table(table, ranges, values, true);
+        for (int row = 0; row < korvo::max_parameters; ++row)
+            QCOMPARE(table->isRowHidden(row), row >= variables);
+        QCOMPARE(table->item(18, 0)->text(), QString("m"));
+        if (variables > 18) QCOMPARE(table->item(18, 2)->text(), QString("0.625"));
+    }
 }
 
 // From a laboratory table to identified parameters, through the workbench.

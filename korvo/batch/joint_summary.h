@@ -1,0 +1,40 @@
+// What a series' joint fit costs each test: the RMS of the deviator (and of
+// the volumetric strain where it is scored) of each test under the one
+// parameter set, beside what the same test reaches with a set of its own
+// (the best record of its own GA file, GA/<test>.best.txt, as its own
+// "Identify with" command leaves it), and how much of the joint misfit comes
+// from sharing one set: the part no single parameter set can carry, the
+// scatter of the specimens (or a dependence on the state that the laws do
+// not follow), against the part each test leaves even alone.
+#pragma once
+
+#include "series_batch.h"
+
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+// One test's figures, each RMS in % of the largest measured magnitude; NaN
+// where a figure is not compared or a test has no fit of its own.
+struct JointTestFit {
+    std::string label;
+    double deviator_joint = 0.0, volumetric_joint = 0.0;
+    double deviator_alone = 0.0, volumetric_alone = 0.0;
+    bool alone = false; // a fit of its own was found and run
+};
+
+// Sum over the tests of (RMS q)^2 + (RMS eps_v)^2, NaN terms left out.
+double misfit_sum(const std::vector<JointTestFit>& fits, bool alone);
+
+// The summary's text from the figures: the table and what share of the joint
+// misfit one parameter set cannot carry.
+std::string joint_summary_text(const std::vector<JointTestFit>& fits);
+
+// Runs the series' best record for every test, and each test's own best
+// record where its GA file has one, and prints joint_summary_text. A file
+// that cannot be read is named on standard error; the summary is then left
+// out (the identification's result stands).
+void print_joint_summary(const SeriesBatchOptions& options);
+
+} // namespace korvo
