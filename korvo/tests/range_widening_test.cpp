@@ -4,6 +4,7 @@
 #include "range_widening.h"
 
 #include "korvo_error.h"
+#include "korvo_state.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,14 @@ TEST(RangeWidening, RecordReadsBackAndNamesItsFileWhenDamaged) {
         std::ofstream(korvo::widened_ranges_file(ga), std::ios::binary) << crlf;
     }
     EXPECT_EQ(korvo::read_widened_ranges(ga).ranges, back.ranges);
+    // The optional laws' values the GA file searches beyond the 18 are kept.
+    SearchRanges laws = r;
+    while (laws.size() < static_cast<std::size_t>(korvo::max_parameters))
+        laws.push_back({0.5, 0.5 + laws.size()});
+    korvo::write_widened_ranges(ga, 0, laws);
+    EXPECT_EQ(korvo::read_widened_ranges(ga).ranges.size(), laws.size());
+    EXPECT_EQ(korvo::read_widened_ranges(ga).ranges.back(), laws.back());
+    korvo::write_widened_ranges(ga, 2, r);
     std::ofstream(korvo::widened_ranges_file(ga), std::ios::binary) << "widenings 1\nrho 2 2\nE 40 10\n";
     try {
         korvo::read_widened_ranges(ga);
