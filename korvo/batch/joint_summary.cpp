@@ -50,10 +50,7 @@ ParameterSet record_values(const BestRecord& record) {
 bool run_set(std::vector<SeriesTest>& tests, const SeriesBatchOptions& options, const ParameterSet& values) {
     SteadyClock clock;
     PosixProcessLauncher launcher(true);
-    EvaluatorOptions run_options;
-    run_options.jobs = options.jobs;
-    run_options.timeout_seconds = options.timeout_seconds;
-    run_options.serve = options.serve;
+    const EvaluatorOptions run_options = evaluator_options(options);
     const std::unique_ptr<Evaluator> runner = batch_evaluator(states_of(tests), launcher, clock, run_options);
     bool ran = true;
     runner->run({values}, [&](std::size_t, const CandidateResult& result) {

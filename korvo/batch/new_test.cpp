@@ -10,6 +10,7 @@
 #include "number_text.h"
 #include "oedometer_setup.h"
 #include "parameter_names.h"
+#include "specimen_files.h"
 #include "table_text.h"
 
 #include <algorithm>
@@ -40,11 +41,6 @@ constexpr int bitmap_capacity = 200;
 // The pore fluid is this many times stiffer than the skeleton in bulk.
 constexpr double fluid_to_skeleton = 100.0;
 
-std::string e3(double value, int precision) {
-    char text[textio::e3_capacity];
-    textio::format_e3(text, sizeof text, value + 0.0, 0, precision);
-    return text;
-}
 
 bool exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
@@ -69,70 +65,6 @@ void write_new(const std::string& path, const std::string& bytes) {
     if (!file) fail_file(path, std::string("cannot create: ") + std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     if (!file.close() || !written) fail_file(path, "cannot write");
-}
-
-void put16(std::string& bytes, unsigned value) {
-    bytes += static_cast<char>(value & 0xFFu);
-    bytes += static_cast<char>((value >> 8) & 0xFFu);
-}
-void put32(std::string& bytes, std::uint32_t value) {
-    put16(bytes, value & 0xFFFFu);
-    put16(bytes, value >> 16);
-}
-
-// Pixels needed so that a length ends inside the picture (a point on its
-// edge would fall outside): a multiple of 8 above length / 1 cm.
-int pixels_covering(double length_mm) {
-    const int whole_cm = static_cast<int>(std::floor(length_mm / 10.0 + 1e-6));
-    return 8 * (whole_cm / 8 + 1);
-}
-
-// 8-bit palette Windows bitmap, grey palette, every pixel material set 1.
-std::string material_bitmap(int width, int height) {
-    const std::uint32_t pixels = static_cast<std::uint32_t>(width * height);
-    const std::uint32_t offset = 14 + 40 + 256 * 4;
-    std::string bytes;
-    bytes += "BM";
-    put32(bytes, offset + pixels);
-    put32(bytes, 0);
-    put32(bytes, offset);
-    put32(bytes, 40);
-    put32(bytes, static_cast<std::uint32_t>(width));
-    put32(bytes, static_cast<std::uint32_t>(height));
-    put16(bytes, 1); // colour planes
-    put16(bytes, 8); // bits per pixel
-    put32(bytes, 0); // no compression
-    put32(bytes, pixels);
-    put32(bytes, 3780); // 96 dpi
-    put32(bytes, 3780);
-    put32(bytes, 256); // colours used
-    put32(bytes, 256); // important colours
-    for (unsigned i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) bytes += static_cast<char>(i);
-        bytes += '\0';
-    }
-    bytes.append(pixels, '\1');
-    return bytes;
-}
-
-// The specimen is one four-node element: nodes up the axis from the base,
-// then the outer top corner (node 2) and the outer base corner (node 3),
-// both monitored: the top corner gives the triaxial table its axial
-// displacement, and the two give the outer surface whose volume change is
-// the specimen's volumetric strain. With every axial displacement held or prescribed, the axial
-// strain is the same everywhere, so a softening material cannot localise
-// in one part of the specimen while another unloads: the specimen stays
-// homogeneous and follows the material's own response. (An eight-node
-// element leaves its midside nodes free axially, and after the peak the
-// viscoplastic relaxation lets rounding start such a localisation.)
-std::string mesh_file(double h_m, double r_m) {
-    const double nodes[4][2] = {{0.0, 0.0}, {0.0, h_m}, {r_m, h_m}, {r_m, 0.0}};
-    std::string text = "4\n";
-    for (const auto& node : nodes) text += e3(node[0], 10) + " " + e3(node[1], 10) + "\n";
-    text += "1\n4 0 1 2 3\n";
-    // The axis (nodes 0, 1) cannot move radially, the base (0, 3) axially; 20.0 is free.
-    text += "3\n0 0.0 0.0\n1 0.0 20.0\n3 20.0 0.0\n";
-    return text;
 }
 
 // The 18 values at the centres of their ranges, then the optional values
@@ -435,7 +367,7 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     if (!exp_in_place) write_new(exp_path, measured_bytes);
     write_new(fem + ".INP", main_input(ranges, steps, path.start, 0.0, path.load_end,
                                        {std::round(estimates.exponent * 1000.0) / 1000.0}));
-    write_new(fem + ".MSH.INP", mesh_file(h_m, r_m));
+    write_new(fem + ".MSH.INP", specimen_mesh(h_m, r_m));
     write_new(fem + ".BMP", material_bitmap(width, height));
     write_new(fem + ".LOAD.INP", oedometer_loads_text(path, r_m));
     write_new(fem + ".DISP.INP", oedometer_ring_text());
@@ -542,11 +474,12 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         make_folder(dir + "GA");
         if (!exp_in_place) write_new(exp_path, measured_bytes);
         write_new(fem + ".INP", main_input(ranges, request.steps, confining, pore));
-        write_new(fem + ".MSH.INP", mesh_file(h_m, r_m));
+        write_new(fem + ".MSH.INP", specimen_mesh(h_m, r_m));
         write_new(fem + ".BMP", material_bitmap(width, height));
         write_new(fem + ".LOAD.INP", "0\n");
         std::string disp = "2\n";
-        for (int node : {1, 2}) disp += std::to_string(node) + " 20.0 " + e3(step_displacement, 10) + "\n";
+        for (int node : {1, 2})
+            disp += std::to_string(node) + " 20.0 " + solver_real(step_displacement, 10) + "\n";
         write_new(fem + ".DISP.INP", disp);
         write_new(ga + ".GA", ga_file(ranges, material_values, request.undrained));
         const std::string table = no_estimates.empty() ? estimates_table(estimates, name) : std::string();
@@ -569,7 +502,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
                   " kPa, from the first measured row\n";
         report += "  loading: " + std::to_string(request.steps) + " steps of " +
                   readable(final_strain / request.steps) + " % axial strain (top moved " +
-                  e3(step_displacement, 4) + " m per step) to " + shortest(final_strain) +
+                  solver_real(step_displacement, 4) + " m per step) to " + shortest(final_strain) +
                   " %, viscoplastic procedure" +
                   (extension ? "; triaxial extension: the top raised at constant cell pressure" : "") + "\n";
         report += request.undrained

@@ -4,6 +4,7 @@
 #include "number_format.h"
 #include "number_text.h"
 #include "oedometer_pairs.h"
+#include "specimen_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,7 @@ namespace {
 constexpr int largest_segment_count = 16;
 
 std::string e3_text(double value) {
-    char text[textio::e3_capacity];
-    textio::format_e3(text, sizeof text, value + 0.0, 0, 10);
-    return text;
+    return solver_real(value, 10);
 }
 
 } // namespace

@@ -28,6 +28,14 @@
 
 namespace korvo {
 
+EvaluatorOptions evaluator_options(const SeriesBatchOptions& options) {
+    EvaluatorOptions run_options;
+    run_options.jobs = options.jobs;
+    run_options.timeout_seconds = options.timeout_seconds;
+    run_options.serve = options.serve;
+    return run_options;
+}
+
 namespace {
 
 // The mesh may differ from the measured specimen's h and r by this much.
@@ -189,10 +197,7 @@ AnalysisEnd run_identifiability_after(const SeriesBatchOptions& options, Identif
     try {
         std::vector<SeriesTest> tests = load_series(options.experimental_paths, options.solver_paths,
                                                     options.ga_path, options.effective, options.volumetric);
-        EvaluatorOptions run_options;
-        run_options.jobs = options.jobs;
-        run_options.timeout_seconds = options.timeout_seconds;
-        run_options.serve = options.serve;
+        const EvaluatorOptions run_options = evaluator_options(options);
         const std::unique_ptr<Evaluator> evaluator =
             batch_evaluator(states_of(tests), launcher, clock, run_options);
         Evaluator& runner = *evaluator;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "batch_mode.h"
+#include "evaluator.h"
 #include "identifiability_run.h"
 
 #include <string>
@@ -45,6 +46,10 @@ struct SeriesBatchOptions {
     double timeout_seconds = 600.0;
     int jobs = 1;
 };
+
+// The evaluator options of a command's runs after the search (the polish,
+// the analysis, the best candidate's run): its jobs, time limit and servers.
+EvaluatorOptions evaluator_options(const SeriesBatchOptions& options);
 
 // The checks a single test gets before anything runs (the mesh against the
 // measured specimen), for every test, and the pairing of each measured test

@@ -260,10 +260,7 @@ PolishOutcome polish_after_search(const SeriesBatchOptions& options) {
                                                     options.ga_path, options.effective, options.volumetric);
         SteadyClock clock;
         PosixProcessLauncher launcher(true);
-        EvaluatorOptions run_options;
-        run_options.jobs = options.jobs;
-        run_options.timeout_seconds = options.timeout_seconds;
-        run_options.serve = options.serve;
+        const EvaluatorOptions run_options = evaluator_options(options);
         const std::unique_ptr<Evaluator> evaluator =
             batch_evaluator(states_of(tests), launcher, clock, run_options);
         Evaluator& runner = *evaluator;

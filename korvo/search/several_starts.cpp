@@ -435,10 +435,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 return 0;
             }
         }
-        EvaluatorOptions run_options;
-        run_options.jobs = options.jobs;
-        run_options.timeout_seconds = options.timeout_seconds;
-        run_options.serve = options.serve;
+        const EvaluatorOptions run_options = evaluator_options(options);
         const std::unique_ptr<Evaluator> evaluator =
             batch_evaluator(states_of(tests), launcher, clock, run_options);
         Evaluator& runner = *evaluator;

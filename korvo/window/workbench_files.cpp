@@ -14,6 +14,7 @@
 #include "new_test.h"
 #include "parameter_bars.h"
 #include "parameter_names.h"
+#include "qt_text.h"
 #include "workbench_dialogs.h"
 
 #include <QAction>
@@ -49,20 +50,6 @@
 #include <sched.h>
 
 namespace korvo::window {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return QString::fromLatin1(text);
-}
-
-} // namespace
 
 bool WorkbenchWindow::open_test(const QString& experimental, const QString& solver_input,
                                 const QString& ga_file) {

@@ -12,6 +12,7 @@
 #include "identification_steps.h"
 #include "korvo_error.h"
 #include "parameter_names.h"
+#include "qt_text.h"
 #include "several_starts.h"
 
 #include <QApplication>
@@ -26,20 +27,6 @@
 #include <memory>
 
 namespace korvo::window {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return QString::fromLatin1(text);
-}
-
-} // namespace
 
 bool WorkbenchWindow::hold_folder_lock() {
     const std::string folder =

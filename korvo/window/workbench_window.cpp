@@ -10,6 +10,7 @@
 #include "new_test.h"
 #include "parameter_bars.h"
 #include "parameter_names.h"
+#include "qt_text.h"
 #include "workbench_dialogs.h"
 
 #include <QAction>
@@ -47,16 +48,6 @@
 namespace korvo::window {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return QString::fromLatin1(text);
-}
 
 // The cores this process may use: the candidates of a generation run side
 // by side on all of them, as the batch mode's default --jobs does.
