@@ -6,11 +6,11 @@
 #include "identification_choices.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
+#include "mesh_and_map.h"
 #include "number_format.h"
 #include "number_text.h"
 #include "oedometer_setup.h"
 #include "parameter_names.h"
-#include "specimen_files.h"
 #include "table_text.h"
 
 #include <algorithm>

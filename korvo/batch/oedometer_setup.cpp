@@ -1,10 +1,10 @@
 #include "oedometer_setup.h"
 
 #include "korvo_error.h"
+#include "mesh_and_map.h"
 #include "number_format.h"
 #include "number_text.h"
 #include "oedometer_pairs.h"
-#include "specimen_files.h"
 
 #include <algorithm>
 #include <cmath>

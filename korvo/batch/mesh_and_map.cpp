@@ -1,4 +1,4 @@
-#include "specimen_files.h"
+#include "mesh_and_map.h"
 
 #include "number_format.h"
 
