@@ -128,7 +128,9 @@ code { font-size: 9.5pt; }
 }
 
 std::string test_kind(const KorvoState& s) {
-    return drained_test(s) ? "triaxial compression, drained" : "triaxial compression, undrained";
+    if (s.lab_test == LabTest::oedometer) return "oedometer";
+    const std::string kind = s.lab_test == LabTest::extension ? "triaxial extension" : "triaxial compression";
+    return kind + (drained_test(s) ? ", drained" : ", undrained");
 }
 
 std::string tests_section(const ReportContent& c) {
@@ -255,7 +257,7 @@ std::string fit_section(const ReportContent& c) {
     if (c.test_objectives.size() == c.tests.size() && c.tests.size() > 1) h += "<th>objective</th>";
     h += "<th>peak deviator [kPa]</th><th>RMS q [kPa]</th><th>RMS q [% of peak]</th><th>RMS s1/s3 [-]</th>"
          "<th>RMS u [kPa]</th><th>RMS s1&prime;/s3&prime; [-]</th><th>RMS &epsilon;v "
-         "[%]</th><th>pairs</th></tr>\n";
+         "[%]</th><th>RMS &epsilon;<sub>1</sub> [%]</th><th>pairs</th></tr>\n";
     for (std::size_t t = 0; t < c.tests.size(); ++t) {
         const KorvoState& s = *c.tests[t];
         const double peak = measured_peak_deviator(s);
@@ -270,7 +272,10 @@ std::string fit_section(const ReportContent& c) {
             const FitMeasure m = fit_measure(s, quantity);
             h += "<td class=\"n\">" + number(m.rms, quantity == FitQuantity::pore_pressure ? 2 : 3) + "</td>";
         }
-        h += "<td class=\"n\">" + std::to_string(q.pairs) + "</td></tr>\n";
+        // An oedometer test is scored on its axial strain alone: its pairs are those.
+        const FitMeasure e1 = fit_measure(s, FitQuantity::axial_strain);
+        h += "<td class=\"n\">" + number(e1.rms, 3) + "</td><td class=\"n\">" +
+             std::to_string(s.lab_test == LabTest::oedometer ? e1.pairs : q.pairs) + "</td></tr>\n";
     }
     h += "</table>\n<p class=\"meta\">&ndash;: not compared (a drained test has no pore pressure; the "
          "simulated "
@@ -285,14 +290,21 @@ std::string figures_section(const ReportContent& c) {
         "Volumetric strain (drained) or pore pressure (undrained) against axial strain",
         "Stress path q against p&prime; = (&sigma;<sub>1</sub>&prime; + 2&sigma;<sub>3</sub>&prime;) / 3",
         "Stress ratio against axial strain"};
+    static const char* const oedometer_captions[] = {
+        "Axial strain &epsilon;<sub>1</sub> against &sigma;<sub>1</sub> on a log scale: loading, unloading "
+        "and reloading",
+        "Void ratio e against &sigma;<sub>1</sub> on a log scale"};
     for (const KorvoState* s : c.tests) {
         h += "<section class=\"test\">\n<h2>Figures: " + escaped(test_title(*s)) +
              "</h2>\n"
              "<p class=\"meta\">Measured values as rings, the best candidate's simulation as lines.</p>\n"
              "<div class=\"figures\">\n";
-        for (int chart = 0; chart < test_chart_count; ++chart)
-            h += "<figure>" + chart_svg(*s, chart) + "<figcaption>" + captions[chart] +
-                 "</figcaption></figure>\n";
+        const bool oedometer = s->lab_test == LabTest::oedometer;
+        for (int chart = 0; chart < test_chart_count_of(*s); ++chart) {
+            if (oedometer && chart == 1 && !measured_void_ratios(*s)) continue;
+            h += "<figure>" + chart_svg(*s, chart) + "<figcaption>" +
+                 (oedometer ? oedometer_captions[chart] : captions[chart]) + "</figcaption></figure>\n";
+        }
         h += "</div>\n</section>\n";
     }
     if (c.tests.size() > 1) {

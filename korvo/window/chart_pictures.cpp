@@ -77,8 +77,10 @@ void draw_chart_grid(QPainter& painter, const KorvoState& state, const QRectF& a
     QFont normal = painter.font();
     normal.setBold(false);
     painter.setFont(normal);
-    const double width = area.width() / 2.0, height = (area.height() - title) / 2.0;
-    for (int i = 0; i < test_chart_count; ++i) {
+    // Two charts (an oedometer test) side by side at the full height.
+    const int charts = test_chart_count_of(state);
+    const double width = area.width() / 2.0, height = (area.height() - title) / (charts > 2 ? 2.0 : 1.0);
+    for (int i = 0; i < charts; ++i) {
         const QRectF panel(area.left() + (i % 2) * width, area.top() + title + (i / 2) * height, width,
                            height);
         draw_plot(painter, panel.adjusted(6, 4, -6, -4), test_plot(state, static_cast<TestChart>(i)));

@@ -2,6 +2,7 @@
 
 #include "charts.h"
 #include "fit_measures.h"
+#include "oedometer_pairs.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace korvo::window {
 
@@ -81,12 +83,21 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
     const QFontMetricsF metrics(painter.font());
     const double line = metrics.height();
 
+    // The horizontal position of a value on its axis: the value itself or
+    // its decade logarithm (NaN, a lifted pen, at or below zero).
+    auto fx = [&](double x) {
+        if (!plot.x_log) return x;
+        return x > 0.0 ? std::log10(x) : std::numeric_limits<double>::quiet_NaN();
+    };
     // Extent of the finite values.
     double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;
     bool any = false;
     for (const PlotSeries& s : plot.series)
-        for (const QPointF& p : s.points) {
+        for (const QPointF& point : s.points) {
+            const QPointF p(fx(point.x()), point.y());
             if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+            if (plot.x_log && !any) x_min = x_max = p.x();
+            if (!plot.y_takes_zero && !any) y_min = y_max = p.y();
             x_min = std::min(x_min, p.x());
             x_max = std::max(x_max, p.x());
             y_min = std::min(y_min, p.y());
@@ -99,8 +110,27 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
             x_max += 0.15 * (x_max - x_min);
             break;
         }
-    const AxisRange xr = axis_range(x_min, x_max);
-    const AxisRange yr = axis_range(y_min, y_max);
+    AxisRange xr = axis_range(x_min, x_max);
+    if (plot.x_log) {
+        // Whole decades that hold every value.
+        xr.low = std::floor(x_min + 1e-9);
+        xr.high = std::ceil(x_max - 1e-9);
+        if (xr.high <= xr.low) xr.high = xr.low + 1.0;
+        xr.step = 1.0;
+    }
+    auto x_tick = [&](double x) {
+        if (!plot.x_log) return tick_label(x, xr.step);
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", std::pow(10.0, x));
+        return QString::fromLatin1(text);
+    };
+    AxisRange yr = axis_range(y_min, y_max);
+    if (!plot.y_takes_zero && any) {
+        yr.step = nice_step(y_max - y_min > 0.0 ? y_max - y_min : std::fabs(y_max) + 1.0);
+        yr.low = std::floor(y_min / yr.step + 1e-9) * yr.step;
+        yr.high = std::ceil(y_max / yr.step - 1e-9) * yr.step;
+        if (yr.high <= yr.low) yr.high = yr.low + yr.step;
+    }
 
     // Room for the tick labels of the vertical axis.
     double label_width = metrics.horizontalAdvance(tick_label(yr.low, yr.step));
@@ -150,7 +180,10 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
     }
 
     auto px = [&](double x) { return area.left() + (x - xr.low) / (xr.high - xr.low) * area.width(); };
-    auto py = [&](double y) { return area.bottom() - (y - yr.low) / (yr.high - yr.low) * area.height(); };
+    auto py = [&](double y) {
+        const double share = (y - yr.low) / (yr.high - yr.low) * area.height();
+        return plot.y_downward ? area.top() + share : area.bottom() - share;
+    };
 
     // Grid and ticks.
     painter.setPen(QPen(QColor(225, 225, 225), 1.0));
@@ -158,9 +191,18 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         painter.drawLine(QPointF(px(x), area.top()), QPointF(px(x), area.bottom()));
     for (double y = yr.low; y <= yr.high + yr.step * 1e-6; y += yr.step)
         painter.drawLine(QPointF(area.left(), py(y)), QPointF(area.right(), py(y)));
+    if (plot.x_log) {
+        // Fainter lines at 2 to 9 times each decade.
+        painter.setPen(QPen(QColor(240, 240, 240), 1.0));
+        for (double decade = xr.low; decade < xr.high - 1e-9; decade += 1.0)
+            for (int m = 2; m <= 9; ++m) {
+                const double x = px(decade + std::log10(static_cast<double>(m)));
+                painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            }
+    }
     painter.setPen(QPen(Qt::black, 1.0));
     for (double x = xr.low; x <= xr.high + xr.step * 1e-6; x += xr.step) {
-        const QString text = tick_label(x, xr.step);
+        const QString text = x_tick(x);
         painter.drawLine(QPointF(px(x), area.bottom()), QPointF(px(x), area.bottom() + 4.0));
         painter.drawText(
             QPointF(px(x) - metrics.horizontalAdvance(text) / 2.0, area.bottom() + 5.0 + metrics.ascent()),
@@ -176,7 +218,8 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
     // Zero lines where the range crosses zero.
     painter.setPen(QPen(QColor(120, 120, 120), 1.0, Qt::DashLine));
     if (yr.low < 0.0) painter.drawLine(QPointF(area.left(), py(0.0)), QPointF(area.right(), py(0.0)));
-    if (xr.low < 0.0) painter.drawLine(QPointF(px(0.0), area.top()), QPointF(px(0.0), area.bottom()));
+    if (xr.low < 0.0 && !plot.x_log)
+        painter.drawLine(QPointF(px(0.0), area.top()), QPointF(px(0.0), area.bottom()));
     painter.setPen(QPen(Qt::black, 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
@@ -212,7 +255,7 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
                 s.labels.empty() ? (s.points.size() + PlotSeries::most_markers - 1) / PlotSeries::most_markers
                                  : 1;
             for (std::size_t i = 0; i < s.points.size(); ++i) {
-                const QPointF& p = s.points[i];
+                const QPointF p(fx(s.points[i].x()), s.points[i].y());
                 if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
                 if (every > 1 && i % every != 0 && i + 1 != s.points.size()) continue;
                 painter.drawEllipse(QPointF(px(p.x()), py(p.y())), s.marker_radius, s.marker_radius);
@@ -226,7 +269,8 @@ void draw_plot(QPainter& painter, const QRectF& rect, const PlotContent& plot) {
         painter.setPen(pen);
         QPainterPath path;
         bool down = false;
-        for (const QPointF& p : s.points) {
+        for (const QPointF& point : s.points) {
+            const QPointF p(fx(point.x()), point.y());
             if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
                 down = false;
                 continue;
@@ -306,10 +350,22 @@ QString test_name(const KorvoState& s) {
 QString test_title(const KorvoState& s) {
     const QString name = test_name(s);
     if (s.maxData < 1) return name;
+    if (s.lab_test == LabTest::oedometer) return QString("%1, oedometer").arg(name);
     char pressure[64];
     std::snprintf(pressure, sizeof pressure, "%.0f", cell_pressure(s));
-    return QString("%1, \u03c3\u2083 = %2 kPa, %3")
-        .arg(name, pressure, drained_test(s) ? "drained" : "undrained");
+    return QString("%1, \u03c3\u2083 = %2 kPa, %3%4")
+        .arg(name, pressure, s.lab_test == LabTest::extension ? "extension, " : "",
+             drained_test(s) ? "drained" : "undrained");
+}
+
+int test_chart_count_of(const KorvoState& s) {
+    return s.lab_test == LabTest::oedometer ? 2 : test_chart_count;
+}
+
+bool measured_void_ratios(const KorvoState& s) {
+    for (int r = 1; r <= s.maxData; ++r)
+        if (data(s, r, 6) > 0.0) return true;
+    return false;
 }
 
 namespace {
@@ -329,9 +385,50 @@ void add_caption(PlotContent& plot, const QString& what, const KorvoState& s, Fi
     if (!caption.empty()) plot.captions.push_back(what + QString::fromStdString(caption));
 }
 
+// The oedometer's charts against sigma1 on a log scale, in the order of the
+// rows: loading, unloading and reloading. The measured strain counts from
+// the simulation's start, as the objective pairs it (oedometer_pairs.h).
+PlotContent oedometer_plot(const KorvoState& s, TestChart chart) {
+    PlotContent plot;
+    plot.x_log = true;
+    plot.x_label = "axial stress \u03c3\u2081 [kPa], log scale";
+    plot.note = s.maxData > 0 ? "no values" : "no measured test opened";
+    PlotSeries measured = measured_series("measured", measured_total_colour());
+    PlotSeries simulated = series("simulated", simulated_total_colour());
+    if (chart == TestChart::deviator) {
+        plot.title = "Compression curve";
+        plot.y_label = "axial strain \u03b5\u2081 [%]";
+        plot.y_downward = true;
+        for (int r = 1; r <= s.maxData; ++r)
+            measured.points.emplace_back(measured_axial_stress(s, r), oedometer_measured_strain(s, r));
+        for (int r = 1; r <= s.maxResults; ++r)
+            simulated.points.emplace_back(result(s, r, 3), result(s, r, 7));
+        plot.series = {measured, simulated};
+        add_caption(plot, "\u03b5\u2081: ", s, FitQuantity::axial_strain);
+        return plot;
+    }
+    if (chart == TestChart::second) {
+        plot.title = "Void ratio";
+        plot.y_label = "void ratio e [-]";
+        plot.y_takes_zero = false;
+        if (measured_void_ratios(s)) {
+            for (int r = 1; r <= s.maxData; ++r)
+                measured.points.emplace_back(measured_axial_stress(s, r), data(s, r, 6));
+        } else if (s.maxData > 0) {
+            plot.note = "the measured file holds no void ratio (its column 6 is 0)";
+        }
+        plot.series = {measured};
+        return plot;
+    }
+    plot.title = "No chart";
+    plot.note = "an oedometer test has no \u03c3\u2083: no stress path, no stress ratio";
+    return plot;
+}
+
 } // namespace
 
 PlotContent test_plot(const KorvoState& s, TestChart chart) {
+    if (s.lab_test == LabTest::oedometer) return oedometer_plot(s, chart);
     PlotContent plot;
     const QString strain = "axial strain \u03b5\u2081 [%]";
     const bool drained = drained_test(s);

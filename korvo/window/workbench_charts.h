@@ -48,6 +48,14 @@ struct PlotContent {
     // difference) and what is left out. The legend names only curves that
     // are drawn.
     std::vector<QString> captions;
+    // A logarithmic horizontal axis (decades, values at or below zero left
+    // out), as the compression curve of an oedometer test is drawn.
+    bool x_log = false;
+    // The vertical axis growing downward: an oedometer's strain, so that the
+    // curve falls as the specimen is compressed.
+    bool y_downward = false;
+    // False: the vertical axis spans the values only (a void ratio), not zero.
+    bool y_takes_zero = true;
 };
 
 // Draws the chart into rect: title, framed plot area, ticks, axis titles,
@@ -83,6 +91,14 @@ QString test_title(const KorvoState& state);
 enum class TestChart { deviator = 0, second = 1, stress_path = 2, stress_ratio = 3 };
 constexpr int test_chart_count = 4;
 PlotContent test_plot(const KorvoState& state, TestChart chart);
+// How many of the charts a test shows: an oedometer test its compression
+// curve, e1 against log sigma1, and its void ratio against log sigma1 (a
+// stress path or stress ratio means nothing without sigma3); a triaxial test
+// all four.
+int test_chart_count_of(const KorvoState& state);
+// An oedometer's void ratio per row (the measured file's column 6): true
+// when the file carries one.
+bool measured_void_ratios(const KorvoState& state);
 
 // Best objective of the run against generation.
 PlotContent objective_plot(const std::vector<QPointF>& best_by_generation);

@@ -535,9 +535,11 @@ void WorkbenchWindow::refresh_charts() {
     const std::vector<const KorvoState*> tests = tests_of(*logic_);
     for (std::size_t t = 0; t < tests.size() && t < test_charts_.size(); ++t) {
         test_titles_[t]->setText(test_title(*tests[t]));
-        for (int c = 0; c < test_chart_count; ++c)
-            test_charts_[t][static_cast<std::size_t>(c)]->set_content(
-                test_plot(*tests[t], static_cast<TestChart>(c)));
+        for (int c = 0; c < test_chart_count; ++c) {
+            PlotWidget* chart = test_charts_[t][static_cast<std::size_t>(c)];
+            chart->setVisible(c < test_chart_count_of(*tests[t]));
+            chart->set_content(test_plot(*tests[t], static_cast<TestChart>(c)));
+        }
     }
     objective_chart_->set_content(objective_plot(history_));
     envelope_chart_->set_content(envelope_plot(tests, shown_objective_ > 0.0 ? shown_.data() : nullptr));
