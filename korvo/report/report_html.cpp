@@ -141,10 +141,13 @@ std::string tests_section(const ReportContent& c) {
         "<th width=\"74\">specimen h &times; r [mm]</th><th width=\"63\">density &rho; [t/m&sup3;]</th>"
         "<th width=\"46\">rows</th></tr>\n";
     for (const KorvoState* s : c.tests) {
+        // An oedometer's ring holds the specimen: it has no cell pressure.
+        const bool oedometer = s->lab_test == LabTest::oedometer;
         h += "<tr><td>" + escaped(test_name(*s)) + "</td><td>" + test_kind(*s) + "</td><td class=\"n\">" +
-             number(cell_pressure(*s), 1) + "</td><td class=\"n\">" +
-             number(initial_effective_confining(*s), 1) + "</td><td class=\"n\">" + number(s->h, 1) +
-             " &times; " + number(s->r, 1) + "</td><td class=\"n\">" +
+             (oedometer ? std::string("&ndash;") : number(cell_pressure(*s), 1)) + "</td><td class=\"n\">" +
+             (oedometer ? std::string("&ndash;") : number(initial_effective_confining(*s), 1)) +
+             "</td><td class=\"n\">" + number(s->h, 1) + " &times; " + number(s->r, 1) +
+             "</td><td class=\"n\">" +
              (c.values.size() >= material_values ? number(c.values[0], 2) : std::string("&ndash;")) +
              "</td><td class=\"n\">" + std::to_string(s->maxData) + "</td></tr>\n";
     }
@@ -260,7 +263,8 @@ std::string fit_section(const ReportContent& c) {
          "[%]</th><th>RMS &epsilon;<sub>1</sub> [%]</th><th>pairs</th></tr>\n";
     for (std::size_t t = 0; t < c.tests.size(); ++t) {
         const KorvoState& s = *c.tests[t];
-        const double peak = measured_peak_deviator(s);
+        // An oedometer test has no deviator to speak of.
+        const double peak = s.lab_test == LabTest::oedometer ? NAN : measured_peak_deviator(s);
         const FitMeasure q = fit_measure(s, FitQuantity::deviator);
         h += "<tr><td>" + escaped(test_name(s)) + "</td>";
         if (c.test_objectives.size() == c.tests.size() && c.tests.size() > 1)

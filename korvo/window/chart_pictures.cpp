@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
 
@@ -57,6 +58,11 @@ QSize chart_sheet_size() {
     return QSize(2 * panel_width, title_height + 2 * panel_height);
 }
 
+QSize chart_sheet_size(const KorvoState& state) {
+    if (test_chart_count_of(state) > 2) return chart_sheet_size();
+    return QSize(2 * panel_width, title_height + panel_width * 4 / 5 + 8);
+}
+
 QSize envelope_sheet_size() {
     return QSize(900, 640);
 }
@@ -77,9 +83,12 @@ void draw_chart_grid(QPainter& painter, const KorvoState& state, const QRectF& a
     QFont normal = painter.font();
     normal.setBold(false);
     painter.setFont(normal);
-    // Two charts (an oedometer test) side by side at the full height.
+    // Two charts (an oedometer test) side by side in one row, about as
+    // high as the four charts' rows.
     const int charts = test_chart_count_of(state);
-    const double width = area.width() / 2.0, height = (area.height() - title) / (charts > 2 ? 2.0 : 1.0);
+    const double width = area.width() / 2.0;
+    const double height =
+        charts > 2 ? (area.height() - title) / 2.0 : std::min(area.height() - title, 0.8 * width);
     for (int i = 0; i < charts; ++i) {
         const QRectF panel(area.left() + (i % 2) * width, area.top() + title + (i / 2) * height, width,
                            height);
@@ -89,7 +98,7 @@ void draw_chart_grid(QPainter& painter, const KorvoState& state, const QRectF& a
 }
 
 void draw_chart_sheet(QPainter& painter, const KorvoState& state) {
-    draw_chart_grid(painter, state, QRectF(QPointF(0, 0), QSizeF(chart_sheet_size())), 14);
+    draw_chart_grid(painter, state, QRectF(QPointF(0, 0), QSizeF(chart_sheet_size(state))), 14);
 }
 
 void draw_envelope_sheet(QPainter& painter, const std::vector<const KorvoState*>& tests,
@@ -103,7 +112,7 @@ void draw_envelope_sheet(QPainter& painter, const std::vector<const KorvoState*>
 }
 
 QImage render_chart_sheet(const KorvoState& state) {
-    QImage sheet(chart_sheet_size(), QImage::Format_RGB32);
+    QImage sheet(chart_sheet_size(state), QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     draw_chart_sheet(painter, state);
@@ -189,7 +198,7 @@ bool write_picture(const std::string& path, QSize size, const std::function<void
 
 bool write_chart_picture(const KorvoState& state, const std::string& path, std::string& error) {
     return write_picture(
-        path, chart_sheet_size(), [&](QPainter& painter) { draw_chart_sheet(painter, state); }, error);
+        path, chart_sheet_size(state), [&](QPainter& painter) { draw_chart_sheet(painter, state); }, error);
 }
 
 bool write_envelope_picture(const std::vector<const KorvoState*>& tests, const double* parameters,

@@ -32,8 +32,11 @@ namespace korvo::window {
 // in a PDF].
 QSize chart_sheet_size();
 QSize envelope_sheet_size();
+// The sheet of one test: an oedometer test's one row of two charts on a
+// sheet of the same width, lower by the row it does not draw.
+QSize chart_sheet_size(const KorvoState& state);
 
-// Draws the four charts of one test into a sheet of chart_sheet_size().
+// Draws the charts of one test into a sheet of chart_sheet_size(state).
 void draw_chart_sheet(QPainter& painter, const KorvoState& state);
 // The same title and charts, two by two, in any rectangle; the text in
 // font_pixels (the title larger).

@@ -155,6 +155,10 @@ void TestKindCharts::oedometerDrawsStrainDownwardAgainstLogSigma1() {
     QVERIFY(voids.x_log);
     QVERIFY(voids.y_label.contains("void ratio"));
     QCOMPARE(static_cast<int>(measured_dots(voids).size()), 4);
+    // One row of two charts: a sheet no higher than that row.
+    const QImage sheet = render_chart_sheet(*s);
+    QCOMPARE(sheet.size(), chart_sheet_size(*s));
+    QVERIFY(sheet.height() < chart_sheet_size().height() * 3 / 4);
     // No stress path or ratios: those charts have nothing to draw.
     for (TestChart chart : {TestChart::stress_path, TestChart::stress_ratio})
         for (const PlotSeries& series : test_plot(*s, chart).series) QVERIFY(series.points.empty());
@@ -237,6 +241,10 @@ void TestKindCharts::extensionKeepsNegativeDeviatorAndStressPath() {
     const std::vector<Blob> p = measured_dots(effective_only);
     QCOMPARE(static_cast<int>(p.size()), 3);
     QVERIFY(p[2].y > p[0].y + 100.0);
+    // The report's table names the kind.
+    korvo::ReportContent c;
+    c.tests = {s.get()};
+    QVERIFY(report_html(c).find("<td>triaxial extension, undrained</td>") != std::string::npos);
 }
 
 void TestKindCharts::reportOfAnOedometerHoldsItsStrainRmsAndLogFigures() {
@@ -252,7 +260,9 @@ void TestKindCharts::reportOfAnOedometerHoldsItsStrainRmsAndLogFigures() {
     korvo::ReportContent c;
     c.tests = {s.get()};
     const std::string html = report_html(c);
-    QVERIFY(html.find("<td>oedometer</td>") != std::string::npos);
+    // The kind named, no cell pressure, no peak deviator.
+    QVERIFY(html.find("<td>oedometer</td><td class=\"n\">&ndash;</td>") != std::string::npos);
+    QVERIFY(html.find("<td>OE1</td><td class=\"n\">&ndash;</td>") != std::string::npos);
     QVERIFY(html.find("RMS &epsilon;<sub>1</sub> [%]") != std::string::npos);
     QVERIFY(html.find("<td class=\"n\">0.150</td><td class=\"n\">4</td>") != std::string::npos);
     // Two figures, both against sigma1 on a log scale, none of a stress path.
