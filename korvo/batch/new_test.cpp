@@ -316,6 +316,35 @@ double undrained_fluid_stiffness(double young_mpa, double poisson) {
 
 namespace {
 
+// Where a new test's files go in its working folder, and whether its
+// measured file is there already (the same bytes: --new-test was run in the
+// folder before).
+struct TestFolder {
+    std::string dir, exp_path, fem, ga, measured_bytes;
+    bool exp_in_place = false;
+};
+
+// The folder's paths of the test `name`; "" or the refusal that names a file
+// standing in the way (never written over).
+std::string test_folder(const NewTestRequest& request, const std::string& name, TestFolder& folder) {
+    folder.dir = request.dir.empty() ? std::string("./") : request.dir;
+    if (folder.dir.back() != '/') folder.dir += '/';
+    folder.exp_path = folder.dir + name + ".exp.txt";
+    folder.fem = folder.dir + "FEM/" + name;
+    folder.ga = folder.dir + "GA/" + name;
+    folder.measured_bytes = read_whole(request.measured_path);
+    folder.exp_in_place = exists(folder.exp_path) && read_whole(folder.exp_path) == folder.measured_bytes;
+    if (exists(folder.exp_path) && !folder.exp_in_place)
+        return folder.exp_path + ": another measured file of that name exists; choose another name";
+    const std::string& fem = folder.fem;
+    const std::string& ga = folder.ga;
+    for (const std::string& file : {fem + ".INP", fem + ".INP.orig", fem + ".MSH.INP", fem + ".BMP",
+                                    fem + ".LOAD.INP", fem + ".DISP.INP", ga + ".GA", ga + ".GA.tmp"})
+        if (exists(file))
+            return file + ": exists already; the test \"" + name + "\" has its files in " + folder.dir;
+    return std::string();
+}
+
 // The working folder of an oedometer test (oedometer_setup.h): the ring,
 // the stress-controlled path of the measurement, generic sand ranges with E
 // about the estimate of the loading curve, and its stiffness exponent on
@@ -337,18 +366,11 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     const OedometerPath path = oedometer_path(s, steps, request.measured_path);
     const OedometerEstimates estimates = oedometer_estimates(s, request.measured_path);
 
-    std::string dir = request.dir.empty() ? std::string("./") : request.dir;
-    if (dir.back() != '/') dir += '/';
-    const std::string exp_path = dir + name + ".exp.txt";
-    const std::string fem = dir + "FEM/" + name;
-    const std::string ga = dir + "GA/" + name;
-    const std::string measured_bytes = read_whole(request.measured_path);
-    const bool exp_in_place = exists(exp_path) && read_whole(exp_path) == measured_bytes;
-    if (exists(exp_path) && !exp_in_place)
-        return exp_path + ": another measured file of that name exists; choose another name";
-    for (const std::string& file : {fem + ".INP", fem + ".INP.orig", fem + ".MSH.INP", fem + ".BMP",
-                                    fem + ".LOAD.INP", fem + ".DISP.INP", ga + ".GA", ga + ".GA.tmp"})
-        if (exists(file)) return file + ": exists already; the test \"" + name + "\" has its files in " + dir;
+    TestFolder folder;
+    if (const std::string refusal = test_folder(request, name, folder); !refusal.empty()) return refusal;
+    const std::string &dir = folder.dir, &exp_path = folder.exp_path, &fem = folder.fem, &ga = folder.ga;
+    const std::string& measured_bytes = folder.measured_bytes;
+    const bool exp_in_place = folder.exp_in_place;
 
     ParameterRange ranges[18];
     search_ranges(request.clay, false, ranges);
@@ -440,19 +462,11 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
                         std::to_string(height) + " pixel material map, more than the solver's " +
                         std::to_string(bitmap_capacity));
 
-        std::string dir = request.dir.empty() ? std::string("./") : request.dir;
-        if (dir.back() != '/') dir += '/';
-        const std::string exp_path = dir + name + ".exp.txt";
-        const std::string fem = dir + "FEM/" + name;
-        const std::string ga = dir + "GA/" + name;
-        const std::string measured_bytes = read_whole(request.measured_path);
-        const bool exp_in_place = exists(exp_path) && read_whole(exp_path) == measured_bytes;
-        if (exists(exp_path) && !exp_in_place)
-            return exp_path + ": another measured file of that name exists; choose another name";
-        for (const std::string& path : {fem + ".INP", fem + ".INP.orig", fem + ".MSH.INP", fem + ".BMP",
-                                        fem + ".LOAD.INP", fem + ".DISP.INP", ga + ".GA", ga + ".GA.tmp"})
-            if (exists(path))
-                return path + ": exists already; the test \"" + name + "\" has its files in " + dir;
+        TestFolder folder;
+        if (const std::string refusal = test_folder(request, name, folder); !refusal.empty()) return refusal;
+        const std::string &dir = folder.dir, &exp_path = folder.exp_path, &fem = folder.fem, &ga = folder.ga;
+        const std::string& measured_bytes = folder.measured_bytes;
+        const bool exp_in_place = folder.exp_in_place;
 
         const std::vector<CurvePoint> curve = measured_curve(s);
         ParameterRange ranges[18];
