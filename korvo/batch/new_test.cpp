@@ -317,8 +317,7 @@ double undrained_fluid_stiffness(double young_mpa, double poisson) {
 namespace {
 
 // Where a new test's files go in its working folder, and whether its
-// measured file is there already (the same bytes: --new-test was run in the
-// folder before).
+// measured file is there already (the same bytes: run there before).
 struct TestFolder {
     std::string dir, exp_path, fem, ga, measured_bytes;
     bool exp_in_place = false;
@@ -336,8 +335,7 @@ std::string test_folder(const NewTestRequest& request, const std::string& name, 
     folder.exp_in_place = exists(folder.exp_path) && read_whole(folder.exp_path) == folder.measured_bytes;
     if (exists(folder.exp_path) && !folder.exp_in_place)
         return folder.exp_path + ": another measured file of that name exists; choose another name";
-    const std::string& fem = folder.fem;
-    const std::string& ga = folder.ga;
+    const std::string &fem = folder.fem, &ga = folder.ga;
     for (const std::string& file : {fem + ".INP", fem + ".INP.orig", fem + ".MSH.INP", fem + ".BMP",
                                     fem + ".LOAD.INP", fem + ".DISP.INP", ga + ".GA", ga + ".GA.tmp"})
         if (exists(file))
@@ -370,7 +368,6 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     if (const std::string refusal = test_folder(request, name, folder); !refusal.empty()) return refusal;
     const std::string &dir = folder.dir, &exp_path = folder.exp_path, &fem = folder.fem, &ga = folder.ga;
     const std::string& measured_bytes = folder.measured_bytes;
-    const bool exp_in_place = folder.exp_in_place;
 
     ParameterRange ranges[18];
     search_ranges(request.clay, false, ranges);
@@ -386,7 +383,7 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     make_folder(dir);
     make_folder(dir + "FEM");
     make_folder(dir + "GA");
-    if (!exp_in_place) write_new(exp_path, measured_bytes);
+    if (!folder.exp_in_place) write_new(exp_path, measured_bytes);
     write_new(fem + ".INP", main_input(ranges, steps, path.start, 0.0, path.load_end,
                                        {std::round(estimates.exponent * 1000.0) / 1000.0}));
     write_new(fem + ".MSH.INP", specimen_mesh(h_m, r_m));
@@ -412,7 +409,7 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
               " on the material line (held); GA: sand ranges, E " + shortest(ranges[1].min) + " ... " +
               shortest(ranges[1].max) + " MPa about the estimate\n";
     report += "  scored: axial strain against sigma1, loading, unloading and reloading\n";
-    report += "  files: " + exp_path + (exp_in_place ? " (already there)" : "") + ", " + fem +
+    report += "  files: " + exp_path + (folder.exp_in_place ? " (already there)" : "") + ", " + fem +
               ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA, " + dir + name + ".estimates.txt\n";
     report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
               ".GA --starts " + std::to_string(new_test_starts) + "\n";
@@ -466,7 +463,6 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         if (const std::string refusal = test_folder(request, name, folder); !refusal.empty()) return refusal;
         const std::string &dir = folder.dir, &exp_path = folder.exp_path, &fem = folder.fem, &ga = folder.ga;
         const std::string& measured_bytes = folder.measured_bytes;
-        const bool exp_in_place = folder.exp_in_place;
 
         const std::vector<CurvePoint> curve = measured_curve(s);
         ParameterRange ranges[18];
@@ -486,7 +482,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         make_folder(dir);
         make_folder(dir + "FEM");
         make_folder(dir + "GA");
-        if (!exp_in_place) write_new(exp_path, measured_bytes);
+        if (!folder.exp_in_place) write_new(exp_path, measured_bytes);
         write_new(fem + ".INP", main_input(ranges, request.steps, confining, pore));
         write_new(fem + ".MSH.INP", specimen_mesh(h_m, r_m));
         write_new(fem + ".BMP", material_bitmap(width, height));
@@ -539,7 +535,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
                 "  held: cohesions c0 = cp = cr = " + shortest(ranges[11].min) +
                 " kPa (one cell pressure cannot separate c from phi; tests at other cell pressures in this "
                 "folder make a series with the cohesions free)\n";
-        report += "  files: " + exp_path + (exp_in_place ? " (already there)" : "") + ", " + fem +
+        report += "  files: " + exp_path + (folder.exp_in_place ? " (already there)" : "") + ", " + fem +
                   ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA" +
                   (no_estimates.empty() ? ", " + dir + name + ".estimates.txt" : std::string()) + "\n";
         // A drained file with eps_v: the volume change is scored beside the
