@@ -9,8 +9,10 @@
 #include "mesh_and_map.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "oedometer_ranges.h"
 #include "oedometer_setup.h"
 #include "parameter_names.h"
+#include "series_folder.h"
 #include "table_text.h"
 
 #include <algorithm>
@@ -69,17 +71,17 @@ void write_new(const std::string& path, const std::string& bytes) {
 
 // The 18 values at the centres of their ranges, then the optional values
 // (the stiffness exponent m of an oedometer test, read off its curve).
-std::string material_line(const ParameterRange (&ranges)[18], const std::vector<double>& optional) {
+std::string material_line(const ParameterRange* ranges, const std::vector<double>& optional) {
     std::string line = "  1";
-    for (const ParameterRange& range : ranges) {
+    for (int i = 0; i < material_values; ++i) {
         line += ' ';
-        line += fixed_width((range.min + range.max) / 2.0, 11, 3);
+        line += fixed_width((ranges[i].min + ranges[i].max) / 2.0, 11, 3);
     }
     for (double value : optional) line += ' ' + fixed_width(value, 11, 3);
     return line + "\n";
 }
 
-std::string main_input(const ParameterRange (&ranges)[18], int steps, double confining_kpa, double pore_kpa,
+std::string main_input(const ParameterRange* ranges, int steps, double confining_kpa, double pore_kpa,
                        double load_end = 1.0, const std::vector<double>& optional = {}) {
     char step[64];
     std::snprintf(step, sizeof step, "%.17g", 1.0 / steps);
@@ -103,7 +105,9 @@ std::string main_input(const ParameterRange (&ranges)[18], int steps, double con
     return text;
 }
 
-std::string ga_file(const ParameterRange* ranges, int count, bool undrained, bool series = false) {
+} // namespace
+
+std::string ga_file_text(const ParameterRange* ranges, int count, bool undrained, bool series) {
     std::string text = std::string("Triaxial ") + (undrained ? "undrained " : "drained ") +
                        (series ? "series\n" : "identification\n");
     text += "GA-settings\nVariables\n---------\nNVariabs  " + std::to_string(count) + "\n";
@@ -125,123 +129,7 @@ std::string ga_file(const ParameterRange* ranges, int count, bool undrained, boo
     return text;
 }
 
-// The pore-fluid stiffness on the material line of a solver input (0: drained).
-double fluid_stiffness_of(const std::string& inp_path) {
-    std::istringstream lines(read_whole(inp_path));
-    std::string line;
-    for (int i = 0; i < 6; ++i) std::getline(lines, line);
-    std::istringstream fields(line);
-    double set = 0.0, rho = 0.0, e = 0.0, nu = 0.0, kw = 0.0;
-    if (!(fields >> set >> rho >> e >> nu >> kw))
-        fail_at(inp_path, 6, "the material line does not hold numbers");
-    return kw;
-}
-
-// A test of a working folder: its measured file and solver input are there.
-struct FolderTest {
-    std::string name;
-    FirstEstimates estimates;
-    bool volume_change = false; // the measured file records eps_v
-    double void_ratio = 0.0;    // at the start of shearing, as the measured file records it; 0: none
-};
-
-std::vector<std::string> folder_test_names(const std::string& dir) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
-    if (!folder) return names;
-    const std::string suffix = ".exp.txt";
-    while (const dirent* entry = readdir(folder.get())) {
-        const std::string file = entry->d_name;
-        if (file.size() <= suffix.size() ||
-            file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string name = file.substr(0, file.size() - suffix.size());
-        if (exists(dir + "FEM/" + name + ".INP")) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Drained tests that all record their volume change score it too (--volumetric).
-std::string joint_command(const std::string& dir, const std::vector<FolderTest>& tests, const std::string& ga,
-                          bool undrained) {
-    std::string command = "  korvo --batch";
-    bool volume_change = !undrained;
-    for (const FolderTest& test : tests) {
-        command += " --exp " + dir + test.name + ".exp.txt --fem " + dir + "FEM/" + test.name + ".INP";
-        volume_change = volume_change && test.volume_change;
-    }
-    // Six starts here too: on three dense sands at 49-200 kPa (seeds 1-3) they
-    // gave the same envelope from every seed with fewer solver runs, where one
-    // search ended once in the worse fit of the residual state.
-    return command + " --ga " + ga + (undrained ? " --effective" : "") +
-           (volume_change ? " --volumetric" : "") + " --starts " + std::to_string(new_test_starts) + "\n";
-}
-
-// One shared GA file per kind of test when the folder holds two tests or
-// more of that kind; returns what was written and how to run it.
-std::string write_series(const std::string& dir, bool clay) {
-    std::vector<FolderTest> kinds[2]; // drained, undrained
-    std::string skipped;
-    for (const std::string& name : folder_test_names(dir)) {
-        auto state = std::make_unique<KorvoState>();
-        const std::string path = dir + name + ".exp.txt";
-        const bool undrained = fluid_stiffness_of(dir + "FEM/" + name + ".INP") > 0.0;
-        try {
-            read_experimental_file(*state, path);
-            // An oedometer test has no triaxial estimates to join; it joins a
-            // series by its own --exp/--fem pair on the command line.
-            if (state->lab_test == LabTest::oedometer) continue;
-            const std::vector<CurvePoint> curve = measured_curve(*state);
-            kinds[undrained ? 1 : 0].push_back({name, first_estimates(curve, undrained, path),
-                                                measures_volume_change(curve), state->MeasuredVoidRatio});
-        } catch (const KorvoError& error) {
-            skipped += "  left out of the series: " + std::string(error.what()) + "\n";
-        }
-    }
-    std::string report = skipped;
-    for (int kind = 0; kind < 2; ++kind) {
-        const std::vector<FolderTest>& tests = kinds[kind];
-        if (tests.size() < 2) continue;
-        std::vector<FirstEstimates> estimates;
-        std::vector<double> void_ratios;
-        for (const FolderTest& test : tests) {
-            estimates.push_back(test.estimates);
-            void_ratios.push_back(test.void_ratio);
-        }
-        ParameterRange material[material_values];
-        series_ranges(estimates, clay, material);
-        ParameterRange ranges[max_parameters];
-        std::copy(std::begin(material), std::end(material), ranges);
-        if (kind == 1) {
-            const double kw = undrained_fluid_stiffness((ranges[1].min + ranges[1].max) / 2.0,
-                                                        (ranges[2].min + ranges[2].max) / 2.0);
-            ranges[3] = {"Kw", kw, kw};
-        }
-        std::string laws;
-        const int variables = series_law_ranges(estimates, void_ratios, ranges, laws);
-        const std::string ga = dir + "GA/" + (kind == 1 ? "series-undrained.GA" : "series.GA");
-        const bool had = exists(ga);
-        replace_file(ga, ga_file(ranges, variables, kind == 1, true));
-        std::string names;
-        for (const FolderTest& test : tests) names += " " + test.name;
-        report += std::string("Series of ") + std::to_string(tests.size()) +
-                  (kind == 1 ? " undrained" : " drained") + " tests (" + names.substr(1) + "): " + ga +
-                  (had ? " rewritten (the previous kept as .previous)" : "") +
-                  ", ranges joined, cohesions c0 0-" + shortest(ranges[5].max) + ", cp 0-" +
-                  shortest(ranges[11].max) + ", cr 0-" + shortest(ranges[15].max) +
-                  " kPa free (several cell pressures separate c from phi)\n";
-        report += laws;
-        report += "Identify the series jointly with:\n" + joint_command(dir, tests, ga, kind == 1);
-    }
-    if (!kinds[0].empty() && !kinds[1].empty())
-        report +=
-            "The folder holds drained and undrained tests: one GA file cannot serve both (the pore-fluid "
-            "stiffness Kw is one of the 18 values, 0 drained), so each kind has its own series; identify "
-            "them apart and compare their residual friction angles phir, which the critical state of one "
-            "sand makes equal.\n";
-    return report;
-}
+namespace {
 
 std::string test_name(const std::string& measured_path) {
     const std::size_t slash = measured_path.rfind('/');
@@ -344,9 +232,10 @@ std::string test_folder(const NewTestRequest& request, const std::string& name, 
 }
 
 // The working folder of an oedometer test (oedometer_setup.h): the ring,
-// the stress-controlled path of the measurement, generic sand ranges with E
-// about the estimate of the loading curve, and its stiffness exponent on
-// the material line (held; the search leaves it as the curve gives it).
+// the stress-controlled path of the measurement, and the ranges of a test
+// alone (oedometer_ranges.h): the stiffness and the compaction searched, the
+// strength held; the stiffness exponent of the loading curve stands on the
+// material line.
 std::string make_oedometer_test(const NewTestRequest& request, const KorvoState& s, const std::string& name,
                                 std::string& report) {
     if (!(s.r > 0.0)) fail_at(request.measured_path, 1, "the specimen radius must be positive");
@@ -369,16 +258,9 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     const std::string &dir = folder.dir, &exp_path = folder.exp_path, &fem = folder.fem, &ga = folder.ga;
     const std::string& measured_bytes = folder.measured_bytes;
 
-    ParameterRange ranges[18];
-    search_ranges(request.clay, false, ranges);
-    ranges[1] = {"E", std::round(estimates.young_100 / 3.0 * 10.0) / 10.0,
-                 std::round(estimates.young_100 * 3.0 * 10.0) / 10.0};
-    // Contractive flow: under the constant stress ratio of an oedometer the
-    // shear surface compacts the sand only through a negative dilatancy. On
-    // OE8 (Karlsruhe fine sand) the ranges of sand (psif >= 0) left the axial
-    // strain at 16.9 % RMS of its largest value, psif down to -0.8 at 6.8 %
-    // with psif on that bound.
-    ranges[16] = {"psif", -1.0, 0.3};
+    ParameterRange ranges[max_parameters];
+    std::string held;
+    const int variables = oedometer_alone_ranges(estimates, ranges, held);
     const double h_m = s.h / 1000.0, r_m = s.r / 1000.0;
     make_folder(dir);
     make_folder(dir + "FEM");
@@ -390,7 +272,7 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     write_new(fem + ".BMP", material_bitmap(width, height));
     write_new(fem + ".LOAD.INP", oedometer_loads_text(path, r_m));
     write_new(fem + ".DISP.INP", oedometer_ring_text());
-    write_new(ga + ".GA", ga_file(ranges, material_values, false));
+    write_new(ga + ".GA", ga_file_text(ranges, variables, false));
     const std::string table = oedometer_estimates_table(estimates, name);
     replace_file(dir + name + ".estimates.txt", table);
 
@@ -406,8 +288,8 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
               std::to_string(path.segments.size()) + " branches), viscoplastic procedure\n";
     report += table;
     report += "  stiffness exponent m = " + fixed(estimates.exponent, 3) +
-              " on the material line (held); GA: sand ranges, E " + shortest(ranges[1].min) + " ... " +
-              shortest(ranges[1].max) + " MPa about the estimate\n";
+              " on the material line, searched with E; GA: " + std::to_string(variables) +
+              " variables, the sand ranges except:\n" + held;
     report += "  scored: axial strain against sigma1, loading, unloading and reloading\n";
     report += "  files: " + exp_path + (folder.exp_in_place ? " (already there)" : "") + ", " + fem +
               ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA, " + dir + name + ".estimates.txt\n";
@@ -491,7 +373,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         for (int node : {1, 2})
             disp += std::to_string(node) + " 20.0 " + solver_real(step_displacement, 10) + "\n";
         write_new(fem + ".DISP.INP", disp);
-        write_new(ga + ".GA", ga_file(ranges, material_values, request.undrained));
+        write_new(ga + ".GA", ga_file_text(ranges, material_values, request.undrained));
         const std::string table = no_estimates.empty() ? estimates_table(estimates, name) : std::string();
         if (no_estimates.empty()) replace_file(dir + name + ".estimates.txt", table);
 

@@ -61,6 +61,10 @@ void search_ranges(bool clay, bool undrained, ParameterRange (&ranges)[18]);
 // ranges_from_estimates and, undrained, the pore-fluid stiffness.
 void test_ranges(const FirstEstimates& estimates, bool clay, ParameterRange (&ranges)[18]);
 
+// The GA file of `count` variables with these ranges (equal bounds: held),
+// the engine's settings of about a minute's identification.
+std::string ga_file_text(const ParameterRange* ranges, int count, bool undrained, bool series = false);
+
 // Writes the file through a temporary name; an existing one is kept as
 // path + ".previous" (a user's own edits are never lost). Raises KorvoError.
 void replace_file(const std::string& path, const std::string& bytes);

@@ -21,8 +21,9 @@ namespace korvo {
 
 namespace {
 
-// Positions of the hardening thresholds among the 18 values.
-constexpr std::size_t kf1 = 6, kf2 = 7, kf3 = 12, kc1 = 9, kc2 = 10, kc3 = 14;
+// Positions of the hardening thresholds among the 18 values, and of the
+// angles of first yield and of the peak.
+constexpr std::size_t kf1 = 6, kf2 = 7, kf3 = 12, kc1 = 9, kc2 = 10, kc3 = 14, phi0 = 4, phip = 8;
 
 // The ranges a threshold's range may not reach into: below (their maxima)
 // and above (their minima). none: no neighbour there.
@@ -42,7 +43,11 @@ std::vector<RangeWidening> widen_ranges_at_bounds(SearchRanges& ranges, const do
                                      {kf3, {kf2, kf1_free ? kf1 : none}, {none, none}},
                                      {kc1, {none, none}, {kc2, none}},
                                      {kc2, {kc1, none}, {kc3, none}},
-                                     {kc3, {kc2, none}, {none, none}}};
+                                     {kc3, {kc2, none}, {none, none}},
+                                     // The sand yields first below its peak
+                                     // (an oedometer test, whose peak angle
+                                     // is held, ran phi0 to 45 deg past it).
+                                     {phi0, {none, none}, {kf1_free ? none : phip, none}}};
     // Every side is judged on the ranges as they were, so that the order of
     // the variables does not matter.
     const SearchRanges before = ranges;
