@@ -265,17 +265,20 @@ bool every_oedometer(const ReportContent& c) {
     return !c.tests.empty();
 }
 
+// Which rows the objective pairs, for the kinds of test in the report.
+std::string pairs_text(const ReportContent& c) {
+    const std::string triaxial = "every simulated row beside the first measured row at or above its axial strain";
+    const std::string oedometer = "every measured row beside the simulated axial strain at its sigma1 on the same "
+                                  "loading, unloading or reloading branch";
+    if (!any_oedometer(c)) return triaxial;
+    if (every_oedometer(c)) return oedometer;
+    return "of a triaxial test " + triaxial + "; of an oedometer test " + oedometer;
+}
+
 std::string fit_section(const ReportContent& c) {
-    std::string h =
-        "<h2>How well each test is fitted</h2>\n<p>Root mean square of the simulated less the "
-        "measured values over the pairs the objective scores" +
-        std::string(every_oedometer(c) ? "" : " (of a triaxial test every simulated row beside the first "
-                                               "measured row at or above its axial strain") +
-        (any_oedometer(c) ? std::string(every_oedometer(c) ? " (" : "; ") +
-                                "of an oedometer test every measured row beside the simulated axial "
-                                "strain at its sigma1 on the same loading, unloading or reloading branch)"
-                          : std::string(")")) +
-        ".</p>\n<table width=\"100%\">\n<tr><th>test</th>";
+    std::string h = "<h2>How well each test is fitted</h2>\n<p>Root mean square of the simulated less the "
+                    "measured values over the pairs the objective scores (" +
+                    pairs_text(c) + ").</p>\n<table width=\"100%\">\n<tr><th>test</th>";
     if (c.test_objectives.size() == c.tests.size() && c.tests.size() > 1) h += "<th>objective</th>";
     h += "<th>peak deviator [kPa]</th><th>RMS q [kPa]</th><th>RMS q [% of peak]</th><th>RMS s1/s3 [-]</th>"
          "<th>RMS u [kPa]</th><th>RMS s1&prime;/s3&prime; [-]</th><th>RMS &epsilon;v "
