@@ -10,6 +10,7 @@
 #include "oedometer_held_values.h"
 #include "parameter_names.h"
 #include "range_widening.h"
+#include "identifiability.h"
 #include "identifiability_run.h"
 #include "outline_volume.h"
 #include "posix_platform.h"
@@ -945,4 +946,39 @@ TEST(NewTest, MixedSeriesScoresEachTestByItsKindThroughTheSolver) {
     fit.deviator_joint = e1;
     fit.volumetric_joint = ev;
     EXPECT_NE(korvo::joint_summary_text({fit}).find("  OE8 (e1) "), std::string::npos);
+}
+
+// The identifiability analysis of an oedometer test alone, through the real
+// solver, names beside its table the values held at typical ones (so that no
+// one reads them as identified) and gives the misfit in % of the largest
+// axial strain, not of a peak deviator.
+TEST(NewTest, OedometerAloneAnalysisNamesWhatItHolds) {
+    TempDir dir;
+    folder_of(dir / "a", {{oedometer_file(dir, "OE8"), false}});
+    std::filesystem::copy_file(KESTRIN_BIN, dir / "a/FEM/kestrin");
+    const std::string ga = dir / "a/GA/OE8.GA";
+    std::vector<korvo::SeriesTest> tests =
+        korvo::load_series({dir / "a/OE8.exp.txt"}, {dir / "a/FEM/OE8.INP"}, ga, false, false);
+    korvo::ParameterSet centre{};
+    const auto ranges = korvo::read_search_ranges(ga);
+    for (std::size_t v = 0; v < ranges.size(); ++v) centre[v] = (ranges[v].first + ranges[v].second) / 2.0;
+    korvo::SteadyClock clock;
+    korvo::PosixProcessLauncher launcher(true);
+    const auto runner = korvo::batch_evaluator(korvo::states_of(tests), launcher, clock, korvo::EvaluatorOptions{});
+    korvo::IdentifiabilityReport report;
+    korvo::IdentifiabilityOptions options;
+    options.result = &report;
+    ASSERT_TRUE(korvo::report_identifiability(tests, *runner, centre, nullptr, options));
+    runner->remove_job_folders();
+    EXPECT_EQ(report.misfit_scale, "of the largest measured axial strain");
+    for (const korvo::HeldValue& held : korvo::oedometer_held_values) {
+        std::string named(korvo::parameter_short_names[held.parameter]);
+        named.append(" ").append(korvo::shortest(held.value));
+        EXPECT_NE(report.held.find(named), std::string::npos) << report.held;
+    }
+    EXPECT_NE(korvo::identifiability_table(report).find("  held at typical values of sand, not identified"),
+              std::string::npos);
+    for (const korvo::ParameterFinding& finding : report.parameters)
+        for (const korvo::HeldValue& held : korvo::oedometer_held_values)
+            EXPECT_NE(finding.name, korvo::parameter_short_names[held.parameter]);
 }
