@@ -7,6 +7,7 @@
 #include "korvo_error.h"
 #include "number_text.h"
 #include "objective.h"
+#include "oedometer_pairs.h"
 #include "posix_platform.h"
 #include "series_tests.h"
 #include "volumetric_strain.h"
@@ -33,7 +34,12 @@ double largest_measured_volumetric(const KorvoState& s) {
 
 void percent_figures(const KorvoState& s, double& deviator, double& volumetric) {
     if (s.lab_test == LabTest::oedometer) {
-        const double largest = peak_deviator(s);
+        // The measured strain as the objective pairs it, counted from the
+        // simulation's start, over the rows it scores: the scale of the
+        // best-fit table's Exp:e1.
+        double largest = 0.0;
+        for (int j = 1; j <= s.maxData; ++j)
+            if (oedometer_partner(s, j) >= 0) largest = std::max(largest, oedometer_measured_strain(s, j));
         const FitMeasure e1 = fit_measure(s, FitQuantity::axial_strain);
         deviator = largest > 0.0 && e1.pairs > 0 ? 100.0 * e1.rms / largest : not_compared;
         volumetric = not_compared;

@@ -29,8 +29,8 @@ struct JointTestFit {
 
 // The RMS of the deviator and of eps_v of the state's last run in % of the
 // largest measured; of an oedometer test the RMS of its axial strain in % of
-// the largest measured (in the deviator's place: the quantity it is scored
-// on) and no eps_v. NaN where a figure is not compared.
+// the largest measured strain as it is scored, counted from the simulation's
+// start (in the deviator's place: the quantity it is scored on) and no eps_v. NaN where a figure is not compared.
 void percent_figures(const KorvoState& state, double& deviator, double& volumetric);
 
 // Sum over the tests of (RMS q)^2 + (RMS eps_v)^2, NaN terms left out.

@@ -7,6 +7,7 @@
 #include "new_test.h"
 #include "number_text.h"
 #include "objective.h"
+#include "oedometer_pairs.h"
 #include "oedometer_held_values.h"
 #include "parameter_names.h"
 #include "range_widening.h"
@@ -931,8 +932,13 @@ TEST(NewTest, MixedSeriesScoresEachTestByItsKindThroughTheSolver) {
 
     const korvo::KorvoState& oedometer = *tests[1].state;
     double largest = 0.0, sum = 0.0;
+    // The scale: the largest measured strain of the scored rows, counted from
+    // the simulation's start (the best-fit table's Exp:e1).
     for (int j = 1; j <= oedometer.maxData; ++j)
-        largest = std::max(largest, oedometer.Data[static_cast<std::size_t>(j)][5]);
+        if (korvo::oedometer_partner(oedometer, j) >= 0)
+            largest = std::max(largest, korvo::oedometer_measured_strain(oedometer, j));
+    EXPECT_LT(largest, 1.869); // the file's largest, less the strain below the start
+    EXPECT_GT(largest, 1.5);
     for (double r : result.residuals[1].residuals) sum += r * r;
     ASSERT_FALSE(result.residuals[1].residuals.empty());
     const double expected = 100.0 * std::sqrt(sum / static_cast<double>(result.residuals[1].residuals.size())) / largest;
