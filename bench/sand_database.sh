@@ -35,7 +35,7 @@
 # falling strain and deviator, and an oedometer test by its sigma1 without
 # sigma3. An extension test is scored as a compression test; an oedometer test
 # on its axial strain against sigma1, whose RMS in % of its largest axial
-# strain, its fitted E (at p' = 100 kPa), m, nu, phi0 and psif stand in a
+# strain, its fitted E (at p' = 100 kPa), m, nu, phi0, c0 and psif stand in a
 # table of their own after the triaxial tests' (no cell pressure, friction
 # angle or deviator); the triaxial table gives the measured deviator of the
 # largest magnitude with its sign, negative in extension.
@@ -234,9 +234,10 @@ if [ "$joint" = 0 ]; then
     table="$dir/$name.exp.txt.best.txt"
     p=$(parameters "$dir.batch.log")
     if [ "$kind" = oedometer ]; then
-      oedometer_rows+=$(printf '%-7s %-10s %13s %8s %7.1f %6.3f %6.3f %6.1f %6.3f %7s  %s' "$name" "$kind" \
+      oedometer_rows+=$(printf '%-7s %-10s %13s %8s %7.1f %6.3f %6.3f %6.1f %6.1f %6.3f %7s  %s' "$name" "$kind" \
         "$(sigma1_range "$dir/$name.exp.txt")" "$(e1_rms "$table") %" "$(value_of "$p" E)" "$(value_of "$p" m)" \
-        "$(value_of "$p" nu)" "$(value_of "$p" phi0)" "$(value_of "$p" psif)" "$wall" "$(at_bound "$dir.batch.log")")$'\n'
+        "$(value_of "$p" nu)" "$(value_of "$p" phi0)" "$(value_of "$p" c0)" "$(value_of "$p" psif)" "$wall" \
+        "$(at_bound "$dir.batch.log")")$'\n'
       continue
     fi
     urms="-"
@@ -250,8 +251,8 @@ if [ "$joint" = 0 ]; then
   done
   if [ -n "$oedometer_rows" ]; then
     echo
-    printf '%-7s %-10s %13s %8s %7s %6s %6s %6s %6s %7s  %s\n' test kind "s1 kPa" "e1 RMS" "E MPa" m nu phi0 psif \
-      "wall s" "at a bound"
+    printf '%-7s %-10s %13s %8s %7s %6s %6s %6s %6s %6s %7s  %s\n' test kind "s1 kPa" "e1 RMS" "E MPa" m nu phi0 c0 \
+      psif "wall s" "at a bound"
     printf '%s' "$oedometer_rows"
   fi
 else

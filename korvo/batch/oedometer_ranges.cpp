@@ -12,13 +12,25 @@ namespace korvo {
 
 namespace {
 
-constexpr int young = 1, first_yield = 4, hardening_strain = 6, dilatancy_factor = 16, exponent_m = 18,
+constexpr int young = 1, first_yield = 4, first_cohesion = 5, hardening_strain = 6, cohesion_hardened = 9,
+              cohesion_peak_end = 10, cohesion_residual = 14, dilatancy_factor = 16, exponent_m = 18,
               reference_stress = 19;
+constexpr int peak_end = 7, residual_start = 12;
 // The hardening strain of the compaction: up to 8 %, below the end of the
 // peak plateau held at 9 %. Within the sand range (0.05-1 %) OE8 alone ended
 // at its bound after the widenings (kf1 1.38 %); jointly with TMD12-TMD15
 // the compaction took kf1 6.3 %.
 constexpr double kf1_high = 8.0;
+// The cohesion of first yield: with it the stress ratio at which the sand
+// yields falls as sigma1 grows (c + sigma' tan phi), so that under the
+// ring's constant stress ratio the sand yields and compacts more with every
+// load step, as a cap would make it. It stays c0 through the compaction (its
+// thresholds those of the friction: kc1 at kf1's largest value, kc2 and kc3
+// at the held kf2 and kf3) and falls to cp = cr (held at 1 kPa) beyond. On
+// OE8 alone c0 free 0-20 kPa took the axial strain's RMS from 4.2 % to
+// 2.0 % with c0 13.6-15.2 kPa from seeds 1-3; c0 1 kPa in the joint set of
+// OE8 with TMD12-TMD15 took OE8 from 2.2 % to 11.2 %.
+constexpr double c0_high = 20.0;
 // How far the search may take m from the loading curve's exponent: the
 // tangent of the constrained modulus scales with sigma1 as E does with p'
 // while the stress ratio stays at K0, so the estimate is close.
@@ -51,6 +63,7 @@ int oedometer_alone_ranges(const OedometerEstimates& e, ParameterRange (&r)[max_
     std::copy(std::begin(sand), std::end(sand), r);
     r[young] = young_range(e);
     r[hardening_strain].max = kf1_high;
+    r[first_cohesion] = {"c0", 0.0, c0_high};
     r[dilatancy_factor] = {"psif", psif_low, psif_high};
     r[exponent_m] = exponent_range(e);
     r[reference_stress] = {"p_ref", 100.0, 100.0};
@@ -61,10 +74,17 @@ int oedometer_alone_ranges(const OedometerEstimates& e, ParameterRange (&r)[max_
         summary += "    " + std::string(parameter_short_names[held.parameter]) + " " + shortest(held.value) +
                    ": " + held.source + "\n";
     }
+    r[cohesion_hardened] = {"kc1", kf1_high, kf1_high};
+    r[cohesion_peak_end] = {"kc2", r[peak_end].min, r[peak_end].min};
+    r[cohesion_residual] = {"kc3", r[residual_start].min, r[residual_start].min};
     summary += "  free: E " + shortest(r[young].min) + " ... " + shortest(r[young].max) + " MPa, m " +
                shortest(r[exponent_m].min) + " ... " + shortest(r[exponent_m].max) +
                " about the estimates, nu (K0), and the compaction at first yield: phi0, kf1, psif " +
-               shortest(psif_low) + " ... " + shortest(psif_high) + " (contractive flow)\n";
+               shortest(psif_low) + " ... " + shortest(psif_high) + " (contractive flow), c0 0 ... " +
+               shortest(c0_high) +
+               " kPa (the cohesion of first yield, kept through the compaction: kc1 " +
+               shortest(kf1_high) + ", kc2 " + shortest(r[cohesion_peak_end].min) + ", kc3 " +
+               shortest(r[cohesion_residual].min) + " %; with it the sand yields further as sigma1 grows)\n";
     return reference_stress + 1;
 }
 

@@ -14,7 +14,8 @@ namespace korvo {
 // Alone: the sand ranges of search_ranges, E from a third to three times the
 // loading curve's estimate at p' = 100 kPa, the stiffness exponent m free
 // within 0.3 of its estimate (p_ref 100 kPa held), the contractive flow psif
-// -1 ... 0.3, and the strength and shear dilatancy held at
+// -1 ... 0.3, the cohesion of first yield c0 0 ... 20 kPa kept through the
+// compaction, and the strength and shear dilatancy held at
 // oedometer_held_values. Returns the number of variables of the GA file (20:
 // the 18 and m, p_ref) and says in `summary`, a line each, what is held and
 // why.

@@ -871,7 +871,7 @@ TEST(NewTest, OedometerAloneHoldsTheStrengthAndTheWideningLeavesItHeld) {
         line.append(" ").append(korvo::shortest(held.value)).append(": ").append(held.source);
         EXPECT_NE(report.find(line), std::string::npos) << report;
     }
-    for (const char* name : {"E", "nu", "phi0", "kf1", "psif", "m"})
+    for (const char* name : {"E", "nu", "phi0", "kf1", "psif", "m", "c0"})
         EXPECT_LT(ga_bounds(ga, name).first, ga_bounds(ga, name).second) << name;
 
     korvo::SearchRanges ranges = korvo::read_search_ranges(dir / "w/GA/OE8.GA");
