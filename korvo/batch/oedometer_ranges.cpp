@@ -19,7 +19,8 @@ constexpr int peak_end = 7, residual_start = 12;
 // The hardening strain of the compaction: up to 8 %, below the end of the
 // peak plateau held at 9 %. Within the sand range (0.05-1 %) OE8 alone ended
 // at its bound after the widenings (kf1 1.38 %); jointly with TMD12-TMD15
-// the compaction took kf1 6.3 %.
+// the compaction took kf1 6.3 %. With c0 searched the database's four
+// oedometer tests widened it to the held kf2 in 11 of 12 runs (seeds 1-3).
 constexpr double kf1_high = 8.0;
 // The cohesion of first yield: with it the stress ratio at which the sand
 // yields falls as sigma1 grows (c + sigma' tan phi), so that under the

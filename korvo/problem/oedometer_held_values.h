@@ -29,8 +29,10 @@ struct HeldValue {
 constexpr HeldValue oedometer_held_values[] = {
     {7, 9.0, "the end of the peak plateau that drained tests of this sand fitted"},
     {8, 37.0, "the peak angle of its medium-dense drained tests, 36.7-38.1 deg fitted alone"},
+    {11, 1.0, "a clean sand carries no cohesion at its peak; a little keeps the cone's apex clear"},
     {12, 18.0, "the start of the residual state that drained tests of this sand fitted"},
     {13, 33.0, "its critical-state angle from undrained tests"},
+    {15, 1.0, "nor at the critical state"},
     {17, 0.0, "sand at the critical state shears at constant volume"},
 };
 
