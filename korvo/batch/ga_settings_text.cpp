@@ -4,7 +4,8 @@
 
 namespace korvo {
 
-std::string ga_settings_text(const ParameterRange* ranges, int count, bool undrained, bool series) {
+std::string ga_settings_text(const ParameterRange* ranges, int count, bool undrained, bool series,
+                             int generations) {
     std::string text = std::string("Triaxial ") + (undrained ? "undrained " : "drained ") +
                        (series ? "series\n" : "identification\n");
     text += "GA-settings\nVariables\n---------\nNVariabs  " + std::to_string(count) + "\n";
@@ -17,7 +18,7 @@ std::string ga_settings_text(const ParameterRange* ranges, int count, bool undra
         text += name + "_rbits " + (fixed_value ? "0" : "3") + "\n";
     }
     text += "Population\n----------\nsettings\nPopSize " + std::to_string(ga_population) +
-            "\nCoding 1\nRadiusFactor 0.5\nReserved 0\nGenMax    " + std::to_string(ga_generations) +
+            "\nCoding 1\nRadiusFactor 0.5\nReserved 0\nGenMax    " + std::to_string(generations) +
             "\nRemoveFailed 1\n";
     text += "Operators\n---------\nsettings\nPCross 0.8\nPMutation 0.01\nReserved 0.0\n";
     text += "Selection\n---------\nsettings\nFMultiple 2.0\nGenGap 0.1\nSelection 4\nNXPoints 2\nStrategy 1\n"

@@ -470,7 +470,8 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         std::string laws;
         const int variables = liquefaction_law_ranges(no_estimates.empty() && flow_liquefaction(curve).found,
                                                       ranges, all, laws);
-        write_new(ga + ".GA", ga_settings_text(all, variables, request.undrained));
+        const int generations = request.undrained ? ga_undrained_generations : ga_generations;
+        write_new(ga + ".GA", ga_settings_text(all, variables, request.undrained, false, generations));
         const std::string table = no_estimates.empty() ? estimates_table(estimates, name) : std::string();
         if (no_estimates.empty()) replace_file(dir + name + ".estimates.txt", table);
 
@@ -507,7 +508,7 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         report += std::string("  GA: ") + (request.clay ? "clay" : "sand") +
                   (no_estimates.empty() ? " ranges from the estimates, " : " generic ranges, ") +
                   std::to_string(free_count) + " free parameters (" + free_names.substr(1) +
-                  "), population " + std::to_string(ga_population) + ", " + std::to_string(ga_generations) +
+                  "), population " + std::to_string(ga_population) + ", " + std::to_string(generations) +
                   " generations\n";
         if (!request.clay)
             report +=
@@ -533,19 +534,20 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         // residual state in three tests; eight, with two generations each,
         // split the residual angle of three tests again. Six used fewer solver
         // runs than one search in 34 of the 39 runs.
-        report += "  independent searches (--starts " + std::to_string(new_test_starts) +
+        const int starts = request.undrained ? new_undrained_test_starts : new_test_starts;
+        report += "  independent searches (--starts " + std::to_string(starts) +
                   "): the same fit from any seed, and their spread shows what the fit leaves open\n";
         // Remembered beside the measured file, so that the window opening the
         // folder scores what the printed command scores.
         IdentificationChoices choices;
         choices.effective = request.undrained;
         choices.volumetric = volumetric;
-        choices.starts = new_test_starts;
+        choices.starts = starts;
         const std::string choices_file = choices_path(exp_path);
         if (!std::ifstream(choices_file).good()) write_choices(choices_file, choices);
         report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
                   ".GA" + (request.undrained ? " --effective" : "") + (volumetric ? " --volumetric" : "") +
-                  " --starts " + std::to_string(new_test_starts) + "\n";
+                  " --starts " + std::to_string(starts) + "\n";
         report += write_series(dir, request.clay);
         return std::string();
     } catch (const KorvoError& error) {

@@ -304,8 +304,15 @@ TEST(NewTest, CommandScoresTheVolumeChangeOfADrainedFileThatRecordsIt) {
             report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
         EXPECT_EQ(line.find(" --volumetric") != std::string::npos, c.volumetric) << c.name << ": " << line;
         EXPECT_EQ(line.find(" --effective") != std::string::npos, c.undrained) << c.name << ": " << line;
-        EXPECT_NE(line.find(" --starts " + std::to_string(korvo::new_test_starts)), std::string::npos)
+        // An undrained test alone: three times the starts, each as long as a
+        // drained test's.
+        const int starts = c.undrained ? korvo::new_undrained_test_starts : korvo::new_test_starts;
+        ASSERT_NE(line.rfind(" --starts "), std::string::npos) << c.name << ": " << line;
+        EXPECT_EQ(line.substr(line.rfind(" --starts ")), " --starts " + std::to_string(starts))
             << c.name << ": " << line;
+        const std::string ga = read_file(dir / (std::string(c.name) + "/GA/" + c.name + ".GA"));
+        EXPECT_NE(ga.find(std::string("GenMax    ") + (c.undrained ? "180" : "60") + "\n"), std::string::npos)
+            << c.name;
     }
 }
 
