@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "io/console_problems.h"
+#include "material/compression_cap.h"
 #include "material/stiffness_law.h"
 #include "model/model_store.h"
 #include "text_scanner.h"
@@ -26,10 +27,11 @@ constexpr material_column material_columns[material_field_count] = {
     {mat_kf1, 0.01}, {mat_kf2, 0.01}, {mat_phip, 1.0}, {mat_kc1, 0.01}, {mat_kc2, 0.01}, {mat_cp, 1.0},
     {mat_kf3, 0.01}, {mat_phir, 1.0}, {mat_kc3, 0.01}, {mat_cr, 1.0},   {mat_psif, 1.0}, {mat_psir, 1.0},
     {mat_m, 1.0},    {mat_pref, 1.0}, {mat_e0, 1.0},   {mat_emax, 1.0}, {mat_emin, 1.0}, {mat_Q, 1.0},
-    {mat_R, 1.0},    {mat_aphi, 1.0}, {mat_apsi, 1.0}};
+    {mat_R, 1.0},    {mat_aphi, 1.0}, {mat_apsi, 1.0}, {mat_Eoed, 1000.0}, {mat_K0nc, 1.0}, {mat_pp0, 1.0}};
 
 // The optional values: 19 the stiffness exponent, 20 its reference stress,
-// 21 to 27 the state law, given all together or not at all.
+// 21 to 27 the state law, given all together or not at all (e0 = 0: off),
+// 28 to 30 the compression cap (material/compression_cap.h).
 constexpr int stiffness_values_end = mat_pref + 1;
 constexpr int state_law_values_end = mat_apsi + 1;
 
@@ -212,6 +214,10 @@ bool optional_values_usable(const material_record& v, int set, const char* sourc
     if (!(v[mat_pref] > 0.0)) {
         set_read_problem("%s: material set %d: reference stress p_ref %g must be above 0.", source, set,
                          v[mat_pref]);
+        return false;
+    }
+    if (const char* problem = cap_values_problem(v); problem != nullptr) {
+        set_read_problem("%s: material set %d: %s.", source, set, problem);
         return false;
     }
     if (v[mat_e0] == 0.0) return true; // no state law
