@@ -141,7 +141,7 @@ TEST_F(RunProtocol, OutOfRangeParametersAreRefusedBeforeAnyOutput) {
         const char* what;
         void (*change)(GaSettings&);
     } cases[] = {
-        {"NVariabs 28", [](GaSettings& g) { g.variables = 28; }},
+        {"NVariabs 31", [](GaSettings& g) { g.variables = 31; }},
         {"PopSize 101", [](GaSettings& g) { g.pop_size = 101; }},
         {"Bits 0", [](GaSettings& g) { g.bits = 0; }},
         {"256 bits", [](GaSettings& g) { g.variables = 16, g.bits = 16; }},

@@ -181,13 +181,13 @@ bool answer_line(std::FILE* out, char* line, int line_no) {
     const int count = split_words(line, words);
     if (count == 1 && word_is(words[0], "quit")) return false;
     if (count == 0) {
-        refuse(out, "-", "request line %d is empty; expected \"run ID V1 ... V18 [V19 ... V27]\" or \"quit\"",
+        refuse(out, "-", "request line %d is empty; expected \"run ID V1 ... V18 [V19 ... V30]\" or \"quit\"",
                line_no);
         return true;
     }
     if (!word_is(words[0], "run")) {
         refuse(out, "-",
-               "request line %d: expected \"run ID V1 ... V18 [V19 ... V27]\" or \"quit\", found \"%.*s\"",
+               "request line %d: expected \"run ID V1 ... V18 [V19 ... V30]\" or \"quit\", found \"%.*s\"",
                line_no, words[0].length > 40 ? 40 : words[0].length, words[0].text);
         return true;
     }

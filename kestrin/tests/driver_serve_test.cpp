@@ -485,8 +485,8 @@ TEST(ServedRequests, MalformedLinesGetAnAnswerNamingTheFault) {
         {"hello there", -6, "-", "found \"hello\""},
         {"quit now", -6, "-", "found \"quit\""},
         {"run", -6, "-", "the id after \"run\" is missing"},
-        {"run a1 1 2 3", -6, "a1", "18 to 27 material values expected after the id, found 3"},
-        {"run a2" + values_text(28), -6, "a2", "found 28"},
+        {"run a1 1 2 3", -6, "a1", "18 to 30 material values expected after the id, found 3"},
+        {"run a2" + values_text(31), -6, "a2", "found 31"},
         // The optional values: m beyond 0..1, and a state law cut short.
         {request("b1", c.elastic).substr(0, request("b1", c.elastic).size() - 1) + " 1.5", -1, "b1",
          "material set 1: stiffness exponent m 1.5 outside 0..1"},
