@@ -148,10 +148,13 @@ void run_candidate(std::FILE* out, const char* id, int line_no, const double* va
     const material_record& given = template_model.materials[candidate_set];
     double line[material_field_count];
     int line_count = value_count;
-    for (int v = 0; v < material_field_count; ++v) line[v] = v < value_count ? values[v] : given[v];
+    // The main input's optional values as its line wrote them (E_oed is
+    // read in thousands of the stress unit, like E).
+    for (int v = 0; v < material_field_count; ++v)
+        line[v] = v < value_count ? values[v] : material_line_value(given, v);
     for (int v = value_count; v < material_field_count; ++v) {
         const double absent = v == mat_pref ? default_reference_stress : 0.0;
-        if (given[v] != absent) line_count = material_field_count;
+        if (material_line_value(given, v) != absent) line_count = material_field_count;
     }
     if (!material_from_line(line, line_count, candidate_set, source, model.materials[candidate_set])) {
         put_answer_head(out, id, exit_main_input, read_problem());

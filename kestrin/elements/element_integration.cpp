@@ -156,11 +156,14 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
             vec4 sig = sig0 + r.dsig_out;
             if (has_pore_fluid(el.mat))
                 sig = without_pore_part(sig, Kw * (eps_v_committed + volumetric_strain(deps)));
-            const cap_state c = cap_viscoplastic(sig, el.gp_hardening[g], el.gp_cap_pressure[g], el.mat,
-                                                 r.modulus, F);
-            el.gp_cap_yield[g] = c.F;
-            store4(c.gradient, el.gp_cap_flow[g]);
-            el.gp_cap_hardening[g] = c.hardening;
+            const cap_relaxation c = cap_viscoplastic(sig, el.gp_hardening[g], el.gp_cap_pressure[g], el.mat,
+                                                      r.modulus, F);
+            el.gp_cap_yield[g] = c.cap.F;
+            store4(c.cap.gradient, el.gp_cap_flow[g]);
+            el.gp_cap_hardening[g] = c.cap.hardening;
+            el.gp_cone_rate[g] = c.cone_rate;
+            el.gp_cap_rate[g] = c.cap_rate;
+            if (c.corner) store4(c.cone_flow, el.gp_flow[g]);
         }
     }
     el.gp_yield_value[g] = F;
@@ -240,15 +243,17 @@ void visco_update_law_point(int e, int g) {
     store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
     vec4 relaxation_strain = change_strain;
     const double F = el.gp_yield_value[g];
-    if (F > 0.0) {
-        const vec4 dvp = (model.Dt * F) * load4(el.gp_flow[g]);
+    // With the cap the cone's rate is its share at the corner (cap_viscoplastic).
+    const double cone_rate = has_cap(el.mat) ? el.gp_cone_rate[g] : F;
+    if (F > 0.0 && cone_rate > 0.0) {
+        const vec4 dvp = (model.Dt * cone_rate) * load4(el.gp_flow[g]);
         store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
-        el.gp_hardening[g] += model.Dt * F;
+        el.gp_hardening[g] += model.Dt * cone_rate;
         relaxation_strain = relaxation_strain + dvp;
     }
-    if (has_cap(el.mat) && el.gp_cap_yield[g] > 0.0) {
+    if (has_cap(el.mat) && el.gp_cap_yield[g] > 0.0 && el.gp_cap_rate[g] > 0.0) {
         // The cap's associated flow, and its pressure grown by A_c per unit multiplier.
-        const double multiplier = model.Dt * el.gp_cap_yield[g];
+        const double multiplier = model.Dt * el.gp_cap_rate[g];
         const vec4 dvp = multiplier * load4(el.gp_cap_flow[g]);
         store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
         el.gp_cap_pressure[g] += multiplier * el.gp_cap_hardening[g];

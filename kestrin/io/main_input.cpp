@@ -270,6 +270,11 @@ bool material_from_line(const double* line_values, int count, int set, const cha
     return optional_values_usable(values, set, source);
 }
 
+double material_line_value(const material_record& record, int column) {
+    const material_column& c = material_columns[column];
+    return record[c.field] / c.factor;
+}
+
 int read_main_input(const char* file_name) {
     clear_read_problem();
     // Sets that the file does not define are all-zero records.

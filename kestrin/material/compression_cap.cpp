@@ -256,25 +256,47 @@ mat4 cap_tangent(const vec4& sig, double kappa, double pp, const material_record
     return D;
 }
 
-cap_state cap_viscoplastic(const vec4& sig, double kappa, double pp, const material_record& mat, double E,
-                           double cone_F) {
+cap_relaxation cap_viscoplastic(const vec4& sig, double kappa, double pp, const material_record& mat, double E,
+                                double cone_F) {
     const material_record skeleton = skeleton_of(mat);
-    cap_state c = cap_at(sig, pp, skeleton);
-    if (c.F < 0.0) return c;
-    const mat4 De = elastic_matrix(E, skeleton[mat_nu], 0.0);
-    const double stiffness = c.hardening + dot(c.gradient, De * c.gradient);
-    double dt = stiffness > 0.0 ? 1.0 / stiffness : model.Dt;
-    if (cone_F >= 0.0) {
-        // Both surfaces relax at once: half the smaller of their steps, so
-        // that the two flows together do not overshoot the corner.
-        material_tangent t;
-        material_matrix(1, material_point_at(sig, kappa, skeleton), skeleton, E, t);
-        const double cone = t.hardening_modulus + t.plastic_denominator;
-        if (cone > 0.0 && 1.0 / cone < dt) dt = 1.0 / cone;
-        dt *= 0.5;
+    cap_relaxation out;
+    out.cap = cap_at(sig, pp, skeleton);
+    out.cone_rate = cone_F > 0.0 ? cone_F : 0.0;
+    out.cap_rate = 0.0;
+    out.corner = false;
+    out.cone_flow = {{0.0, 0.0, 0.0, 0.0}};
+    if (out.cap.F < 0.0) return out;
+    const surface_pair g = pair_at(material_point_at(sig, kappa, skeleton), out.cap, skeleton, E);
+    double l1 = 0.0, l2 = 0.0, denominator = 0.0;
+    const bool pair = cone_F >= 0.0 && active_multipliers(g, cone_F, out.cap.F, true, true, l1, l2, denominator);
+    if (pair && l1 > 0.0 && l2 <= 0.0) return out; // the cone alone, as vp_stress_update set it
+    double dt = 0.0;
+    if (pair && l1 > 0.0 && l2 > 0.0) {
+        dt = std::fmin(1.0 / g.G11, 1.0 / g.G22);
+        out.cone_rate = l1 / dt;
+        out.cap_rate = l2 / dt;
+        out.corner = true;
+    } else {
+        // The cap alone (the cone inside, or dropped by the pair).
+        if (!(g.G22 > 0.0)) return out;
+        l1 = 0.0;
+        l2 = out.cap.F / g.G22;
+        dt = 1.0 / g.G22;
+        out.cone_rate = 0.0;
+        out.cap_rate = out.cap.F;
     }
     if (dt < model.Dt) model.Dt = dt;
-    return c;
+    // The directions at the midpoint of the point's own return.
+    const vec4 mid = sig - 0.5 * l1 * g.cone.De_b - 0.5 * l2 * g.De_a2;
+    const double F = out.cap.F;
+    out.cap = cap_at(mid, pp + 0.5 * out.cap.hardening * l2, skeleton);
+    out.cap.F = F;
+    if (out.corner) {
+        material_tangent t;
+        material_matrix(1, material_point_at(mid, kappa + 0.5 * l1, skeleton), skeleton, E, t);
+        out.cone_flow = t.flow_vector;
+    }
+    return out;
 }
 
 void begin_cap_increment(element_record& el, int g) {

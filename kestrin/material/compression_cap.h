@@ -108,12 +108,31 @@ cap_result cap_stress_update(const vec4& deps, const vec4& sig0, double kappa, d
 mat4 cap_tangent(const vec4& sig, double kappa, double pp, const material_record& mat, bool cone_active,
                  bool cap_active);
 
-// The viscoplastic procedure: the cap's yield value and flow at the
-// effective stress sig of a pseudo-time step whose skeleton modulus is E;
-// lowers model.Dt to 1 / (A_c + a De a) where F_c >= 0, to half the smaller of
-// both surfaces' limits where the cone flows too (cone_F >= 0).
-cap_state cap_viscoplastic(const vec4& sig, double kappa, double pp, const material_record& mat, double E,
-                           double cone_F);
+// The viscoplastic procedure at the effective stress sig of a pseudo-time
+// step whose skeleton modulus is E, cone_F the cone's yield value there:
+// the cap's state, and the rates of both multipliers (d lambda = Dt rate).
+// On one surface the rate is its yield value and Dt at most 1 / G_kk (the
+// cone's limits are vp_stress_update's), so that Dt F returns a point whose
+// strain is held. At the corner the two flows interact: the rates are the
+// multipliers G^-1 F of the pair's consistency conditions divided by dt =
+// min(1 / G_11, 1 / G_22), and Dt at most dt, so that a step of Dt = dt
+// returns a point whose strain is held onto both surfaces at once (relaxing
+// each by its own F instead leaves the cone's hardening behind the cap's).
+// The flow directions (the cap's gradient and hardening in `cap`, the
+// cone's potential gradient in cone_flow where the corner flows) are those
+// at the midpoint of the point's own return from sig, second order in the
+// return's length: the cap's normal turns along a return, and its direction
+// at the trial stress alone leaves a first-order lag (1 % of q at 400 steps
+// of a drained triaxial path from normal consolidation).
+struct cap_relaxation {
+    cap_state cap;
+    double cone_rate;
+    double cap_rate;
+    bool corner;    // both flow; cone_flow holds the cone's direction
+    vec4 cone_flow;
+};
+cap_relaxation cap_viscoplastic(const vec4& sig, double kappa, double pp, const material_record& mat, double E,
+                                double cone_F);
 
 // Start of an increment at a point: its preconsolidation pressure set where
 // it has none yet, and kept as the step's start.

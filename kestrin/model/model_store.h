@@ -149,6 +149,9 @@ struct element_record {
     double gp_cap_yield[max_gauss_points];
     double gp_cap_flow[max_gauss_points][4];
     double gp_cap_hardening[max_gauss_points];
+    // the viscoplastic rates of the cone's and the cap's multipliers (d lambda = Dt rate)
+    double gp_cone_rate[max_gauss_points];
+    double gp_cap_rate[max_gauss_points];
 };
 
 // ---- constraints --------------------------------------------------------
