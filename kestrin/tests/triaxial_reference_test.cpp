@@ -3,6 +3,7 @@
 // itself checked against closed forms, and a table of triaxial tests
 // (drained and undrained, hardening and softening, cell pressures 50 to
 // 400) run on specimens of several element kinds with several procedures.
+#include "reference_cap_point.h"
 #include "reference_point.h"
 #include "triaxial_run.h"
 
@@ -518,6 +519,59 @@ TEST(ContractiveUndrained, FallsToTheApexAsTheIndependentIntegrationFalls) {
         EXPECT_LE(e.u, pc.ViscoFlag == 1 ? 4.0 : 0.5);
     }
 }
+
+// --- the compression cap -------------------------------------------------
+
+// The stiffness law (p_ref 100), the state law off, and the cap's E_oed,ref
+// (MPa, as E), K0nc = 1 - sin(phi_r), p_p0 from the first stress (normally
+// consolidated at the cell pressure).
+material with_cap(material m, double exponent, double Eoed) {
+    m.optional = {exponent, 100.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, Eoed, 0.0, 0.0};
+    return m;
+}
+
+const material_case cap_cases[] = {
+    {"DrainedHardeningCapAt100", with_cap(hardening(0.0), 0.5, 15.0), 100.0},
+    {"DrainedHardeningCapM0At100", with_cap(hardening(0.0), 0.0, 15.0), 100.0},
+    {"DrainedHardeningCapAt300", with_cap(hardening(0.0), 0.5, 15.0), 300.0},
+    {"DrainedSofteningCapAt100", with_cap(softening(0.0), 0.5, 15.0), 100.0},
+    {"UndrainedHardeningCapAt200", with_cap(hardening(3.33e6), 0.5, 15.0), 200.0},
+};
+
+class CapAgainstReference : public ::testing::TestWithParam<material_case> {};
+
+// The homogeneous specimen from a normally consolidated isotropic state:
+// the drained path leaves the cap at once and meets the cone while the cap
+// still flows (both surfaces active), the undrained one compacts the
+// skeleton on the cap as the pore pressure rises. 400 steps to 10 % axial
+// strain, ErrTol 1e-5, against the independent two-surface integration.
+// Newton-Raphson (substeps and returns onto both surfaces) within 0.2 %
+// (measured 0.02-0.09 % of q, 0.03-0.14 % of eps_v). The viscoplastic
+// procedure lags: 0.3-2.1 % of q and 0.8-5.2 % of eps_v and u, falling with
+// the load step as its first power (the drained case with m = 0: 1.06 % of q
+// at 400 steps, 0.27 % at 1600), where without the cap it is second order;
+// its tolerance is that measured lag, so that a larger fault still shows.
+TEST_P(CapAgainstReference, FollowsTheMaterialResponse) {
+    const material_case& mc = GetParam();
+    constexpr int cap_steps = 400;
+    reference::model rm = reference_of(mc.mat);
+    rm.m = mc.mat.optional.at(0);
+    rm.p_ref = mc.mat.optional.at(1);
+    const reference::cap rc = reference::cap_of(rm, 1000.0 * mc.mat.optional.at(9), 0.0);
+    const auto ref = reference::triaxial_with_cap(rm, rc, mc.cell, end_strain, 500 * cap_steps, 500);
+    for (const procedure_case& pc : {procedures[2], procedures[0]}) {
+        SCOPED_TRACE(pc.name);
+        const deviations d = run_against_reference(mc, one_q4(), pc, ref, cap_steps, 1.0e-5);
+        std::printf("%-28s %-22s dq %7.4f %% dev %7.4f %% du %7.4f %%\n", mc.name, pc.name, d.q, d.ev, d.u);
+        const bool viscoplastic = pc.ViscoFlag == 1;
+        EXPECT_LE(d.q, viscoplastic ? 2.5 : 0.2);
+        EXPECT_LE(d.ev, viscoplastic ? 6.0 : 0.2);
+        EXPECT_LE(d.u, viscoplastic ? 6.0 : 0.2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CapAgainstReference, ::testing::ValuesIn(cap_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Axial internal force per radian (f(int).y) of a monitored node, per line
 // of its monitor file.

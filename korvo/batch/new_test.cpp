@@ -344,28 +344,21 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     const std::string &dir = folder.dir, &exp_path = folder.exp_path, &fem = folder.fem, &ga = folder.ga;
     const std::string& measured_bytes = folder.measured_bytes;
 
-    ParameterRange ranges[18];
-    search_ranges(request.clay, false, ranges);
-    ranges[1] = {"E", std::round(estimates.young_100 / 3.0 * 10.0) / 10.0,
-                 std::round(estimates.young_100 * 3.0 * 10.0) / 10.0};
-    // Contractive flow: under the constant stress ratio of an oedometer the
-    // shear surface compacts the sand only through a negative dilatancy. On
-    // OE8 (Karlsruhe fine sand) the ranges of sand (psif >= 0) left the axial
-    // strain at 16.9 % RMS of its largest value, psif down to -0.8 at 6.8 %
-    // with psif on that bound.
-    ranges[16] = {"psif", -1.0, 0.3};
+    ParameterRange sand[material_values], ranges[max_parameters];
+    search_ranges(request.clay, false, sand);
+    std::string cap_summary;
+    const std::vector<double> optional = oedometer_ranges(estimates, sand, ranges, cap_summary);
     const double h_m = s.h / 1000.0, r_m = s.r / 1000.0;
     make_folder(dir);
     make_folder(dir + "FEM");
     make_folder(dir + "GA");
     if (!folder.exp_in_place) write_new(exp_path, measured_bytes);
-    write_new(fem + ".INP", main_input(ranges, steps, path.start, 0.0, path.load_end,
-                                       {std::round(estimates.exponent * 1000.0) / 1000.0}));
+    write_new(fem + ".INP", main_input(sand, steps, path.start, 0.0, path.load_end, optional));
     write_new(fem + ".MSH.INP", specimen_mesh(h_m, r_m));
     write_new(fem + ".BMP", material_bitmap(width, height));
     write_new(fem + ".LOAD.INP", oedometer_loads_text(path, r_m));
     write_new(fem + ".DISP.INP", oedometer_ring_text());
-    write_new(ga + ".GA", ga_settings_text(ranges, material_values, false));
+    write_new(ga + ".GA", ga_settings_text(ranges, max_parameters, false));
     const std::string table = oedometer_estimates_table(estimates, name);
     replace_file(dir + name + ".estimates.txt", table);
 
@@ -380,9 +373,7 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
               std::to_string(path.steps) + " steps of " + readable(path.reference_load / steps) + " kPa (" +
               std::to_string(path.segments.size()) + " branches), viscoplastic procedure\n";
     report += table;
-    report += "  stiffness exponent m = " + fixed(estimates.exponent, 3) +
-              " on the material line (held); GA: sand ranges, E " + shortest(ranges[1].min) + " ... " +
-              shortest(ranges[1].max) + " MPa about the estimate\n";
+    report += cap_summary;
     report += "  scored: axial strain against sigma1, loading, unloading and reloading\n";
     report += "  files: " + exp_path + (folder.exp_in_place ? " (already there)" : "") + ", " + fem +
               ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA, " + dir + name + ".estimates.txt\n";
