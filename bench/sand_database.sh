@@ -11,8 +11,9 @@
 # row, deviator RMS in % of the measured peak, pore-pressure RMS in % of the
 # largest |u| (undrained), volumetric-strain RMS in % of the largest |eps_v|
 # (drained, where the command scores it), the measured friction angle at the peak and at the
-# end (from the first estimates), the fitted phip and phir, the values korvo
-# names at a bound, and the wall time of the identification.
+# end (from the first estimates), the fitted phip and phir, the best objective
+# (larger is better; seeds that found the same fit give the same), the wall
+# time of the identification and the values korvo names at a bound.
 #
 # --joint puts each series of one density into its own series folder with
 # --new-test (TMD12-TMD15 at 100-400 kPa, TMD16/17/19/20 at 50-400 kPa,
@@ -35,7 +36,8 @@
 # falling strain and deviator, and an oedometer test by its sigma1 without
 # sigma3. An extension test is scored as a compression test; an oedometer test
 # on its axial strain against sigma1, whose RMS in % of its largest axial
-# strain, its fitted E (at p' = 100 kPa), m, nu, phi0, c0 and psif stand in a
+# strain, its fitted E (the unloading-reloading modulus at p' = 100 kPa),
+# E_oed, m, nu, phi0, psif and the objective stand in a
 # table of their own after the triaxial tests' (no cell pressure, friction
 # angle or deviator); the triaxial table gives the measured deviator of the
 # largest magnitude with its sign, negative in extension.
@@ -99,7 +101,7 @@ fi
 # lines with the short names (phip, cp, phir, cr ..., and m ... a_psi where
 # the GA file searches the optional laws).
 parameters() {
-  awk -v names="${example_parameter_names[*]} m p_ref e0 e_max e_min Q R a_phi a_psi" '
+  awk -v names="${example_parameter_names[*]} m p_ref e0 e_max e_min Q R a_phi a_psi E_oed K0nc p_p0" '
     BEGIN { n = split(names, short, " ") }
     /^Best objective:/ { k = 0; block = 1; next }
     block && !/^  / { block = 0 }
@@ -217,8 +219,8 @@ echo "# database $database, work $work"
 if [ "$joint" = 0 ]; then
   # Triaxial tests in one table; the oedometer tests, which have no cell
   # pressure, friction angle or deviator, in their own after it.
-  printf '%-7s %-10s %7s %9s %9s %8s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "q peak" "phi' meas" "dev RMS" \
-    "u RMS" "ev RMS" phip phir "wall s" "at a bound"
+  printf '%-7s %-10s %7s %9s %9s %8s %8s %8s %6s %6s %9s %7s  %s\n' test kind "s3' kPa" "q peak" "phi' meas" \
+    "dev RMS" "u RMS" "ev RMS" phip phir objective "wall s" "at a bound"
   oedometer_rows=""
   for name in $tests; do
     [ -f "$database/$name.dat" ] || { echo "$name: no file $database/$name.dat" >&2; continue; }
@@ -233,26 +235,27 @@ if [ "$joint" = 0 ]; then
     wall=$(identify "$dir" "${command[@]}") || continue
     table="$dir/$name.exp.txt.best.txt"
     p=$(parameters "$dir.batch.log")
+    objective=$(awk '/^Best objective:/ { o = $3 } END { print (o == "" ? "?" : o) }' "$dir.batch.log")
     if [ "$kind" = oedometer ]; then
-      oedometer_rows+=$(printf '%-7s %-10s %13s %8s %7.1f %6.3f %6.3f %6.1f %6.1f %6.3f %7s  %s' "$name" "$kind" \
-        "$(sigma1_range "$dir/$name.exp.txt")" "$(e1_rms "$table") %" "$(value_of "$p" E)" "$(value_of "$p" m)" \
-        "$(value_of "$p" nu)" "$(value_of "$p" phi0)" "$(value_of "$p" c0)" "$(value_of "$p" psif)" "$wall" \
-        "$(at_bound "$dir.batch.log")")$'\n'
+      oedometer_rows+=$(printf '%-7s %-10s %13s %8s %7.1f %7.1f %6.3f %6.3f %6.1f %6.3f %9s %7s  %s' "$name" \
+        "$kind" "$(sigma1_range "$dir/$name.exp.txt")" "$(e1_rms "$table") %" "$(value_of "$p" E)" \
+        "$(value_of "$p" E_oed)" "$(value_of "$p" m)" "$(value_of "$p" nu)" "$(value_of "$p" phi0)" \
+        "$(value_of "$p" psif)" "$objective" "$wall" "$(at_bound "$dir.batch.log")")$'\n'
       continue
     fi
     urms="-"
     devrms="$(rms_percent "$table" 2 3) %"
     [ "$kind" = drained ] || urms="$(rms_percent "$table" 6 7) %"
     evrms=$(ev_rms "$table")
-    printf '%-7s %-10s %7s %9s %9s %8s %8s %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" \
+    printf '%-7s %-10s %7s %9s %9s %8s %8s %8s %6.1f %6.1f %9s %7s  %s\n' "$name" "$kind" \
       "$(first_sigma3 "$dir/$name.exp.txt")" "$(signed_peak "$dir/$name.exp.txt")" \
       "$(measured_angles "$dir/$name.estimates.txt")" "$devrms" "$urms" "$evrms" "$(value_of "$p" phip)" \
-      "$(value_of "$p" phir)" "$wall" "$(at_bound "$dir.batch.log")"
+      "$(value_of "$p" phir)" "$objective" "$wall" "$(at_bound "$dir.batch.log")"
   done
   if [ -n "$oedometer_rows" ]; then
     echo
-    printf '%-7s %-10s %13s %8s %7s %6s %6s %6s %6s %6s %7s  %s\n' test kind "s1 kPa" "e1 RMS" "E MPa" m nu phi0 c0 \
-      psif "wall s" "at a bound"
+    printf '%-7s %-10s %13s %8s %7s %7s %6s %6s %6s %6s %9s %7s  %s\n' test kind "s1 kPa" "e1 RMS" "E MPa" \
+      "Eoed" m nu phi0 psif objective "wall s" "at a bound"
     printf '%s' "$oedometer_rows"
   fi
 else

@@ -46,6 +46,11 @@ namespace korvo {
 // The independent searches (--starts) of the commands --new-test prints, for
 // one test and for a series.
 constexpr int new_test_starts = 6;
+// An undrained test alone: its paths contract and dilate, and on the real
+// extension tests TMU10 and TMU12 six starts ended in fits whose objectives
+// lay 100 % and 70 % apart from seed to seed, eighteen within 3.7 % and
+// 0.9 % (residual angles within 0.15 deg).
+constexpr int new_undrained_test_starts = 18;
 
 struct NewTestRequest {
     std::string dir;
@@ -62,10 +67,6 @@ void search_ranges(bool clay, bool undrained, ParameterRange (&ranges)[18]);
 // The ranges --new-test writes for a test with these estimates: those of
 // ranges_from_estimates and, undrained, the pore-fluid stiffness.
 void test_ranges(const FirstEstimates& estimates, bool clay, ParameterRange (&ranges)[18]);
-
-// The GA file of `count` variables with these ranges (equal bounds: held),
-// the engine's settings of about a minute's identification.
-std::string ga_file_text(const ParameterRange* ranges, int count, bool undrained, bool series = false);
 
 // Writes the file through a temporary name; an existing one is kept as
 // path + ".previous" (a user's own edits are never lost). Raises KorvoError.

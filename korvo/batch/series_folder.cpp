@@ -2,6 +2,7 @@
 
 #include "experimental_file.h"
 #include "first_estimates.h"
+#include "ga_settings_text.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
 #include "new_test.h"
@@ -157,7 +158,7 @@ std::string write_series(const std::string& dir, bool clay) {
         }
         const std::string ga = dir + "GA/" + (kind == 1 ? "series-undrained.GA" : "series.GA");
         const bool had = exists(ga);
-        replace_file(ga, ga_file_text(ranges, variables, kind == 1, true));
+        replace_file(ga, ga_settings_text(ranges, variables, kind == 1, true));
         std::string names;
         for (const FolderTest& test : tests) names += " " + test.name + (test.oedometer ? " (oedometer)" : "");
         report += std::string("Series of ") + std::to_string(tests.size()) +

@@ -315,8 +315,15 @@ TEST(NewTest, CommandScoresTheVolumeChangeOfADrainedFileThatRecordsIt) {
             report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
         EXPECT_EQ(line.find(" --volumetric") != std::string::npos, c.volumetric) << c.name << ": " << line;
         EXPECT_EQ(line.find(" --effective") != std::string::npos, c.undrained) << c.name << ": " << line;
-        EXPECT_NE(line.find(" --starts " + std::to_string(korvo::new_test_starts)), std::string::npos)
+        // An undrained test alone: three times the starts, each as long as a
+        // drained test's.
+        const int starts = c.undrained ? korvo::new_undrained_test_starts : korvo::new_test_starts;
+        ASSERT_NE(line.rfind(" --starts "), std::string::npos) << c.name << ": " << line;
+        EXPECT_EQ(line.substr(line.rfind(" --starts ")), " --starts " + std::to_string(starts))
             << c.name << ": " << line;
+        const std::string ga = read_file(dir / (std::string(c.name) + "/GA/" + c.name + ".GA"));
+        EXPECT_NE(ga.find(std::string("GenMax    ") + (c.undrained ? "180" : "60") + "\n"), std::string::npos)
+            << c.name;
     }
 }
 
@@ -666,6 +673,26 @@ TEST(NewTest, OedometerFolderFollowsTheMeasuredLoadingAndUnloading) {
     const double m = material_value(inp, 19);
     EXPECT_GT(m, 0.3);
     EXPECT_LT(m, 1.0);
+    // The compression cap is on: E_oed about the loading's tangent constrained
+    // modulus at 100 kPa (29.1 MPa read off OE8), K0nc = 1 - sin(phi) of the
+    // residual range's middle, p_p0 from the first stress; the GA file
+    // searches it with E as the unloading-reloading modulus about the first
+    // unloading's estimate (71.8 MPa: the sand gives back 0.8 of 1.9 %).
+    EXPECT_NEAR(material_value(inp, 28), 29.1, 0.05);
+    const double k0 = material_value(inp, 29);
+    EXPECT_GT(k0, 0.3);
+    EXPECT_LT(k0, 0.6);
+    EXPECT_EQ(material_value(inp, 30), 0.0);
+    const std::string ga = read_file(dir / "work/GA/OE8.GA");
+    EXPECT_NE(ga.find("NVariabs  30\n"), std::string::npos) << ga;
+    const auto e_oed = ga_bounds(ga, "E_oed"), e = ga_bounds(ga, "E"), k0nc = ga_bounds(ga, "K0nc");
+    EXPECT_LT(e_oed.first, 29.1);
+    EXPECT_GT(e_oed.second, 29.1);
+    EXPECT_LT(e.first, 71.8);
+    EXPECT_GT(e.second, 71.8);
+    EXPECT_GT(e.first, 20.0);
+    EXPECT_EQ(k0nc.first, k0nc.second);
+    EXPECT_NE(report.find("compression cap on"), std::string::npos) << report;
 
     const std::string fem = dir / "work/FEM/";
     ASSERT_EQ(run_solver(fem, "OE8"), 0) << read_file(fem + "solver.log");
@@ -783,13 +810,13 @@ TEST(NewTest, OedometerJoinsTheDrainedSeriesWithTheStiffnessItTells) {
         const char* what;
         std::vector<double> pressures; // drained triaxial tests
         std::vector<double> void_ratios;
-        int variables; // of series.GA
+        bool state_law; // free in series.GA
         bool cohesions_free;
         double psif_max; // with the state law psif serves the oedometer alone
     } cases[] = {
-        {"two pressures, void ratios: the state law", {100.0, 400.0}, {0.817, 0.806}, 27, true, 0.3},
-        {"two pressures, no void ratio", {100.0, 400.0}, {0.0, 0.0}, 20, true, -1.0},
-        {"one triaxial test", {100.0}, {0.0}, 20, false, -1.0},
+        {"two pressures, void ratios: the state law", {100.0, 400.0}, {0.817, 0.806}, true, true, 0.3},
+        {"two pressures, no void ratio", {100.0, 400.0}, {0.0, 0.0}, false, true, -1.0},
+        {"one triaxial test", {100.0}, {0.0}, false, false, -1.0},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -804,15 +831,25 @@ TEST(NewTest, OedometerJoinsTheDrainedSeriesWithTheStiffnessItTells) {
         folder_of(dir / "plain", triaxial);
         const std::string ga = read_file(dir / "mixed/GA/series.GA");
         ASSERT_FALSE(ga.empty()) << c.what << "\n" << report;
-        EXPECT_NE(ga.find("NVariabs  " + std::to_string(c.variables) + "\n"), std::string::npos) << c.what;
+        // The compression cap on: every variable, the cap's last.
+        EXPECT_NE(ga.find("NVariabs  30\n"), std::string::npos) << c.what;
+        EXPECT_EQ(ga_bounds(ga, "Q").first < ga_bounds(ga, "Q").second, c.state_law) << c.what;
+        if (!c.state_law) {
+            EXPECT_EQ(ga_bounds(ga, "e0"), std::make_pair(0.0, 0.0)) << c.what;
+        }
 
         const std::string own = read_file(dir / "mixed/GA/OE8.GA");
+        // m free about the oedometer's exponent, which the test alone holds.
         const auto m = ga_bounds(ga, "m"), oedometer_m = ga_bounds(own, "m");
-        const double m_estimate = material_value(read_file(dir / "mixed/FEM/OE8.INP"), 19);
-        EXPECT_LT(m.first, m_estimate) << c.what;
-        EXPECT_GT(m.second, m_estimate) << c.what;
-        EXPECT_EQ(m, oedometer_m) << c.what;
+        EXPECT_EQ(oedometer_m.first, oedometer_m.second);
+        EXPECT_LT(m.first, oedometer_m.first) << c.what;
+        EXPECT_GT(m.second, oedometer_m.first) << c.what;
         EXPECT_EQ(ga_bounds(ga, "p_ref"), std::make_pair(100.0, 100.0)) << c.what;
+        // E_oed as the test alone searches it; K0nc tied to the fitted phir.
+        EXPECT_EQ(ga_bounds(ga, "E_oed"), ga_bounds(own, "E_oed")) << c.what;
+        EXPECT_LT(ga_bounds(ga, "E_oed").first, ga_bounds(ga, "E_oed").second) << c.what;
+        EXPECT_EQ(ga_bounds(ga, "K0nc"), std::make_pair(0.0, 0.0)) << c.what;
+        EXPECT_EQ(ga_bounds(ga, "p_p0"), std::make_pair(0.0, 0.0)) << c.what;
         for (const std::string& other : {own, read_file(dir / "mixed/GA/t0.GA")}) {
             EXPECT_LE(ga_bounds(ga, "E").first, ga_bounds(other, "E").first) << c.what;
             EXPECT_GE(ga_bounds(ga, "E").second, ga_bounds(other, "E").second) << c.what;
@@ -862,7 +899,7 @@ TEST(NewTest, OedometerAloneHoldsTheStrengthAndTheWideningLeavesItHeld) {
     TempDir dir;
     const std::string report = folder_of(dir / "w", {{oedometer_file(dir, "OE8"), false}});
     const std::string ga = read_file(dir / "w/GA/OE8.GA");
-    EXPECT_NE(ga.find("NVariabs  20\n"), std::string::npos) << ga;
+    EXPECT_NE(ga.find("NVariabs  30\n"), std::string::npos) << ga;
     for (const korvo::HeldValue& held : korvo::oedometer_held_values) {
         const char* name = korvo::parameter_short_names[held.parameter];
         EXPECT_EQ(ga_bounds(ga, name), std::make_pair(held.value, held.value)) << name;
@@ -871,11 +908,16 @@ TEST(NewTest, OedometerAloneHoldsTheStrengthAndTheWideningLeavesItHeld) {
         line.append(" ").append(korvo::shortest(held.value)).append(": ").append(held.source);
         EXPECT_NE(report.find(line), std::string::npos) << report;
     }
-    for (const char* name : {"E", "nu", "phi0", "kf1", "psif", "m", "c0"})
+    for (const char* name : {"E", "nu", "phi0", "kf1", "psif", "E_oed"})
         EXPECT_LT(ga_bounds(ga, name).first, ga_bounds(ga, name).second) << name;
+    // Jaky's K0nc of the held critical-state angle, on the material line too.
+    EXPECT_EQ(ga_bounds(ga, "K0nc"), std::make_pair(0.455, 0.455));
+    const std::string inp = read_file(dir / "w/FEM/OE8.INP");
+    EXPECT_NEAR(material_value(inp, 14), 33.0, 1e-9); // phir, after the set number
+    EXPECT_NEAR(material_value(inp, 29), 0.455, 1e-9);
 
     korvo::SearchRanges ranges = korvo::read_search_ranges(dir / "w/GA/OE8.GA");
-    ASSERT_EQ(ranges.size(), 20u);
+    ASSERT_EQ(ranges.size(), 30u);
     // An answer at every upper bound.
     std::vector<double> values;
     for (const auto& range : ranges) values.push_back(range.second);
