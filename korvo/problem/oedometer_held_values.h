@@ -7,10 +7,11 @@
 // elastic K0 and so the mean stress under a given sigma1) and the plastic
 // compaction at the mobilised angle of first yield (phi0, the hardening
 // strain kf1, the contractive flow psif). The strength and the shear
-// dilatancy of the triaxial tests are left to chance by it: a search that
-// frees them runs them to the model's limits (phir to 60 deg on three of
-// the database's oedometer records) while the fit stays that of the
-// stiffness. An oedometer test identified alone holds them at typical
+// dilatancy of the triaxial tests are left to chance by it: without the
+// compression cap a search that freed them ran them to the model's limits
+// (phir to 60 deg on three of the database's oedometer records) while the
+// fit stayed that of the stiffness; with the cap the data still do not
+// tell them. An oedometer test identified alone holds them at typical
 // values of the fine quartz sand of the development set; where each comes
 // from: the design notes real-sand-ranges.md (the widened ranges of real
 // tests outside the development set) and campaign.md (each test of
