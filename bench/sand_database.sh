@@ -21,7 +21,8 @@
 # it reports each test's RMS jointly beside alone, the joint fit's sum over
 # the tests of (RMS q)^2 + (RMS eps_v)^2 per series and in all, the envelope
 # (phip, cp, phir, cr) and the joint constants. --no-alone leaves the single
-# fits out.
+# fits out. A series of undrained tests (--joint --tests "TMU4 TMU6") shows
+# the RMS of the pore pressure u where a drained one shows eps_v.
 #
 # Assumption: the database's specimens are 100 mm across and 100 mm high; the
 # files do not say so, so --height 100 --radius 50 is given for every triaxial
@@ -232,6 +233,9 @@ else
     awk -v r="$r" 'BEGIN { split(r, f, " "); printf "%.2f", f[3] }'
   }
   ev2() { if [ "$(awk 'NR == 1 { print $NF; exit }' "$1" 2>/dev/null)" = "FEM:ev" ]; then rms2 "$1" 10 11; else echo "?"; fi; }
+  # An undrained series (TMU*) scores the pore pressure where a drained one
+  # scores eps_v: its column shows the RMS of u instead.
+  second2() { case "$2" in TMU*) rms2 "$1" 6 7 ;; *) ev2 "$1" ;; esac; }
   all_sum=0
   for series in "${groups[@]}"; do
     first=${series%% *}
@@ -244,12 +248,14 @@ else
     echo "# ${command[*]} --seed $seed --jobs $jobs"
     wall=$(identify "$dir" "${command[@]}") || exit 1
     p=$(parameters "$dir.batch.log")
-    printf '%-6s %7s %9s %9s %9s %9s\n' test "s3' kPa" "q joint" "ev joint" "q alone" "ev alone"
+    second=ev
+    case "$first" in TMU*) second=u ;; esac
+    printf '%-6s %7s %9s %9s %9s %9s\n' test "s3' kPa" "q joint" "$second joint" "q alone" "$second alone"
     sum=0
     for name in $series; do
       table="$dir/$name.exp.txt.best.txt"
       q=$(rms2 "$table" 2 3)
-      ev=$(ev2 "$table")
+      ev=$(second2 "$table" "$name")
       qa="-" eva="-"
       if [ "$alone" = 1 ]; then
         single="$work/$name"
@@ -260,13 +266,13 @@ else
           identify "$single" "${one[@]}" >/dev/null || continue
         fi
         qa=$(rms2 "$single/$name.exp.txt.best.txt" 2 3)
-        eva=$(ev2 "$single/$name.exp.txt.best.txt")
+        eva=$(second2 "$single/$name.exp.txt.best.txt" "$name")
       fi
       sum=$(awk -v s="$sum" -v q="$q" -v e="$ev" 'BEGIN { printf "%.2f", s + q * q + e * e }')
       printf '%-6s %7s %7s %% %7s %% %7s %% %7s %%\n' "$name" "$(first_sigma3 "$dir/$name.exp.txt")" "$q" "$ev" "$qa" "$eva"
     done
     all_sum=$(awk -v a="$all_sum" -v s="$sum" 'BEGIN { printf "%.2f", a + s }')
-    printf 'sum of (RMS q)^2 + (RMS ev)^2: %s\n' "$sum"
+    printf 'sum of (RMS q)^2 + (RMS %s)^2: %s\n' "$second" "$sum"
     printf 'envelope: phip %.1f deg, cp %.1f kPa; phir %.1f deg, cr %.1f kPa; kf3 %.1f %%; wall %s s; at a bound: %s\n' \
       "$(value_of "$p" phip)" "$(value_of "$p" cp)" "$(value_of "$p" phir)" "$(value_of "$p" cr)" \
       "$(value_of "$p" kf3)" "$wall" "$(at_bound "$dir.batch.log")"
