@@ -37,6 +37,12 @@
 #
 #   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
 #                          [--tests "TMD12 TMU4 ..."] [--joint] [--no-alone] [--starts K]
+#                          [--hold "NAME ..."] [--void-ratio E]
+# --hold holds each named variable of a series' GA file at its minimum (m at
+# 0: the joint fit without the stiffness law), to compare a joint fit with
+# and without a law. --void-ratio E imports every table that has no
+# void-ratio column (the undrained records) with --void-ratio E: the state
+# law then comes on for their series, with E an assumption of the user's.
 # --tests chooses the tests (with --joint: the tests of one series); --starts K
 # identifies with K independent searches instead of the printed command's.
 # DATABASE defaults to ../shared/data/sand-database beside the repository (or
@@ -63,6 +69,8 @@ tests_given=0
 joint=0
 alone=1
 starts=
+hold=""
+void_ratio=""
 while [ $# -gt 0 ]; do
   case "$1" in
   --work) work=$2; shift 2 ;;
@@ -72,6 +80,8 @@ while [ $# -gt 0 ]; do
   --joint) joint=1; shift ;;
   --no-alone) alone=0; shift ;;
   --starts) starts=$2; shift 2 ;;
+  --hold) hold=$2; shift 2 ;;
+  --void-ratio) void_ratio=$2; shift 2 ;;
   -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { print }' "$0"; exit 0 ;;
   -*) echo "sand_database.sh: unknown option $1" >&2; exit 2 ;;
   *) database=$1; shift ;;
@@ -150,7 +160,7 @@ import_test() {
   local name=$1 dir=$2 raw="$database/$1.dat" exp="$work/import/$1.exp.txt" flags=()
   mkdir -p "$work/import"
   case "$name" in
-  TMU*) flags=(--back-pressure first --height 100 --radius 50) ;;
+  TMU*) flags=(--back-pressure first --height 100 --radius 50 ${void_ratio:+--void-ratio "$void_ratio"}) ;;
   OE*) flags=(--height 20 --radius 35) ;;
   *) flags=(--height 100 --radius 50) ;;
   esac
@@ -242,6 +252,12 @@ else
     dir="$work/series-$first"
     for name in $series; do import_test "$name" "$dir" || exit 1; done
     last=${series##* }
+    for name in $hold; do
+      for ga in "$dir"/GA/series*.GA; do
+        awk -v n="$name" '$1 == n "_min" { low = $2 } $1 == n "_max" && low != "" { $0 = n "_max " low } { print }' \
+          "$ga" >"$ga.held" && mv "$ga.held" "$ga"
+      done
+    done
     read -r -a command < <(grep -E '^  korvo --batch( --exp [^ ]+ --fem [^ ]+){2,}' "$dir.new-test.$last.log" | tail -1)
     [ "${#command[@]}" -gt 0 ] || { echo "series $series: --new-test printed no joint command" >&2; exit 1; }
     command[0]=$korvo
