@@ -125,9 +125,12 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
             sig = without_pore_part(sig, Kw * (eps_v_committed + volumetric_strain(deps_step)));
         F = yield_value(sig, friction_angle(r.kappa, el.mat), cohesion(r.kappa, el.mat));
     } else {
+        const double linear_modulus = model.law_linear_step && has_stiffness_law(el.mat)
+                                          ? model.matrix_modulus_scale * el.gp_matrix_modulus[g]
+                                          : 0.0;
         const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],
-                                                   el.mat, eps_v_committed, el.gp_step_modulus[g]);
-        el.gp_step_secant[g] = r.modulus;
+                                                   el.mat, eps_v_committed, el.gp_step_modulus[g], linear_modulus);
+        if (linear_modulus == 0.0) el.gp_step_secant[g] = r.modulus;
         store4(deps, el.gp_dstrain[g]);
         store4(r.dsig_out, el.gp_dstress[g]);
         store4(r.flow_vector, el.gp_flow[g]);
@@ -149,6 +152,27 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
     el.gp_xy[g][1] = z_g;
 }
 
+namespace {
+
+// A measured step within this factor of the secant's is taken.
+constexpr double max_curved_step_change = 2.0;
+
+// The step to F = 0 of a point whose last three pseudo-time steps measured
+// F_a, F_b and F now at the multipliers -(m_prev + m_before), -m_prev and 0
+// from now: Lagrange's inverse quadratic through the three, the multiplier
+// as a function of F, at F = 0, over the F it relaxes by. 0 when two of
+// the F coincide or the step would not relax F.
+double curved_relaxation_step(double F_a, double F_b, double F, double m_before, double m_prev) {
+    const double d_ab = F_a - F_b, d_a = F_a - F, d_b = F_b - F;
+    if (d_ab == 0.0 || d_a == 0.0 || d_b == 0.0 || F == 0.0) return 0.0;
+    const double at_a = -(m_prev + m_before), at_b = -m_prev;
+    const double multiplier = at_a * F_b * F / (d_ab * d_a) - at_b * F_a * F / (d_ab * d_b);
+    const double step = multiplier / F;
+    return std::isfinite(step) && step > 0.0 ? step : 0.0;
+}
+
+} // namespace
+
 double secant_relaxation_step(int e, int g) {
     const element_record& el = model.elements[e];
     const double multiplier_prev = el.gp_relaxed_multiplier[g];
@@ -156,7 +180,17 @@ double secant_relaxation_step(int e, int g) {
     const double stiffness = (el.gp_relaxed_yield[g] - el.gp_yield_value[g]) / multiplier_prev;
     if (!(stiffness > 0.0)) return 0.0;
     const double step = 1.0 / stiffness;
-    return std::isfinite(step) ? step : 0.0;
+    if (!std::isfinite(step)) return 0.0;
+    // A stiffness that follows the stress bends F's response to the flow:
+    // the elastic strain that the flow takes back changes the law's secant,
+    // so two pseudo-time steps of the same secant no longer agree. Where
+    // three measures exist, the curve through them.
+    const double multiplier_before = el.gp_relaxed_multiplier_before[g];
+    if (!has_stiffness_law(el.mat) || multiplier_before == 0.0) return step;
+    const double curved = curved_relaxation_step(el.gp_relaxed_yield_before[g], el.gp_relaxed_yield[g],
+                                                 el.gp_yield_value[g], multiplier_before, multiplier_prev);
+    if (curved > step / max_curved_step_change && curved < step * max_curved_step_change) return curved;
+    return step;
 }
 
 double step_multiplier(int e, int g) {
@@ -190,60 +224,16 @@ vec4 flow_direction(const element_record& el, const vec4& sig, double kappa) {
                : smooth_gradients(pt.inv, grad, pt.strength).flow_vector;
 }
 
-} // namespace
-
-void visco_update_law_point(int e, int g) {
-    element_record& el = model.elements[e];
-    const double nu = el.mat[mat_nu];
-    // The step's elastic strain and the secant its stress was formed with.
-    const vec4 deps_e = load4(el.gp_dstrain[g]) - load4(el.gp_vp_strain[g]);
-    const double E_s = el.gp_step_secant[g];
-    const double E_K = el.gp_matrix_modulus[g];
-    // The relaxation loads carry, besides the plastic strain, the stress by
-    // which the law's stress falls short of the matrix's: at convergence the
-    // stresses themselves balance the step's load. With nu constant De is
-    // proportional to E, so (De_K - De_s) x = De_K ((1 - E_s / E_K) x).
-    const vec4 shortfall_strain = (1.0 - E_s / E_K) * deps_e;
-    const vec4 change_strain = shortfall_strain - load4(el.gp_stiffness_mismatch[g]);
-    store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
-    vec4 relaxation_strain = change_strain;
+// The viscoplastic strain of point g after one pseudo-time step Dt, from
+// its yield value and the step's multiplier so far: the multiplier Dt F at a
+// point beyond its surface (F > 0); at a point that a measured step carried
+// inside it (F < 0 with a positive step multiplier), Dt F takes back that
+// overshoot, at most the step's multiplier. Adds the multiplier to the
+// hardening parameter and keeps the yield value and the multiplier for
+// secant_relaxation_step.
+vec4 relaxed_vp_strain(element_record& el, int g) {
     const double F = el.gp_yield_value[g];
-    if (F > 0.0) {
-        const vec4 dvp = (model.Dt * F) * load4(el.gp_flow[g]);
-        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
-        el.gp_hardening[g] += model.Dt * F;
-        relaxation_strain = relaxation_strain + dvp;
-    }
-    const vec4 change = elastic_stress(E_K, nu, change_strain);
-    bool unbalanced = false;
-    for (int k = 0; k < 4; ++k) unbalanced = unbalanced || std::fabs(change[k]) > model.settings.CritLimit;
-    el.gp_unbalanced[g] = unbalanced ? 1 : 0;
-    store4(elastic_stress(E_K, nu, relaxation_strain), el.gp_vp_stress[g]);
-}
-
-bool begin_law_step(double reform_share) {
-    bool reform = false;
-    for (int e = 0; e < model.element_count; ++e) {
-        element_record& el = model.elements[e];
-        if (!has_stiffness_law(el.mat)) continue;
-        for (int g = 0; g < max_gauss_points; ++g) {
-            const double E_K = el.gp_matrix_modulus[g];
-            if (E_K == 0.0) continue; // a slot the element's kind does not use
-            vec4 sig = load4(el.gp_stress[g]);
-            if (has_pore_fluid(el.mat))
-                sig = without_pore_part(sig, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
-            const double E = tangent_modulus(el.mat, mean_stress(sig));
-            el.gp_step_modulus[g] = E;
-            if (!(std::fabs(E - E_K) <= reform_share * E_K)) reform = true;
-        }
-    }
-    return reform;
-}
-
-void visco_update_point(int e, int g, const mat4& De) {
-    element_record& el = model.elements[e];
-    const double F = el.gp_yield_value[g];
-    const double taken = step_multiplier(e, g);
+    const double taken = el.gp_hardening[g] - el.gp_hardening_start[g];
     double multiplier = 0.0;
     if (F > 0.0) {
         multiplier = model.Dt * F;
@@ -258,8 +248,7 @@ void visco_update_point(int e, int g, const mat4& De) {
     // The stress the step's return starts from: where the point first flows
     // in the step (its elastic trial under the specimen's boundary).
     if (taken == 0.0 && multiplier > 0.0) store4(sig_now, el.gp_return_start[g]);
-    const vec4 eps_vp_before = load4(el.gp_vp_strain[g]);
-    vec4 eps_vp = eps_vp_before;
+    vec4 eps_vp = load4(el.gp_vp_strain[g]);
     const double total = taken + multiplier;
     if (model.vp_midpoint_flow) {
         // The step's whole multiplier flows in the direction at the midpoint
@@ -275,13 +264,151 @@ void visco_update_point(int e, int g, const mat4& De) {
     } else if (multiplier != 0.0) {
         // Each pseudo-time step flows in the direction at its own stress.
         const vec4 flow = F > 0.0 ? load4(el.gp_flow[g]) : flow_direction(el, sig_now, el.gp_hardening[g]);
-        eps_vp = eps_vp_before + multiplier * flow;
+        eps_vp = eps_vp + multiplier * flow;
     }
-    store4(eps_vp, el.gp_vp_strain[g]);
     el.gp_hardening[g] += multiplier;
-    store4(De * (eps_vp - eps_vp_before), el.gp_vp_stress[g]);
+    el.gp_relaxed_yield_before[g] = el.gp_relaxed_yield[g];
+    el.gp_relaxed_multiplier_before[g] = el.gp_relaxed_multiplier[g];
     el.gp_relaxed_yield[g] = F;
     el.gp_relaxed_multiplier[g] = multiplier;
+    return eps_vp;
+}
+
+} // namespace
+
+void visco_update_point(int e, int g, const mat4& De) {
+    element_record& el = model.elements[e];
+    const vec4 eps_vp_before = load4(el.gp_vp_strain[g]);
+    const vec4 eps_vp = relaxed_vp_strain(el, g);
+    store4(eps_vp, el.gp_vp_strain[g]);
+    store4(De * (eps_vp - eps_vp_before), el.gp_vp_stress[g]);
+}
+
+void visco_update_law_point(int e, int g) {
+    element_record& el = model.elements[e];
+    const vec4 eps_vp_before = load4(el.gp_vp_strain[g]);
+    const vec4 eps_vp = relaxed_vp_strain(el, g);
+    store4(eps_vp, el.gp_vp_strain[g]);
+    if (model.law_linear_step) {
+        // The stress was formed with the matrix's E_K: the relaxation is the
+        // flow's alone (check_law_secants compares it with the law).
+        const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
+        store4(elastic_stress(E_K, el.mat[mat_nu], eps_vp - eps_vp_before), el.gp_vp_stress[g]);
+        return;
+    }
+    // The step's elastic strain after this pseudo-time step's flow, and the
+    // law's secant over it from the committed effective stress: the stress
+    // the next solve starts from, as far as the flow moves it.
+    const vec4 deps_e = load4(el.gp_dstrain[g]) - eps_vp;
+    vec4 sig0 = load4(el.gp_stress[g]);
+    if (has_pore_fluid(el.mat))
+        sig0 = without_pore_part(sig0, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
+    const double p0 = mean_stress(sig0);
+    const double E_0 = el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
+    const double E_s = secant_modulus_from(el.mat, p0, E_0, volumetric_strain(deps_e));
+    const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
+    // The relaxation loads carry, besides the plastic strain, the stress by
+    // which the law's stress falls short of the matrix's: at convergence the
+    // stresses themselves balance the step's load. With nu constant De is
+    // proportional to E, so (De_K - De_s) x = De_K ((1 - E_s / E_K) x). Taken
+    // after the flow, the shortfall moves with the flow that moves it, and
+    // the next pseudo-time step measures the flow's whole effect on F.
+    const vec4 shortfall_strain = (1.0 - E_s / E_K) * deps_e;
+    const vec4 change_strain = shortfall_strain - load4(el.gp_stiffness_mismatch[g]);
+    store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
+    const double nu = el.mat[mat_nu];
+    const vec4 change = elastic_stress(E_K, nu, change_strain);
+    bool unbalanced = false;
+    for (int k = 0; k < 4; ++k) unbalanced = unbalanced || std::fabs(change[k]) > model.settings.CritLimit;
+    el.gp_unbalanced[g] = unbalanced ? 1 : 0;
+    store4(elastic_stress(E_K, nu, change_strain + (eps_vp - eps_vp_before)), el.gp_vp_stress[g]);
+}
+
+int check_law_secants() {
+    int unbalanced = 0;
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        if (!has_stiffness_law(el.mat)) continue;
+        const double c = 3.0 * (1.0 - 2.0 * el.mat[mat_nu]);
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
+            if (E_K == 0.0) continue;
+            // The elastic volumetric strain of the stress change, dp / K_K.
+            const vec4 dsig = load4(el.gp_dstress[g]);
+            const double deps_v = c * mean_stress(dsig) / E_K;
+            const double p0 = mean_stress(load4(el.gp_stress[g]));
+            const double E_0 = el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
+            const double E_s = secant_modulus_from(el.mat, p0, E_0, deps_v);
+            el.gp_step_secant[g] = E_s;
+            const double excess = E_s / E_K - 1.0;
+            bool beyond = false;
+            for (int k = 0; k < 4; ++k) beyond = beyond || std::fabs(excess * dsig[k]) > law_linear_tolerance;
+            if (beyond) ++unbalanced;
+        }
+    }
+    return unbalanced;
+}
+
+void commit_law_secants() {
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        if (!has_stiffness_law(el.mat)) continue;
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
+            if (E_K == 0.0) continue;
+            const double share = el.gp_step_secant[g] / E_K;
+            for (int k = 0; k < 4; ++k) el.gp_dstress[g][k] *= share;
+        }
+    }
+}
+
+double law_secant_scale() {
+    double low = 0.0, high = 0.0;
+    for (int e = 0; e < model.element_count; ++e) {
+        const element_record& el = model.elements[e];
+        if (!has_stiffness_law(el.mat)) continue;
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = el.gp_matrix_modulus[g];
+            if (E_K == 0.0) continue;
+            const double ratio = el.gp_step_secant[g] / E_K;
+            if (high == 0.0 || ratio < low) low = ratio;
+            if (ratio > high) high = ratio;
+        }
+    }
+    return 0.5 * (low + high);
+}
+
+bool begin_law_step(double reform_share, bool scalable) {
+    bool reform = false;
+    double low = 0.0, high = 0.0; // the range of E / E_K
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        if (!has_stiffness_law(el.mat)) continue;
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = el.gp_matrix_modulus[g];
+            if (E_K == 0.0) continue; // a slot the element's kind does not use
+            vec4 sig = load4(el.gp_stress[g]);
+            if (has_pore_fluid(el.mat))
+                sig = without_pore_part(sig, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
+            const double E = tangent_modulus(el.mat, mean_stress(sig));
+            // The secant of the step to come, as the last step's stood to
+            // its starting E: the stress moves on as it moved.
+            const double E_previous = el.gp_step_modulus[g], E_s_previous = el.gp_step_secant[g];
+            const double E_ahead = E_previous > 0.0 && E_s_previous > 0.0 ? E * (E_s_previous / E_previous) : E;
+            el.gp_step_modulus[g] = E;
+            if (!(std::fabs(E - E_K) <= reform_share * E_K)) reform = true;
+            const double ratio = E_ahead / E_K;
+            if (high == 0.0 || ratio < low) low = ratio;
+            if (ratio > high) high = ratio;
+        }
+    }
+    model.matrix_modulus_scale = 1.0;
+    if (!scalable || !(high > 0.0)) return reform;
+    // The middle of the range keeps every point within half of it.
+    const double scale = 0.5 * (low + high);
+    if (!(0.5 * (high - low) <= reform_share * scale)) return true;
+    model.matrix_modulus_scale = scale;
+    return false;
 }
 
 vec4 internal_force_stress(int e, int g, int vp) {

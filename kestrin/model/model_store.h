@@ -120,6 +120,9 @@ struct element_record {
     // value and the plastic multiplier Dt F it relaxed by (0: no flow)
     double gp_relaxed_yield[max_gauss_points];
     double gp_relaxed_multiplier[max_gauss_points];
+    // the same of the pseudo-time step before it
+    double gp_relaxed_yield_before[max_gauss_points];
+    double gp_relaxed_multiplier_before[max_gauss_points];
     // effective stress where the point first flowed in the increment
     double gp_return_start[max_gauss_points][4];
     double gp_xy[max_gauss_points][2];
@@ -233,6 +236,16 @@ struct model_store {
     // and its flow takes the direction at the midpoint of each point's return;
     // cleared for the rest of the increment when a point's |F| grows
     bool vp_midpoint_flow;
+    // A stiffness that follows the stress, in the viscoplastic procedure:
+    // the inverse in Km stands for the matrix as formed times this factor
+    // (the points' E there times it), and du_prescribed is the solution of
+    // the formed matrix to the prescribed displacements alone, which the
+    // factor leaves as it is.
+    double matrix_modulus_scale;
+    double du_prescribed[max_dofs];
+    // the step's stresses are formed with the matrix's E (linear within the
+    // step) while the law's secant is only checked against it
+    bool law_linear_step;
     double load_factor; // lambda
     int increment_no;   // counted over the whole run
     int iteration_no;
