@@ -152,27 +152,6 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
     el.gp_xy[g][1] = z_g;
 }
 
-namespace {
-
-// A measured step within this factor of the secant's is taken.
-constexpr double max_curved_step_change = 2.0;
-
-// The step to F = 0 of a point whose last three pseudo-time steps measured
-// F_a, F_b and F now at the multipliers -(m_prev + m_before), -m_prev and 0
-// from now: Lagrange's inverse quadratic through the three, the multiplier
-// as a function of F, at F = 0, over the F it relaxes by. 0 when two of
-// the F coincide or the step would not relax F.
-double curved_relaxation_step(double F_a, double F_b, double F, double m_before, double m_prev) {
-    const double d_ab = F_a - F_b, d_a = F_a - F, d_b = F_b - F;
-    if (d_ab == 0.0 || d_a == 0.0 || d_b == 0.0 || F == 0.0) return 0.0;
-    const double at_a = -(m_prev + m_before), at_b = -m_prev;
-    const double multiplier = at_a * F_b * F / (d_ab * d_a) - at_b * F_a * F / (d_ab * d_b);
-    const double step = multiplier / F;
-    return std::isfinite(step) && step > 0.0 ? step : 0.0;
-}
-
-} // namespace
-
 double secant_relaxation_step(int e, int g) {
     const element_record& el = model.elements[e];
     const double multiplier_prev = el.gp_relaxed_multiplier[g];
@@ -180,17 +159,7 @@ double secant_relaxation_step(int e, int g) {
     const double stiffness = (el.gp_relaxed_yield[g] - el.gp_yield_value[g]) / multiplier_prev;
     if (!(stiffness > 0.0)) return 0.0;
     const double step = 1.0 / stiffness;
-    if (!std::isfinite(step)) return 0.0;
-    // A stiffness that follows the stress bends F's response to the flow:
-    // the elastic strain that the flow takes back changes the law's secant,
-    // so two pseudo-time steps of the same secant no longer agree. Where
-    // three measures exist, the curve through them.
-    const double multiplier_before = el.gp_relaxed_multiplier_before[g];
-    if (!has_stiffness_law(el.mat) || multiplier_before == 0.0) return step;
-    const double curved = curved_relaxation_step(el.gp_relaxed_yield_before[g], el.gp_relaxed_yield[g],
-                                                 el.gp_yield_value[g], multiplier_before, multiplier_prev);
-    if (curved > step / max_curved_step_change && curved < step * max_curved_step_change) return curved;
-    return step;
+    return std::isfinite(step) ? step : 0.0;
 }
 
 double step_multiplier(int e, int g) {
@@ -267,8 +236,6 @@ vec4 relaxed_vp_strain(element_record& el, int g) {
         eps_vp = eps_vp + multiplier * flow;
     }
     el.gp_hardening[g] += multiplier;
-    el.gp_relaxed_yield_before[g] = el.gp_relaxed_yield[g];
-    el.gp_relaxed_multiplier_before[g] = el.gp_relaxed_multiplier[g];
     el.gp_relaxed_yield[g] = F;
     el.gp_relaxed_multiplier[g] = multiplier;
     return eps_vp;

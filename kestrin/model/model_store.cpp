@@ -17,8 +17,6 @@ void reset_element(int e) {
         el.gp_hardening_start[g] = 0.0;
         el.gp_relaxed_yield[g] = 0.0;
         el.gp_relaxed_multiplier[g] = 0.0;
-        el.gp_relaxed_yield_before[g] = 0.0;
-        el.gp_relaxed_multiplier_before[g] = 0.0;
         for (int k = 0; k < 4; ++k) {
             el.gp_return_start[g][k] = 0.0;
             el.gp_strain[g][k] = 0.0;

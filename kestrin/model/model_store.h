@@ -120,9 +120,6 @@ struct element_record {
     // value and the plastic multiplier Dt F it relaxed by (0: no flow)
     double gp_relaxed_yield[max_gauss_points];
     double gp_relaxed_multiplier[max_gauss_points];
-    // the same of the pseudo-time step before it
-    double gp_relaxed_yield_before[max_gauss_points];
-    double gp_relaxed_multiplier_before[max_gauss_points];
     // effective stress where the point first flowed in the increment
     double gp_return_start[max_gauss_points][4];
     double gp_xy[max_gauss_points][2];

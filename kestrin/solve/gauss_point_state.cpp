@@ -55,8 +55,6 @@ void begin_increment() {
             el.gp_hardening_start[g] = el.gp_hardening[g];
             el.gp_relaxed_yield[g] = 0.0;
             el.gp_relaxed_multiplier[g] = 0.0;
-            el.gp_relaxed_yield_before[g] = 0.0;
-            el.gp_relaxed_multiplier_before[g] = 0.0;
         }
     }
 }

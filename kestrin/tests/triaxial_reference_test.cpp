@@ -436,6 +436,29 @@ TEST_P(LawsAgainstReference, FollowsTheMaterialResponse) {
 INSTANTIATE_TEST_SUITE_P(Cases, LawsAgainstReference, ::testing::ValuesIn(law_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class LawsAtTheTemplateSettings : public ::testing::TestWithParam<material_case> {};
+
+// The run as an identification makes it: the default specimen, 100 steps to
+// 10 % axial strain, ErrTol 1e-3, the viscoplastic procedure with its
+// measured pseudo-time steps, where a drained specimen's steps are formed
+// with the matrix's E and then checked against the law's secant. Measured:
+// drained q within 0.01 - 0.15 % of the reference's peak (the largest in the
+// steps where the specimen first yields, 0.005 % after them), eps_v and u
+// within 0.05 %; undrained q within 0.03 %.
+TEST_P(LawsAtTheTemplateSettings, FollowsTheMaterialResponse) {
+    const material_case& mc = GetParam();
+    const auto ref = reference::triaxial(reference_with_laws(mc.mat, mc.cell), mc.cell, end_strain,
+                                         2000 * steps, 2000);
+    const deviations d = run_against_reference(mc, one_q4(), procedures[0], ref);
+    std::printf("%-28s template settings     dq %7.4f %% dev %7.4f %% du %7.4f %%\n", mc.name, d.q, d.ev, d.u);
+    EXPECT_LE(d.q, 0.2);
+    EXPECT_LE(d.ev, 0.1);
+    EXPECT_LE(d.u, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LawsAtTheTemplateSettings, ::testing::ValuesIn(law_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Axial internal force per radian (f(int).y) of a monitored node, per line
 // of its monitor file.
 std::vector<double> axial_forces(const fs::path& monitor) {
