@@ -125,9 +125,8 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
             sig = without_pore_part(sig, Kw * (eps_v_committed + volumetric_strain(deps_step)));
         F = yield_value(sig, friction_angle(r.kappa, el.mat), cohesion(r.kappa, el.mat));
     } else {
-        const double linear_modulus = model.law_linear_step && has_stiffness_law(el.mat)
-                                          ? model.matrix_modulus_scale * el.gp_matrix_modulus[g]
-                                          : 0.0;
+        const double linear_modulus =
+            model.law_linear_step && has_stiffness_law(el.mat) ? el.gp_linear_modulus[g] : 0.0;
         const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],
                                                    el.mat, eps_v_committed, el.gp_step_modulus[g], linear_modulus);
         if (linear_modulus == 0.0) el.gp_step_secant[g] = r.modulus;
@@ -256,26 +255,23 @@ void visco_update_law_point(int e, int g) {
     const vec4 eps_vp_before = load4(el.gp_vp_strain[g]);
     const vec4 eps_vp = relaxed_vp_strain(el, g);
     store4(eps_vp, el.gp_vp_strain[g]);
-    if (model.law_linear_step) {
-        // The stress was formed with the matrix's E_K: the relaxation is the
-        // flow's alone (check_law_secants compares it with the law).
-        const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
-        store4(elastic_stress(E_K, el.mat[mat_nu], eps_vp - eps_vp_before), el.gp_vp_stress[g]);
-        return;
-    }
     // The step's elastic strain after this pseudo-time step's flow, and the
-    // law's secant over it from the committed effective stress: the stress
-    // the next solve starts from, as far as the flow moves it.
+    // E of the stress the next solve starts from, as far as the flow moves
+    // it: the point's linear E in a step formed linear in the strain, else
+    // the law's secant over that strain from the committed effective stress.
     const vec4 deps_e = load4(el.gp_dstrain[g]) - eps_vp;
-    vec4 sig0 = load4(el.gp_stress[g]);
-    if (has_pore_fluid(el.mat))
-        sig0 = without_pore_part(sig0, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
-    const double p0 = mean_stress(sig0);
-    const double E_0 = el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
-    const double E_s = secant_modulus_from(el.mat, p0, E_0, volumetric_strain(deps_e));
+    double E_s = el.gp_linear_modulus[g];
+    if (!model.law_linear_step) {
+        vec4 sig0 = load4(el.gp_stress[g]);
+        if (has_pore_fluid(el.mat))
+            sig0 = without_pore_part(sig0, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
+        const double p0 = mean_stress(sig0);
+        const double E_0 = el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
+        E_s = secant_modulus_from(el.mat, p0, E_0, volumetric_strain(deps_e));
+    }
     const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
     // The relaxation loads carry, besides the plastic strain, the stress by
-    // which the law's stress falls short of the matrix's: at convergence the
+    // which the point's stress falls short of the matrix's: at convergence the
     // stresses themselves balance the step's load. With nu constant De is
     // proportional to E, so (De_K - De_s) x = De_K ((1 - E_s / E_K) x). Taken
     // after the flow, the shortfall moves with the flow that moves it, and
@@ -298,9 +294,9 @@ int check_law_secants() {
         if (!has_stiffness_law(el.mat)) continue;
         const double c = 3.0 * (1.0 - 2.0 * el.mat[mat_nu]);
         for (int g = 0; g < max_gauss_points; ++g) {
-            const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
-            if (E_K == 0.0) continue;
-            // The elastic volumetric strain of the stress change, dp / K_K.
+            const double E_K = el.gp_linear_modulus[g];
+            if (el.gp_matrix_modulus[g] == 0.0 || !(E_K > 0.0)) continue;
+            // The elastic volumetric strain of the stress change, dp / K.
             const vec4 dsig = load4(el.gp_dstress[g]);
             const double deps_v = c * mean_stress(dsig) / E_K;
             const double p0 = mean_stress(load4(el.gp_stress[g]));
@@ -309,8 +305,8 @@ int check_law_secants() {
             el.gp_step_secant[g] = E_s;
             const double excess = E_s / E_K - 1.0;
             bool beyond = false;
-            for (int k = 0; k < 4; ++k) beyond = beyond || std::fabs(excess * dsig[k]) > law_linear_tolerance;
-            if (beyond) ++unbalanced;
+            for (int k = 0; k < 4; ++k) beyond = beyond || std::fabs(excess * dsig[k]) > model.settings.CritLimit;
+            if (beyond && std::fabs(excess) > model.settings.ErrTol) ++unbalanced;
         }
     }
     return unbalanced;
@@ -321,22 +317,23 @@ void commit_law_secants() {
         element_record& el = model.elements[e];
         if (!has_stiffness_law(el.mat)) continue;
         for (int g = 0; g < max_gauss_points; ++g) {
-            const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
-            if (E_K == 0.0) continue;
+            const double E_K = el.gp_linear_modulus[g];
+            if (el.gp_matrix_modulus[g] == 0.0 || !(E_K > 0.0)) continue;
             const double share = el.gp_step_secant[g] / E_K;
             for (int k = 0; k < 4; ++k) el.gp_dstress[g][k] *= share;
         }
     }
 }
 
-double law_secant_scale() {
+double take_law_secants() {
     double low = 0.0, high = 0.0;
     for (int e = 0; e < model.element_count; ++e) {
-        const element_record& el = model.elements[e];
+        element_record& el = model.elements[e];
         if (!has_stiffness_law(el.mat)) continue;
         for (int g = 0; g < max_gauss_points; ++g) {
             const double E_K = el.gp_matrix_modulus[g];
             if (E_K == 0.0) continue;
+            el.gp_linear_modulus[g] = el.gp_step_secant[g];
             const double ratio = el.gp_step_secant[g] / E_K;
             if (high == 0.0 || ratio < low) low = ratio;
             if (ratio > high) high = ratio;
@@ -358,10 +355,18 @@ bool begin_law_step(double reform_share, bool scalable) {
             if (has_pore_fluid(el.mat))
                 sig = without_pore_part(sig, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
             const double E = tangent_modulus(el.mat, mean_stress(sig));
-            // The secant of the step to come, as the last step's stood to
-            // its starting E: the stress moves on as it moved.
+            // The secant of the step to come: its ratio to the starting E
+            // carried on from the last two steps' (the stress moves on as it
+            // moved), from the last step's alone after the first.
             const double E_previous = el.gp_step_modulus[g], E_s_previous = el.gp_step_secant[g];
-            const double E_ahead = E_previous > 0.0 && E_s_previous > 0.0 ? E * (E_s_previous / E_previous) : E;
+            double share = 1.0;
+            if (E_previous > 0.0 && E_s_previous > 0.0) {
+                const double last = E_s_previous / E_previous, before = el.gp_secant_share_before[g];
+                share = before > 0.0 ? 2.0 * last - before : last;
+                el.gp_secant_share_before[g] = last;
+            }
+            const double E_ahead = E * share;
+            el.gp_linear_modulus[g] = E_ahead;
             el.gp_step_modulus[g] = E;
             if (!(std::fabs(E - E_K) <= reform_share * E_K)) reform = true;
             const double ratio = E_ahead / E_K;

@@ -71,31 +71,31 @@ void visco_update_point(int e, int g, const mat4& De);
 // E_s, so the relaxation stress is De_K dvp plus the change of the shortfall
 // (De_K - De_s)(deps - eps_vp) since the last pseudo-time step; a change
 // beyond CritLimit flags the point unbalanced (the step iterates on).
-// While model.law_linear_step holds, the point's stress was formed with E_K
-// itself: the relaxation stress is De_K dvp.
+// While model.law_linear_step holds, the point's stress was formed with its
+// linear E (gp_linear_modulus, the step's secant as predicted), which takes
+// the place of E_s: the step is linear in the strain, and the shortfall's
+// share 1 - E_s / E_K stays as it is over the step.
 void visco_update_law_point(int e, int g);
 
 // While model.law_linear_step holds (no pore fluid): the law's secant E_s of
 // every law point's elastic strain in the step (read back from its stress
-// change, dp / K_K), kept as its step secant; returns how many points the
-// secant would move by more than law_linear_tolerance, (E_s / E_K - 1) dsig.
+// change, dp / K of its linear E), kept as its step secant; returns how many
+// points the secant would move by more than the yield tolerance CritLimit,
+// (E_s / E_lin - 1) dsig, and by more than the share ErrTol of their
+// stress change (the iterations' own tolerance on the step's increment).
 int check_law_secants();
 
-// The stress change, in the file's stress unit, that a step formed with the
-// matrix's E may leave to the law's secant: a hundredth of the yield
-// tolerance of the iteration settings' default (CritLimit 0.01).
-constexpr double law_linear_tolerance = 1.0e-3;
-
-// At the end of a step formed with the matrix's E (model.law_linear_step):
+// At the end of a step formed linear in the strain (model.law_linear_step):
 // every law point's stress change becomes the law's, De(E_s) (deps - eps_vp)
-// = (E_s / E_K) De_K (deps - eps_vp), within law_linear_tolerance of the one
-// that balanced the step.
+// = (E_s / E_lin) De_lin (deps - eps_vp), within the tolerances of
+// check_law_secants of the one that balanced the step.
 void commit_law_secants();
 
-// The factor on the formed matrix that stands for the law's secants of the
-// last stress update: the middle of the range of E_s / E_K over the law's
-// points (E_K as formed); 0 without such a point.
-double law_secant_scale();
+// Every law point takes the law's secant of its last check as its linear E
+// (gp_linear_modulus) for a step begun again; returns the factor on the
+// formed matrix that stands for them, the middle of the range of E_s / E_K
+// over the law's points (E_K as formed), 0 without such a point.
+double take_law_secants();
 
 // At the start of a viscoplastic step: every point whose stiffness follows
 // the stress takes its E at the committed effective stress, for the step's

@@ -134,6 +134,11 @@ struct element_record {
     double gp_matrix_modulus[max_gauss_points];
     double gp_step_modulus[max_gauss_points];
     double gp_step_secant[max_gauss_points];
+    // the ratio E_s / E of the step's secant to its starting E, of the step
+    // before the last (0: none yet)
+    double gp_secant_share_before[max_gauss_points];
+    // the E a step formed linear in the strain gives the point's stress
+    double gp_linear_modulus[max_gauss_points];
     double gp_stiffness_mismatch[max_gauss_points][4];
     int gp_unbalanced[max_gauss_points];
 };

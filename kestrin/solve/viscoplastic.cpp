@@ -172,27 +172,30 @@ static double increment_change() {
 }
 
 // A step formed with the matrix's E whose law's secants came out beyond
-// the tolerance goes on with the factor that the secants give, at most this
-// often, and then with the secants themselves.
-constexpr int max_law_rescales = 2;
+// the tolerance starts again with the factor that the secants give, at most
+// this often, and then goes on with the secants themselves.
+constexpr int max_law_rescales = 1;
 
 // The step's stresses formed with the matrix's E stand away from the law's
-// secants: a new factor on the matrix from the secants, the relaxation loads
-// so far (the matrix's E times the flow, in f_act beside the step load)
-// scaled with it; or, after max_law_rescales, the secants themselves.
+// secants: the step starts again from its committed state with a new factor
+// on the matrix from the secants (the flow, the hardening and the measured
+// responses of the step dropped: with the factor every stress of the step
+// moves, and a return measured under the old one would end off the
+// surface); after max_law_rescales the step goes on with the secants.
 static void follow_law_secants(int& rescales) {
-    const double c = model.matrix_modulus_scale, scale = law_secant_scale();
+    const double scale = take_law_secants();
     if (rescales >= max_law_rescales || !(scale > 0.0)) {
         model.law_linear_step = false;
         return;
     }
     ++rescales;
-    const int n = model.dof_count;
-    double step_load[max_dofs];
-    for (int i = 0; i < n; ++i) step_load[i] = model.f_step[i];
-    zero_constrained(step_load);
-    for (int i = 0; i < n; ++i) model.f_act[i] = step_load[i] + (scale / c) * (model.f_act[i] - step_load[i]);
     model.matrix_modulus_scale = scale;
+    restart_increment();
+    model.vp_midpoint_flow = true;
+    // f_act: the step load alone, as before the step's first solve.
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i) model.f_act[i] = model.f_step[i];
+    zero_constrained(model.f_act);
 }
 
 int run_viscoplastic() {
@@ -284,7 +287,7 @@ int run_viscoplastic() {
                 if (counts.violated > s.ViolCrit * counts.plastic) iterate = true;
                 if (counts.overshot > 0) iterate = true;
                 // Stresses that still move away from the matrix's: not yet in balance.
-                if (counts.unbalanced > 0 && !model.law_linear_step) iterate = true;
+                if (counts.unbalanced > 0) iterate = true;
                 if (!iterate && model.law_linear_step && check_law_secants() > 0) {
                     follow_law_secants(rescales);
                     iterate = true;
