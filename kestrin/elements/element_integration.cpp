@@ -342,6 +342,11 @@ double take_law_secants() {
     return 0.5 * (low + high);
 }
 
+// The ratio of a step's secant to its starting E is carried on from the
+// last two steps' only while they differ by less than this share: a step
+// that turns from elastic to plastic, or back, changes it at once.
+constexpr double extrapolated_share_change = 0.01;
+
 bool begin_law_step(double reform_share, bool scalable) {
     bool reform = false;
     double low = 0.0, high = 0.0; // the range of E / E_K
@@ -362,7 +367,9 @@ bool begin_law_step(double reform_share, bool scalable) {
             double share = 1.0;
             if (E_previous > 0.0 && E_s_previous > 0.0) {
                 const double last = E_s_previous / E_previous, before = el.gp_secant_share_before[g];
-                share = before > 0.0 ? 2.0 * last - before : last;
+                share = before > 0.0 && std::fabs(last - before) < extrapolated_share_change * last
+                            ? 2.0 * last - before
+                            : last;
                 el.gp_secant_share_before[g] = last;
             }
             const double E_ahead = E * share;
