@@ -127,8 +127,9 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
     } else {
         const double linear_modulus =
             model.law_linear_step && has_stiffness_law(el.mat) ? el.gp_linear_modulus[g] : 0.0;
-        const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],
-                                                   el.mat, eps_v_committed, el.gp_step_modulus[g], linear_modulus);
+        const vp_point_result r =
+            vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g], el.mat,
+                             eps_v_committed, el.gp_step_modulus[g], linear_modulus);
         if (linear_modulus == 0.0) el.gp_step_secant[g] = r.modulus;
         store4(deps, el.gp_dstrain[g]);
         store4(r.dsig_out, el.gp_dstress[g]);
@@ -300,12 +301,14 @@ int check_law_secants() {
             const vec4 dsig = load4(el.gp_dstress[g]);
             const double deps_v = c * mean_stress(dsig) / E_K;
             const double p0 = mean_stress(load4(el.gp_stress[g]));
-            const double E_0 = el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
+            const double E_0 =
+                el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
             const double E_s = secant_modulus_from(el.mat, p0, E_0, deps_v);
             el.gp_step_secant[g] = E_s;
             const double excess = E_s / E_K - 1.0;
             bool beyond = false;
-            for (int k = 0; k < 4; ++k) beyond = beyond || std::fabs(excess * dsig[k]) > model.settings.CritLimit;
+            for (int k = 0; k < 4; ++k)
+                beyond = beyond || std::fabs(excess * dsig[k]) > model.settings.CritLimit;
             if (beyond && std::fabs(excess) > model.settings.ErrTol) ++unbalanced;
         }
     }

@@ -441,19 +441,23 @@ class LawsAtTheTemplateSettings : public ::testing::TestWithParam<material_case>
 // The run as an identification makes it: the default specimen, 100 steps to
 // 10 % axial strain, ErrTol 1e-3, the viscoplastic procedure with its
 // measured pseudo-time steps, where a drained specimen's steps are formed
-// with the matrix's E and then checked against the law's secant. Measured:
-// drained q within 0.01 - 0.15 % of the reference's peak (the largest in the
-// steps where the specimen first yields, 0.005 % after them), eps_v and u
-// within 0.05 %; undrained q within 0.03 %.
+// with each point's predicted secant and then checked against the law's.
+// Measured: drained q within 0.003 - 0.011 % of the reference's peak, eps_v
+// within 0.03 %; undrained q, eps_v and u within 0.035 % (the softening
+// material at m 0.8 0.031 % of q, where the same material without the laws
+// is 0.006 %: an undrained specimen, whose pore fluid keeps its matrix from
+// following one factor, relaxes with the law's secants throughout). Held to
+// 0.02 % of q drained, 0.05 % undrained, 0.05 % of eps_v and u.
 TEST_P(LawsAtTheTemplateSettings, FollowsTheMaterialResponse) {
     const material_case& mc = GetParam();
-    const auto ref = reference::triaxial(reference_with_laws(mc.mat, mc.cell), mc.cell, end_strain,
-                                         2000 * steps, 2000);
+    const auto ref =
+        reference::triaxial(reference_with_laws(mc.mat, mc.cell), mc.cell, end_strain, 2000 * steps, 2000);
     const deviations d = run_against_reference(mc, one_q4(), procedures[0], ref);
-    std::printf("%-28s template settings     dq %7.4f %% dev %7.4f %% du %7.4f %%\n", mc.name, d.q, d.ev, d.u);
-    EXPECT_LE(d.q, 0.2);
-    EXPECT_LE(d.ev, 0.1);
-    EXPECT_LE(d.u, 0.1);
+    std::printf("%-28s template settings     dq %7.4f %% dev %7.4f %% du %7.4f %%\n", mc.name, d.q, d.ev,
+                d.u);
+    EXPECT_LE(d.q, mc.mat.Kw > 0.0 ? 0.05 : 0.02);
+    EXPECT_LE(d.ev, 0.05);
+    EXPECT_LE(d.u, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LawsAtTheTemplateSettings, ::testing::ValuesIn(law_cases),
