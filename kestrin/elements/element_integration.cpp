@@ -297,10 +297,12 @@ int check_law_secants() {
         for (int g = 0; g < max_gauss_points; ++g) {
             const double E_K = el.gp_linear_modulus[g];
             if (el.gp_matrix_modulus[g] == 0.0 || !(E_K > 0.0)) continue;
-            // The elastic volumetric strain of the stress change, dp / K.
-            const vec4 dsig = load4(el.gp_dstress[g]);
+            // The skeleton's stress change and its elastic volumetric
+            // strain, dp' / K, from the committed effective stress.
+            const double Kw = el.mat[mat_Kw];
+            const vec4 dsig = without_pore_part(load4(el.gp_dstress[g]), Kw * volumetric_strain(load4(el.gp_dstrain[g])));
             const double deps_v = c * mean_stress(dsig) / E_K;
-            const double p0 = mean_stress(load4(el.gp_stress[g]));
+            const double p0 = mean_stress(without_pore_part(load4(el.gp_stress[g]), Kw * volumetric_strain(load4(el.gp_strain[g]))));
             const double E_0 =
                 el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
             const double E_s = secant_modulus_from(el.mat, p0, E_0, deps_v);
@@ -323,7 +325,9 @@ void commit_law_secants() {
             const double E_K = el.gp_linear_modulus[g];
             if (el.gp_matrix_modulus[g] == 0.0 || !(E_K > 0.0)) continue;
             const double share = el.gp_step_secant[g] / E_K;
-            for (int k = 0; k < 4; ++k) el.gp_dstress[g][k] *= share;
+            // The skeleton's part follows the secant; the fluid's stays.
+            const double u = el.mat[mat_Kw] * volumetric_strain(load4(el.gp_dstrain[g]));
+            store4(with_pore_part(share * without_pore_part(load4(el.gp_dstress[g]), u), u), el.gp_dstress[g]);
         }
     }
 }

@@ -77,16 +77,17 @@ void visco_update_point(int e, int g, const mat4& De);
 // share 1 - E_s / E_K stays as it is over the step.
 void visco_update_law_point(int e, int g);
 
-// While model.law_linear_step holds (no pore fluid): the law's secant E_s of
-// every law point's elastic strain in the step (read back from its stress
-// change, dp / K of its linear E), kept as its step secant; returns how many
+// While model.law_linear_step holds: the law's secant E_s of every law
+// point's elastic strain in the step (read back from its skeleton's stress
+// change, dp' / K of its linear E), kept as its step secant; returns how many
 // points the secant would move by more than the yield tolerance CritLimit,
 // (E_s / E_lin - 1) dsig, and by more than the share ErrTol of their
 // stress change (the iterations' own tolerance on the step's increment).
 int check_law_secants();
 
 // At the end of a step formed linear in the strain (model.law_linear_step):
-// every law point's stress change becomes the law's, De(E_s) (deps - eps_vp)
+// every law point's skeleton stress change becomes the law's (the pore
+// fluid's part stays), De(E_s) (deps - eps_vp)
 // = (E_s / E_lin) De_lin (deps - eps_vp), within the tolerances of
 // check_law_secants of the one that balanced the step.
 void commit_law_secants();

@@ -189,7 +189,7 @@ static void follow_law_secants(int& rescales) {
         return;
     }
     ++rescales;
-    model.matrix_modulus_scale = scale;
+    if (model.matrix_modulus_scale != 1.0 || matrix_scales_with_law()) model.matrix_modulus_scale = scale;
     restart_increment();
     model.vp_midpoint_flow = true;
     // f_act: the step load alone, as before the step's first solve.
@@ -222,11 +222,12 @@ int run_viscoplastic() {
         progress_line("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
         model.vp_midpoint_flow = true;
-        // A matrix that one factor scales to the law's E forms the step's
-        // stresses with the E it predicts (linear within the step, so the
-        // measured pseudo-time steps hold as without the law); where the
-        // law's secant then differs, the step goes on with the secant itself.
-        model.law_linear_step = scalable;
+        // With a stiffness law each point's stress is formed with the secant
+        // predicted for the step (linear within the step, so the measured
+        // pseudo-time steps hold as without the law); where the law's secant
+        // then differs, the step begins again with the secants, and after
+        // that goes on with the secants themselves.
+        model.law_linear_step = reform_stiffness;
         if (reform_stiffness && begin_law_step(stiffness_reform_share, scalable) && !stage_start) {
             if (const int code = prepare_elastic_inverse("", "Error!\nKmINVERSE exitcode : \n"); code != 0)
                 return code;

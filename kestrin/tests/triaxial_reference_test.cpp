@@ -440,13 +440,11 @@ class LawsAtTheTemplateSettings : public ::testing::TestWithParam<material_case>
 
 // The run as an identification makes it: the default specimen, 100 steps to
 // 10 % axial strain, ErrTol 1e-3, the viscoplastic procedure with its
-// measured pseudo-time steps, where a drained specimen's steps are formed
-// with each point's predicted secant and then checked against the law's.
-// Measured: drained q within 0.003 - 0.011 % of the reference's peak, eps_v
-// within 0.03 %; undrained q, eps_v and u within 0.035 % (the softening
-// material at m 0.8 0.031 % of q, where the same material without the laws
-// is 0.006 %: an undrained specimen, whose pore fluid keeps its matrix from
-// following one factor, relaxes with the law's secants throughout). Held to
+// measured pseudo-time steps, whose steps are formed with each point's
+// predicted secant and then checked against the law's. Measured: drained q
+// within 0.003 - 0.011 % of the reference's peak, eps_v within 0.03 %;
+// undrained q within 0.03 % (the softening material at m 0.8; the same
+// material without the laws is 0.006 %), eps_v and u within 0.04 %. Held to
 // 0.02 % of q drained, 0.05 % undrained, 0.05 % of eps_v and u.
 TEST_P(LawsAtTheTemplateSettings, FollowsTheMaterialResponse) {
     const material_case& mc = GetParam();
