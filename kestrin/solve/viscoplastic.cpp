@@ -3,6 +3,7 @@
 #include "elements/element_integration.h"
 #include "io/progress_console.h"
 #include "io/result_writers.h"
+#include "material/compression_cap.h"
 #include "material/stiffness_law.h"
 #include "model/model_store.h"
 #include "solve/constraints.h"
@@ -30,7 +31,7 @@ constexpr double stiffness_reform_share = 0.1;
 
 static bool stiffness_follows_stress() {
     for (int e = 0; e < model.element_count; ++e)
-        if (has_stiffness_law(model.elements[e].mat)) return true;
+        if (relaxes_point_by_point(model.elements[e].mat)) return true;
     return false;
 }
 
@@ -41,9 +42,17 @@ static bool matrix_scales_with_law() {
     for (int e = 0; e < model.element_count; ++e) {
         const element_record& el = model.elements[e];
         if (gauss_points_of_kind(el.type) == 0) continue;
-        if (!has_stiffness_law(el.mat) || el.mat[mat_Kw] != 0.0) return false;
+        if (!has_stiffness_law(el.mat) || el.mat[mat_Kw] != 0.0 || has_cap(el.mat)) return false;
     }
     return true;
+}
+
+// A material with the compression cap relaxes with the material's own
+// pseudo-time step, each step in its own flow direction.
+static bool has_cap_material() {
+    for (int e = 0; e < model.element_count; ++e)
+        if (has_cap(model.elements[e].mat)) return true;
+    return false;
 }
 
 // The solution of the formed matrix to the prescribed displacements alone
@@ -108,7 +117,7 @@ static double measured_relaxation_step() {
         const int points = gauss_points_of_kind(el.type);
         for (int g = 0; g < points; ++g) {
             const double F = el.gp_yield_value[g];
-            if (F >= 0.0) material_step = true;
+            if (F >= 0.0 || el.gp_cap_yield[g] >= 0.0) material_step = true;
             if (el.gp_relaxed_multiplier[g] != 0.0 && std::fabs(F) > std::fabs(el.gp_relaxed_yield[g]))
                 model.vp_midpoint_flow = false;
             const bool relaxes =
@@ -176,20 +185,21 @@ static double increment_change() {
 // this often, and then goes on with the secants themselves.
 constexpr int max_law_rescales = 1;
 
-// The step's stresses formed with the matrix's E stand away from the law's
-// secants: the step starts again from its committed state with a new factor
-// on the matrix from the secants (the flow, the hardening and the measured
-// responses of the step dropped: with the factor every stress of the step
-// moves, and a return measured under the old one would end off the
-// surface); after max_law_rescales the step goes on with the secants.
-static void follow_law_secants(int& rescales) {
+// The step's stresses formed with the predicted secants stand away from the
+// law's: the step starts again from its committed state with the law's
+// secants as the points' E (and, where one factor scales the matrix, the
+// factor they give), the flow, the hardening and the measured responses of
+// the step dropped: with the new E every stress of the step moves, and a
+// return measured under the old one would end off the surface. After
+// max_law_rescales the step goes on with the secants.
+static void follow_law_secants(int& rescales, bool scalable) {
     const double scale = take_law_secants();
     if (rescales >= max_law_rescales || !(scale > 0.0)) {
         model.law_linear_step = false;
         return;
     }
     ++rescales;
-    if (model.matrix_modulus_scale != 1.0 || matrix_scales_with_law()) model.matrix_modulus_scale = scale;
+    if (scalable) model.matrix_modulus_scale = scale;
     restart_increment();
     model.vp_midpoint_flow = true;
     // f_act: the step load alone, as before the step's first solve.
@@ -209,6 +219,7 @@ int run_viscoplastic() {
     const double stage_step = s.dLoad;
     const bool reform_stiffness = stiffness_follows_stress();
     const bool scalable = reform_stiffness && matrix_scales_with_law();
+    const bool cap = has_cap_material();
     model.matrix_modulus_scale = 1.0;
     model.law_linear_step = false;
     if (scalable) solve_prescribed();
@@ -221,13 +232,13 @@ int run_viscoplastic() {
         model.load_factor += s.dLoad;
         progress_line("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
-        model.vp_midpoint_flow = true;
+        model.vp_midpoint_flow = !cap;
         // With a stiffness law each point's stress is formed with the secant
         // predicted for the step (linear within the step, so the measured
         // pseudo-time steps hold as without the law); where the law's secant
         // then differs, the step begins again with the secants, and after
         // that goes on with the secants themselves.
-        model.law_linear_step = reform_stiffness;
+        model.law_linear_step = reform_stiffness && !cap;
         if (reform_stiffness && begin_law_step(stiffness_reform_share, scalable) && !stage_start) {
             if (const int code = prepare_elastic_inverse("", "Error!\nKmINVERSE exitcode : \n"); code != 0)
                 return code;
@@ -257,7 +268,7 @@ int run_viscoplastic() {
         int rescales = 0;
         bool iterate_step = counts.violated >= 1 || counts.unbalanced >= 1;
         if (!iterate_step && model.law_linear_step && check_law_secants() > 0) {
-            follow_law_secants(rescales);
+            follow_law_secants(rescales, scalable);
             iterate_step = true;
         }
 
@@ -290,7 +301,7 @@ int run_viscoplastic() {
                 // Stresses that still move away from the matrix's: not yet in balance.
                 if (counts.unbalanced > 0) iterate = true;
                 if (!iterate && model.law_linear_step && check_law_secants() > 0) {
-                    follow_law_secants(rescales);
+                    follow_law_secants(rescales, scalable);
                     iterate = true;
                 }
                 if (s.AutoStep >= 1 && model.iteration_no > 0.85 * s.ITmax && step_changes < s.AutoStep) {
