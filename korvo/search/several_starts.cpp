@@ -184,6 +184,15 @@ double start_generations(int generations, int starts, int population, int free_p
 
 } // namespace
 
+int starts_side_by_side(int starts, int cores) {
+    if (starts <= cores || cores <= 1) return std::max(1, std::min(starts, cores));
+    // More starts than cores, fewer than twice as many, and not a whole
+    // number of rounds: a second round would hold only a few starts while
+    // the other cores stay idle, so all run at once and share the cores.
+    if (starts < 2 * cores && starts % cores != 0) return starts;
+    return cores;
+}
+
 int generations_per_start(int generations, int starts, int population, int free_parameters) {
     if (starts <= 1 || population <= 0) return generations;
     const double share = start_generations(generations, starts, population, free_parameters);
@@ -331,7 +340,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                         fixed(start.best.objective, 4).c_str());
         }
         const int cores = std::max(1, options.jobs);
-        const int side_by_side = std::min(cores, options.starts);
+        const int side_by_side = starts_side_by_side(options.starts, cores);
         const int jobs_each = std::max(1, cores / side_by_side);
         std::printf(
             "%d starts of %d generations each (the GA file's %d shared out, room left for each start's "

@@ -33,6 +33,16 @@ constexpr int max_starts = 20;
 // (the shares are measured; see the source).
 int generations_per_start(int generations, int starts, int population, int free_parameters);
 
+// How many starts run side by side on a number of cores: all of them when
+// they are no more than the cores; with more starts than cores, rounds of
+// one start per core, except when one more round would be short (fewer
+// starts than twice the cores and not a whole number of rounds: six starts
+// on four or five cores), where all run at once and share the cores. Six
+// starts on five cores took 13 % less time so than in a round of five and
+// a round of one (bench/scaling.sh); on two cores, three rounds of two
+// were as fast as or faster than six at once.
+int starts_side_by_side(int starts, int cores);
+
 // Without --starts an identification is one search, which --continue, a stop
 // request and the cluster scripts can resume. Several starts are asked for:
 // on the drained example 3 starts of 3 generations, polished, cost 354 to 430
