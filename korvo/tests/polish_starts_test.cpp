@@ -131,8 +131,10 @@ TEST(PolishRun, SeveralStartsTakeTheBestStart) {
 }
 
 // Three starts one after another (one job) and all at once on two jobs (a
-// second round would hold one start): every start's engine files and the
-// best of the starts are the same to the bit.
+// second round would hold one start; while the last start runs, the best
+// start so far is polished in rehearsal on the idle job): every start's
+// engine files, the best of the starts and its polish are the same to the
+// bit, and the rehearsal prints nothing.
 TEST(PolishRun, StartsGiveTheSameFilesOneAfterAnotherAndAllAtOnce) {
     TempDir scratch;
     LoopFolder alone(6), together(6);
@@ -146,6 +148,15 @@ TEST(PolishRun, StartsGiveTheSameFilesOneAfterAnotherAndAllAtOnce) {
     for (const char* file : {"starts/1/GA/p.best.txt", "starts/2/GA/p.statistics.txt", "starts/3/GA/p.DAT",
                              "starts/3/GA/p.DORN", "GA/p.best.txt"})
         EXPECT_EQ(read_file(alone.dir / file), read_file(together.dir / file)) << file;
+    auto polish_lines = [](const std::string& out) {
+        std::string lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Polish", 0) == 0 || line.rfind("Widening", 0) == 0) lines += line + "\n";
+        return lines;
+    };
+    EXPECT_NE(polish_lines(one.out), "");
+    EXPECT_EQ(polish_lines(one.out), polish_lines(all.out));
 }
 
 // The GA file of a start: only the number of generations changes, its label
