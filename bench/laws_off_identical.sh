@@ -1,6 +1,6 @@
 #!/bin/sh
-# With the stiffness exponent 0 and no state law the solver must give the
-# numbers it gave before those laws existed. This runs every example working
+# With the stiffness exponent 0, no state law and no compression cap the
+# solver must give the numbers it gave before those laws existed. This runs every example working
 # folder's solver inputs (and each once more with the Newton-Raphson
 # procedure, and the drained one through the server with 18 values and with
 # an explicit m = 0, p_ref = 100) with two builds and compares every result
@@ -68,6 +68,14 @@ if cmp -s "$work/serve-base/answer18.txt" "$work/serve-new/answer20.txt"; then
     echo "same: served request of 20 values with m = 0 against 18 values before"
 else
     echo "DIFFERENT: served request of 20 values with m = 0"
+    status=1
+fi
+# All 30 values with the state law and the compression cap off (E_oed 0).
+(cd "$work/serve-new" && printf 'run a %s 0 100 0 0 0 0 0 0 0 0 0 0\nquit\n' "$line" | "$new" triax K0 --serve > answer30.txt 2> log.txt) || true
+if cmp -s "$work/serve-base/answer18.txt" "$work/serve-new/answer30.txt"; then
+    echo "same: served request of 30 values with the laws and the cap off against 18 values before"
+else
+    echo "DIFFERENT: served request of 30 values with the cap off"
     status=1
 fi
 exit $status

@@ -11,8 +11,9 @@
 # row, deviator RMS in % of the measured peak, pore-pressure RMS in % of the
 # largest |u| (undrained), volumetric-strain RMS in % of the largest |eps_v|
 # (drained, where the command scores it), the measured friction angle at the peak and at the
-# end (from the first estimates), the fitted phip and phir, the values korvo
-# names at a bound, and the wall time of the identification.
+# end (from the first estimates), the fitted phip and phir, the best objective
+# (larger is better; seeds that found the same fit give the same), the wall
+# time of the identification and the values korvo names at a bound.
 #
 # --joint puts each series of one density into its own series folder with
 # --new-test (TMD12-TMD15 at 100-400 kPa, TMD16/17/19/20 at 50-400 kPa,
@@ -194,8 +195,8 @@ echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), korvo $(git -C "$here" rev-parse --sho
 echo "# database $database, work $work"
 
 if [ "$joint" = 0 ]; then
-  printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6s %6s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" "u RMS" \
-    "ev RMS" "e1 RMS" phip phir "wall s" "at a bound"
+  printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6s %6s %9s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" \
+    "u RMS" "ev RMS" "e1 RMS" phip phir objective "wall s" "at a bound"
   for name in $tests; do
     [ -f "$database/$name.dat" ] || { echo "$name: no file $database/$name.dat" >&2; continue; }
     dir="$work/$name"
@@ -217,9 +218,10 @@ if [ "$joint" = 0 ]; then
       [ "$kind" = drained ] || urms="$(rms_percent "$table" 6 7) %"
       evrms=$(ev_rms "$table")
     fi
-    printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6.1f %6.1f %7s  %s\n' "$name" "$kind" \
+    objective=$(awk '/^Best objective:/ { o = $3 } END { print (o == "" ? "?" : o) }' "$dir.batch.log")
+    printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6.1f %6.1f %9s %7s  %s\n' "$name" "$kind" \
       "$(first_sigma3 "$dir/$name.exp.txt")" "$(measured_angles "$dir/$name.estimates.txt")" "$devrms" "$urms" \
-      "$evrms" "$e1rms" "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$wall" \
+      "$evrms" "$e1rms" "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$objective" "$wall" \
       "$(at_bound "$dir.batch.log")"
   done
 else

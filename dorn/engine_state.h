@@ -16,7 +16,7 @@ namespace dorn {
 using u8 = std::uint8_t;
 using u16 = std::uint16_t;
 
-constexpr int max_variables = 27; // the solver material line's 18 values and its 9 optional ones
+constexpr int max_variables = 30; // the solver material line's 18 values and its 12 optional ones
 constexpr int max_population = 100;
 constexpr int genotype_capacity = 256; // LChrom is an 8-bit sum, at most 255 genes
 constexpr int max_cross_points = 5;

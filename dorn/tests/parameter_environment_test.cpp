@@ -109,7 +109,7 @@ TEST(ParameterFile, OutOfRangeValuesAreRejectedWithTheirName) {
         const char* what;
         void (*change)(GaSettings&);
     } cases[] = {
-        {"NVariabs", [](GaSettings& g) { g.variables = 28; }},
+        {"NVariabs", [](GaSettings& g) { g.variables = 31; }},
         {"NVariabs", [](GaSettings& g) { g.variables = 0; }},
         {"PopSize", [](GaSettings& g) { g.pop_size = 101; }},
         {"PopSize", [](GaSettings& g) { g.pop_size = 1; }},

@@ -89,38 +89,44 @@ TEST_F(RunProtocol, FirstRunWritesEveryOutputAndOkLast) {
     EXPECT_FALSE(fs::exists(file(".DORN.tmp")));
 }
 
-// The solver's material line holds up to 27 values (the 18 and its optional
-// laws): a parameter file of 27 variables runs a first and a next
-// generation, every candidate with 27 phenotypes inside their bounds, and the
-// best record holds all 27.
-TEST_F(RunProtocol, TwentySevenVariablesRunFirstAndNext) {
-    GaSettings g;
-    g.variables = 27;
-    g.bits = 9; // 243 genes, within the 255 of a chromosome
-    g.pop_size = 12;
-    WriteParameters(g);
-    ASSERT_EQ(RunDorn({problem, "first"}).exit_code, 0);
-    ASSERT_EQ(status(), "Program: OK\n");
-    AnswerCandidates();
-    ASSERT_EQ(RunDorn({problem, "next"}).exit_code, 0);
-    ASSERT_EQ(status(), "Program: OK\n");
-    const auto candidates = ReadLines(file(".PHT"));
-    ASSERT_GT(candidates.size(), 1u);
-    for (std::size_t k = 1; k < candidates.size(); ++k) {
-        std::istringstream fields(candidates[k]);
-        int count = 0;
-        for (double v; fields >> v; ++count) {
-            EXPECT_GE(v, g.min);
-            EXPECT_LE(v, g.max);
+// The solver's material line holds up to 30 values (the 18, its optional
+// laws and the compression cap): a parameter file of 27 or 30 variables runs
+// a first and a next generation, every candidate with all its phenotypes
+// inside their bounds, and the best record holds them all.
+TEST_F(RunProtocol, TwentySevenAndThirtyVariablesRunFirstAndNext) {
+    struct Case {
+        int variables, bits; // within the 255 genes of a chromosome
+    };
+    for (const Case c : {Case{27, 9}, Case{30, 8}}) {
+        SCOPED_TRACE(c.variables);
+        GaSettings g;
+        g.variables = c.variables;
+        g.bits = c.bits;
+        g.pop_size = 12;
+        WriteParameters(g);
+        ASSERT_EQ(RunDorn({problem, "first"}).exit_code, 0);
+        ASSERT_EQ(status(), "Program: OK\n");
+        AnswerCandidates();
+        ASSERT_EQ(RunDorn({problem, "next"}).exit_code, 0);
+        ASSERT_EQ(status(), "Program: OK\n");
+        const auto candidates = ReadLines(file(".PHT"));
+        ASSERT_GT(candidates.size(), 1u);
+        for (std::size_t k = 1; k < candidates.size(); ++k) {
+            std::istringstream fields(candidates[k]);
+            int count = 0;
+            for (double v; fields >> v; ++count) {
+                EXPECT_GE(v, g.min);
+                EXPECT_LE(v, g.max);
+            }
+            EXPECT_EQ(count, c.variables) << candidates[k];
         }
-        EXPECT_EQ(count, 27) << candidates[k];
+        const auto best = ReadLines(file(".best.txt"));
+        ASSERT_GE(best.size(), 2u);
+        std::istringstream record(best.back());
+        int fields = 0;
+        for (double v; record >> v;) ++fields;
+        EXPECT_EQ(fields, 2 + c.variables) << best.back(); // generation, objective, phenotypes
     }
-    const auto best = ReadLines(file(".best.txt"));
-    ASSERT_GE(best.size(), 2u);
-    std::istringstream record(best.back());
-    int fields = 0;
-    for (double v; record >> v;) ++fields;
-    EXPECT_EQ(fields, 2 + 27) << best.back(); // generation, objective, phenotypes
 }
 
 TEST_F(RunProtocol, MissingParameterFileWritesOnlyTheErrorLine) {
@@ -135,7 +141,7 @@ TEST_F(RunProtocol, OutOfRangeParametersAreRefusedBeforeAnyOutput) {
         const char* what;
         void (*change)(GaSettings&);
     } cases[] = {
-        {"NVariabs 28", [](GaSettings& g) { g.variables = 28; }},
+        {"NVariabs 31", [](GaSettings& g) { g.variables = 31; }},
         {"PopSize 101", [](GaSettings& g) { g.pop_size = 101; }},
         {"Bits 0", [](GaSettings& g) { g.bits = 0; }},
         {"256 bits", [](GaSettings& g) { g.variables = 16, g.bits = 16; }},

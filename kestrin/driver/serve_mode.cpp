@@ -148,10 +148,13 @@ void run_candidate(std::FILE* out, const char* id, int line_no, const double* va
     const material_record& given = template_model.materials[candidate_set];
     double line[material_field_count];
     int line_count = value_count;
-    for (int v = 0; v < material_field_count; ++v) line[v] = v < value_count ? values[v] : given[v];
+    // The main input's optional values as its line wrote them (E_oed is
+    // read in thousands of the stress unit, like E).
+    for (int v = 0; v < material_field_count; ++v)
+        line[v] = v < value_count ? values[v] : material_line_value(given, v);
     for (int v = value_count; v < material_field_count; ++v) {
         const double absent = v == mat_pref ? default_reference_stress : 0.0;
-        if (given[v] != absent) line_count = material_field_count;
+        if (material_line_value(given, v) != absent) line_count = material_field_count;
     }
     if (!material_from_line(line, line_count, candidate_set, source, model.materials[candidate_set])) {
         put_answer_head(out, id, exit_main_input, read_problem());
@@ -181,13 +184,13 @@ bool answer_line(std::FILE* out, char* line, int line_no) {
     const int count = split_words(line, words);
     if (count == 1 && word_is(words[0], "quit")) return false;
     if (count == 0) {
-        refuse(out, "-", "request line %d is empty; expected \"run ID V1 ... V18 [V19 ... V27]\" or \"quit\"",
+        refuse(out, "-", "request line %d is empty; expected \"run ID V1 ... V18 [V19 ... V30]\" or \"quit\"",
                line_no);
         return true;
     }
     if (!word_is(words[0], "run")) {
         refuse(out, "-",
-               "request line %d: expected \"run ID V1 ... V18 [V19 ... V27]\" or \"quit\", found \"%.*s\"",
+               "request line %d: expected \"run ID V1 ... V18 [V19 ... V30]\" or \"quit\", found \"%.*s\"",
                line_no, words[0].length > 40 ? 40 : words[0].length, words[0].text);
         return true;
     }

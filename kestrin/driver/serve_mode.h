@@ -17,7 +17,7 @@
 //   Requests, one per line (blanks: spaces or tabs; a CR before the LF is
 //   ignored):
 //     run ID V1 ... V18     ID: 1 to 64 characters other than blanks; V1..V18
-//       [V19 ... V27]       the material line's 18 values after its set
+//       [V19 ... V30]       the material line's 18 values after its set
 //                           number, in its order and units (the text korvo
 //                           writes into a trial input, "%12.3f"), and the
 //                           optional values that may follow them there

@@ -1,5 +1,6 @@
 #include "elements/element_integration.h"
 
+#include "material/compression_cap.h"
 #include "material/effective_stress.h"
 #include "material/elastic_matrix.h"
 #include "material/invariants.h"
@@ -35,10 +36,17 @@ mat4 stiffness_material_matrix(int e, int g) {
             volumetric_strain(load4(el.gp_strain[g])) + volumetric_strain(load4(el.gp_dstrain[g]));
         sig = without_pore_part(sig, el.mat[mat_Kw] * eps_v);
     }
+    if (relaxes_point_by_point(el.mat))
+        model.elements[e].gp_matrix_modulus[g] = tangent_modulus(el.mat, mean_stress(sig));
+    if (has_cap(el.mat)) {
+        const bool cap_on_surface = el.gp_cap_yield[g] > -model.settings.CritLimit;
+        const bool cone_on_surface = el.gp_yield_value[g] > -model.settings.CritLimit;
+        return cap_tangent(sig, el.gp_hardening[g], el.gp_cap_pressure[g], el.mat,
+                           model.settings.DEPuse == 1 && cone_on_surface,
+                           model.settings.DEPuse == 1 && cap_on_surface);
+    }
     material_tangent t;
     material_matrix(mode, sig, el.gp_hardening[g], el.mat, t);
-    if (has_stiffness_law(el.mat))
-        model.elements[e].gp_matrix_modulus[g] = tangent_modulus(el.mat, mean_stress(sig));
     // The hardening modulus enters the tangent as it enters the stress
     // integration: De - De b (De a)^T / (A + d0). While A + d0 stays positive;
     // beyond (softening as steep as the elastic response) the perfectly
@@ -115,15 +123,27 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
         // returns: an iteration that overshoots the surface and the next one
         // that comes back would otherwise both leave their hardening behind.
         const vec4 deps_step = load4(el.gp_dstrain[g]) + deps;
-        const stress_result r = stress_update(deps_step, sig0, vec4{{0.0, 0.0, 0.0, 0.0}},
-                                              el.gp_hardening_start[g], el.mat, eps_v_committed);
-        store4(deps_step, el.gp_dstrain[g]);
-        store4(r.dsig_out, el.gp_dstress[g]);
-        el.gp_hardening[g] = r.kappa;
+        if (has_cap(el.mat)) {
+            const cap_result c = cap_stress_update(deps_step, sig0, el.gp_hardening_start[g],
+                                                   el.gp_cap_pressure_start[g], el.mat, eps_v_committed);
+            store4(deps_step, el.gp_dstrain[g]);
+            store4(c.dsig_out, el.gp_dstress[g]);
+            el.gp_hardening[g] = c.kappa;
+            el.gp_cap_pressure[g] = c.pp;
+            el.gp_cap_yield[g] = c.F_cap;
+        }
+        if (!has_cap(el.mat)) {
+            const stress_result r = stress_update(deps_step, sig0, vec4{{0.0, 0.0, 0.0, 0.0}},
+                                                  el.gp_hardening_start[g], el.mat, eps_v_committed);
+            store4(deps_step, el.gp_dstrain[g]);
+            store4(r.dsig_out, el.gp_dstress[g]);
+            el.gp_hardening[g] = r.kappa;
+        }
         vec4 sig = sig0 + load4(el.gp_dstress[g]);
         if (has_pore_fluid(el.mat))
             sig = without_pore_part(sig, Kw * (eps_v_committed + volumetric_strain(deps_step)));
-        F = yield_value(sig, friction_angle(r.kappa, el.mat), cohesion(r.kappa, el.mat));
+        const double kappa = el.gp_hardening[g];
+        F = yield_value(sig, friction_angle(kappa, el.mat), cohesion(kappa, el.mat));
     } else {
         const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],
                                                    el.mat, eps_v_committed, el.gp_step_modulus[g]);
@@ -132,12 +152,27 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
         store4(r.dsig_out, el.gp_dstress[g]);
         store4(r.flow_vector, el.gp_flow[g]);
         F = r.F;
+        if (has_cap(el.mat)) {
+            vec4 sig = sig0 + r.dsig_out;
+            if (has_pore_fluid(el.mat))
+                sig = without_pore_part(sig, Kw * (eps_v_committed + volumetric_strain(deps)));
+            const cap_relaxation c = cap_viscoplastic(sig, el.gp_hardening[g], el.gp_cap_pressure[g], el.mat,
+                                                      r.modulus, F);
+            el.gp_cap_yield[g] = c.cap.F;
+            store4(c.cap.gradient, el.gp_cap_flow[g]);
+            el.gp_cap_hardening[g] = c.cap.hardening;
+            el.gp_cone_rate[g] = c.cone_rate;
+            el.gp_cap_rate[g] = c.cap_rate;
+            if (c.corner) store4(c.cone_flow, el.gp_flow[g]);
+        }
     }
     el.gp_yield_value[g] = F;
+    // A point on or beyond its cap counts as yielded like one on its cone.
+    const double F_flag = has_cap(el.mat) ? std::fmax(F, el.gp_cap_yield[g]) : F;
     if (rule == yield_flag_rule::non_negative)
-        el.gp_plastic[g] = F >= 0.0 ? 1 : 0;
+        el.gp_plastic[g] = F_flag >= 0.0 ? 1 : 0;
     else
-        el.gp_plastic[g] = F > -model.settings.CritLimit ? 1 : 0;
+        el.gp_plastic[g] = F_flag > -model.settings.CritLimit ? 1 : 0;
 
     // The pore pressure belongs to the same strain as the stress beside it:
     // the committed strain plus the step's strain increment.
@@ -208,10 +243,20 @@ void visco_update_law_point(int e, int g) {
     store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
     vec4 relaxation_strain = change_strain;
     const double F = el.gp_yield_value[g];
-    if (F > 0.0) {
-        const vec4 dvp = (model.Dt * F) * load4(el.gp_flow[g]);
+    // With the cap the cone's rate is its share at the corner (cap_viscoplastic).
+    const double cone_rate = has_cap(el.mat) ? el.gp_cone_rate[g] : F;
+    if (F > 0.0 && cone_rate > 0.0) {
+        const vec4 dvp = (model.Dt * cone_rate) * load4(el.gp_flow[g]);
         store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
-        el.gp_hardening[g] += model.Dt * F;
+        el.gp_hardening[g] += model.Dt * cone_rate;
+        relaxation_strain = relaxation_strain + dvp;
+    }
+    if (has_cap(el.mat) && el.gp_cap_yield[g] > 0.0 && el.gp_cap_rate[g] > 0.0) {
+        // The cap's associated flow, and its pressure grown by A_c per unit multiplier.
+        const double multiplier = model.Dt * el.gp_cap_rate[g];
+        const vec4 dvp = multiplier * load4(el.gp_cap_flow[g]);
+        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
+        el.gp_cap_pressure[g] += multiplier * el.gp_cap_hardening[g];
         relaxation_strain = relaxation_strain + dvp;
     }
     const vec4 change = elastic_stress(E_K, nu, change_strain);
@@ -225,7 +270,7 @@ bool begin_law_step(double reform_share) {
     bool reform = false;
     for (int e = 0; e < model.element_count; ++e) {
         element_record& el = model.elements[e];
-        if (!has_stiffness_law(el.mat)) continue;
+        if (!relaxes_point_by_point(el.mat)) continue;
         for (int g = 0; g < max_gauss_points; ++g) {
             const double E_K = el.gp_matrix_modulus[g];
             if (E_K == 0.0) continue; // a slot the element's kind does not use

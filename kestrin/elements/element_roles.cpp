@@ -1,5 +1,6 @@
 #include "elements/element_roles.h"
 
+#include "material/compression_cap.h"
 #include "material/elastic_matrix.h"
 #include "material/stiffness_law.h"
 #include "model/model_store.h"
@@ -42,7 +43,7 @@ void element_visco(int e, int points) {
     const material_record& m = model.elements[e].mat;
     // The relaxation stress is the skeleton's: the pore fluid is not relaxed,
     // it follows the total strain of the next solution.
-    if (has_stiffness_law(m)) {
+    if (relaxes_point_by_point(m)) {
         for (int g = 0; g < points; ++g) visco_update_law_point(e, g);
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "io/console_problems.h"
+#include "material/compression_cap.h"
 #include "material/stiffness_law.h"
 #include "model/model_store.h"
 #include "text_scanner.h"
@@ -26,10 +27,11 @@ constexpr material_column material_columns[material_field_count] = {
     {mat_kf1, 0.01}, {mat_kf2, 0.01}, {mat_phip, 1.0}, {mat_kc1, 0.01}, {mat_kc2, 0.01}, {mat_cp, 1.0},
     {mat_kf3, 0.01}, {mat_phir, 1.0}, {mat_kc3, 0.01}, {mat_cr, 1.0},   {mat_psif, 1.0}, {mat_psir, 1.0},
     {mat_m, 1.0},    {mat_pref, 1.0}, {mat_e0, 1.0},   {mat_emax, 1.0}, {mat_emin, 1.0}, {mat_Q, 1.0},
-    {mat_R, 1.0},    {mat_aphi, 1.0}, {mat_apsi, 1.0}};
+    {mat_R, 1.0},    {mat_aphi, 1.0}, {mat_apsi, 1.0}, {mat_Eoed, 1000.0}, {mat_K0nc, 1.0}, {mat_pp0, 1.0}};
 
 // The optional values: 19 the stiffness exponent, 20 its reference stress,
-// 21 to 27 the state law, given all together or not at all.
+// 21 to 27 the state law, given all together or not at all (e0 = 0: off),
+// 28 to 30 the compression cap (material/compression_cap.h).
 constexpr int stiffness_values_end = mat_pref + 1;
 constexpr int state_law_values_end = mat_apsi + 1;
 
@@ -214,6 +216,10 @@ bool optional_values_usable(const material_record& v, int set, const char* sourc
                          v[mat_pref]);
         return false;
     }
+    if (const char* problem = cap_values_problem(v); problem != nullptr) {
+        set_read_problem("%s: material set %d: %s.", source, set, problem);
+        return false;
+    }
     if (v[mat_e0] == 0.0) return true; // no state law
     if (!(v[mat_e0] > 0.0 && v[mat_emin] >= 0.0 && v[mat_emax] > v[mat_emin])) {
         set_read_problem("%s: material set %d: the state law needs e0 > 0 and e_max > e_min >= 0, but e0 %g, "
@@ -262,6 +268,11 @@ bool material_from_line(const double* line_values, int count, int set, const cha
         return false;
     }
     return optional_values_usable(values, set, source);
+}
+
+double material_line_value(const material_record& record, int column) {
+    const material_column& c = material_columns[column];
+    return record[c.field] / c.factor;
 }
 
 int read_main_input(const char* file_name) {

@@ -32,4 +32,8 @@ int read_main_input(const char* file_name);
 bool material_from_line(const double* line_values, int count, int set, const char* source,
                         material_record& out);
 
+// The value of column `column` (0-based, after the set number) as the line
+// writes it: the record's field undone by the factor it was read with.
+double material_line_value(const material_record& record, int column);
+
 } // namespace kestrin

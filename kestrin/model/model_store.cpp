@@ -32,6 +32,13 @@ void reset_element(int e) {
         el.gp_step_modulus[g] = 0.0;
         el.gp_step_secant[g] = 0.0;
         el.gp_unbalanced[g] = 0;
+        el.gp_cap_pressure[g] = 0.0;
+        el.gp_cap_pressure_start[g] = 0.0;
+        el.gp_cap_yield[g] = -1.0;
+        el.gp_cap_hardening[g] = 0.0;
+        el.gp_cone_rate[g] = 0.0;
+        el.gp_cap_rate[g] = 0.0;
+        for (int k = 0; k < 4; ++k) el.gp_cap_flow[g][k] = 0.0;
         el.gp_xy[g][0] = 0.0;
         el.gp_xy[g][1] = 0.0;
     }

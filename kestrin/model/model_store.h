@@ -65,7 +65,11 @@ enum material_field : int {
     mat_R = 24,
     mat_aphi = 25, // degrees of peak friction above the residual per unit index
     mat_apsi = 26, // degrees of peak dilatancy per unit index
-    material_field_count = 27
+    // The compression cap (material/compression_cap.h); 0 = no cap.
+    mat_Eoed = 27, // tangent constrained modulus of normally consolidated loading at sigma1' = p_ref (input x 1000)
+    mat_K0nc = 28, // sigma3'/sigma1' of normally consolidated oedometric loading; 0 = 1 - sin(phir)
+    mat_pp0 = 29,  // preconsolidation pressure at the start; 0 = the point's first stress
+    material_field_count = 30
 };
 
 // The values every material line carries; the optional ones follow them.
@@ -136,6 +140,18 @@ struct element_record {
     double gp_step_secant[max_gauss_points];
     double gp_stiffness_mismatch[max_gauss_points][4];
     int gp_unbalanced[max_gauss_points];
+    // The compression cap: preconsolidation pressure (compression positive;
+    // 0 until the point's first increment sets it) now and at the start of
+    // the step, the cap's yield value, and in the viscoplastic procedure its
+    // flow direction and -dF/dlambda, the pressure's growth per unit flow.
+    double gp_cap_pressure[max_gauss_points];
+    double gp_cap_pressure_start[max_gauss_points];
+    double gp_cap_yield[max_gauss_points];
+    double gp_cap_flow[max_gauss_points][4];
+    double gp_cap_hardening[max_gauss_points];
+    // the viscoplastic rates of the cone's and the cap's multipliers (d lambda = Dt rate)
+    double gp_cone_rate[max_gauss_points];
+    double gp_cap_rate[max_gauss_points];
 };
 
 // ---- constraints --------------------------------------------------------

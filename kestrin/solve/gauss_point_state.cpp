@@ -1,5 +1,6 @@
 #include "solve/gauss_point_state.h"
 
+#include "material/compression_cap.h"
 #include "model/model_store.h"
 
 namespace kestrin {
@@ -27,7 +28,9 @@ point_counts count_points() {
         const int points = gauss_points_of_kind(el.type);
         for (int g = 0; g < points; ++g) {
             if (el.gp_plastic[g] > 0) ++counts.plastic;
-            if (el.gp_yield_value[g] > model.settings.CritLimit) ++counts.violated;
+            if (el.gp_yield_value[g] > model.settings.CritLimit ||
+                el.gp_cap_yield[g] > model.settings.CritLimit)
+                ++counts.violated;
             if (model.vp_midpoint_flow && model.Dt > 0.0 &&
                 el.gp_yield_value[g] < -model.settings.CritLimit &&
                 el.gp_hardening[g] > el.gp_hardening_start[g])
@@ -55,6 +58,7 @@ void begin_increment() {
             el.gp_hardening_start[g] = el.gp_hardening[g];
             el.gp_relaxed_yield[g] = 0.0;
             el.gp_relaxed_multiplier[g] = 0.0;
+            begin_cap_increment(el, g);
         }
     }
 }

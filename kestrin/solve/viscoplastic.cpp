@@ -3,6 +3,7 @@
 #include "elements/element_integration.h"
 #include "io/progress_console.h"
 #include "io/result_writers.h"
+#include "material/compression_cap.h"
 #include "material/stiffness_law.h"
 #include "model/model_store.h"
 #include "solve/constraints.h"
@@ -30,7 +31,7 @@ constexpr double stiffness_reform_share = 0.1;
 
 static bool stiffness_follows_stress() {
     for (int e = 0; e < model.element_count; ++e)
-        if (has_stiffness_law(model.elements[e].mat)) return true;
+        if (relaxes_point_by_point(model.elements[e].mat)) return true;
     return false;
 }
 
@@ -73,7 +74,7 @@ static double measured_relaxation_step() {
         const int points = gauss_points_of_kind(el.type);
         for (int g = 0; g < points; ++g) {
             const double F = el.gp_yield_value[g];
-            if (F >= 0.0) material_step = true;
+            if (F >= 0.0 || el.gp_cap_yield[g] >= 0.0) material_step = true;
             if (el.gp_relaxed_multiplier[g] != 0.0 && std::fabs(F) > std::fabs(el.gp_relaxed_yield[g]))
                 model.vp_midpoint_flow = false;
             const bool relaxes =

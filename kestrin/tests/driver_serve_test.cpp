@@ -334,13 +334,14 @@ TEST(ServedRequests, ALoadingPathAnswersAsTheFileRun) {
 }
 
 // A request with the optional values after the 18 (the stiffness law, then
-// the state law too) answers what a file run of a material line with the same
+// the state law too, then the compression cap with the state law off) answers what a file run of a material line with the same
 // values writes, and differs from the 18 values' answer; a request of 18
 // values after them is today's material again.
 TEST(ServedRequests, OptionalValuesAnswerAsTheFileOfTheSameLine) {
     const template_folder t = example_template("drained");
     const material_values m = template_material(t);
-    const std::vector<std::string> optional = {"", " 0.5 100", " 0.5 100 0.75 1.054 0.677 10 1 3 3.75"};
+    const std::vector<std::string> optional = {"", " 0.5 100", " 0.5 100 0.75 1.054 0.677 10 1 3 3.75",
+                                               " 0.5 100 0 0 0 0 0 0 0 8 0.45 0"};
     std::string requests;
     for (std::size_t i = 0; i < optional.size(); ++i)
         requests += request("o" + std::to_string(i), m, optional[i]);
@@ -381,6 +382,25 @@ TEST(ServedRequests, OptionalValuesARequestLeavesOutAreTheMainInputs) {
                          run_trial_input(t, m, "m_off", " 0 100 0.75 1.054 0.677 10 1 3 3.75"), t, {2},
                          "m_off");
     EXPECT_NE(s.answers.at("kept").table, s.answers.at("m_off").table);
+}
+
+// A main input with the compression cap keeps it for a request of 18 values:
+// its E_oed (read in thousands of the stress unit, like E) is the line's,
+// not a thousand times it, so the answer is the file run's of that line.
+TEST(ServedRequests, ACapTheMainInputCarriesIsKeptInItsUnit) {
+    const template_folder t = example_template("drained");
+    const material_values m = template_material(t);
+    const std::string cap = " 0.5 100 0 0 0 0 0 0 0 8 0.45 0";
+    {
+        std::istringstream in(bytes_of(t.dir / (t.base + ".INP")));
+        std::string text, line;
+        for (int n = 1; std::getline(in, line); ++n) text += (n == 6 ? line + cap : line) + "\n";
+        write_text(t.dir / (t.base + ".INP"), text);
+    }
+    const served_session s = serve(t.dir, t.base, request("kept", m) + "quit\n", "cap_kept");
+    ASSERT_EQ(s.ids.size(), 1u);
+    EXPECT_EQ(s.answers.at("kept").status, 0) << s.answers.at("kept").message;
+    expect_same_as_files(s.answers.at("kept"), run_trial_input(t, m, "kept", cap), t, {2}, "kept");
 }
 
 // The same requests in other orders give the same answer per id: nothing of
@@ -485,8 +505,8 @@ TEST(ServedRequests, MalformedLinesGetAnAnswerNamingTheFault) {
         {"hello there", -6, "-", "found \"hello\""},
         {"quit now", -6, "-", "found \"quit\""},
         {"run", -6, "-", "the id after \"run\" is missing"},
-        {"run a1 1 2 3", -6, "a1", "18 to 27 material values expected after the id, found 3"},
-        {"run a2" + values_text(28), -6, "a2", "found 28"},
+        {"run a1 1 2 3", -6, "a1", "18 to 30 material values expected after the id, found 3"},
+        {"run a2" + values_text(31), -6, "a2", "found 31"},
         // The optional values: m beyond 0..1, and a state law cut short.
         {request("b1", c.elastic).substr(0, request("b1", c.elastic).size() - 1) + " 1.5", -1, "b1",
          "material set 1: stiffness exponent m 1.5 outside 0..1"},

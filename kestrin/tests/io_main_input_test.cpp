@@ -212,8 +212,14 @@ TEST_F(MainInput, RefusesValuesTheRunCannotUse) {
         {"5 0.5 5\n", "5 0.5 5 0.5 100 0.7\n", "21 values; the state law needs all of values 21 to 27"},
         {"5 0.5 5\n", "5 0.5 5 0.5 100 0.7 0.6 0.7 10 1 3 3.75\n", "e_max > e_min >= 0"},
         {"5 0.5 5\n", "5 0.5 5 0.5 100 -0.7 1.0 0.6 10 1 3 3.75\n", "e0 > 0"},
-        {"5 0.5 5\n", "5 0.5 5 0.5 100 0.7 1.0 0.6 10 1 3 3.75 9\n",
-         "material set 3 has more than 27 values"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 0.7 1.0 0.6 10 1 3 3.75 9 0.45 0 1\n",
+         "material set 3 has more than 30 values"},
+        // the compression cap: E_oed (x 1000), K0nc, p_p0
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 0 0 0 0 0 0 0 -2\n", "E_oed,ref must not be below 0"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 0 0 0 0 0 0 0 2 1.2\n", "K0nc must lie in 0..1"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 0 0 0 0 0 0 0 2 0.5 -10\n", "p_p0 must not be below 0"},
+        {"5 0.5 5\n", "5 0.5 5 0.5 100 0 0 0 0 0 0 0 5000 0.5\n",
+         "not below the elastic response of normally consolidated oedometric loading"},
     };
     for (const refusal& c : cases) {
         EXPECT_EQ(read_variant(c.from, c.to), 0) << c.to;

@@ -26,7 +26,11 @@ namespace reference {
 struct strength_law {
     double k1, k2, k3; // thresholds of the hardening parameter (fractions, not percent)
     double initial, peak, residual;
+    // Without a peak the angle hardens from the initial to the residual one
+    // as residual - (residual - initial) exp(-h / k1) and never passes it.
+    bool no_peak = false;
     double at(double h) const {
+        if (no_peak) return residual - (residual - initial) * std::exp(-h / k1);
         if (h < k1) return initial + h * (peak - initial) / k1;
         if (h < k2) return peak;
         if (h < k3) return peak - (peak - residual) * (h - k2) / (k3 - k2);
@@ -39,8 +43,16 @@ struct model {
     strength_law phi_deg, c;
     double psi_factor, psi_residual_deg; // dilatancy: factor x friction up to the peak, then to the residual
     double m = 0.0, p_ref = 100.0;       // stiffness exponent and its reference stress
+    // The dilatancy follows psi_factor times the friction up to k2 and turns
+    // linearly to the residual angle at k3.
     double psi_deg(double h) const {
         if (h < phi_deg.k2) return psi_factor * phi_deg.at(h);
+        if (phi_deg.no_peak) {
+            const double turn = psi_factor * phi_deg.at(phi_deg.k2);
+            if (h < phi_deg.k3)
+                return turn - (turn - psi_residual_deg) * (h - phi_deg.k2) / (phi_deg.k3 - phi_deg.k2);
+            return psi_residual_deg;
+        }
         if (h < phi_deg.k3)
             return psi_factor * phi_deg.peak - (psi_factor * phi_deg.peak - psi_residual_deg) *
                                                    (h - phi_deg.k2) / (phi_deg.k3 - phi_deg.k2);

@@ -3,6 +3,7 @@
 // itself checked against closed forms, and a table of triaxial tests
 // (drained and undrained, hardening and softening, cell pressures 50 to
 // 400) run on specimens of several element kinds with several procedures.
+#include "reference_cap_point.h"
 #include "reference_point.h"
 #include "triaxial_run.h"
 
@@ -169,6 +170,7 @@ reference::model reference_of(const material& m) {
     r.Kw = m.Kw;
     r.phi_deg = {0.01 * m.kf1, 0.01 * m.kf2, 0.01 * m.kf3, m.phi0, m.phip, m.phir};
     r.c = {0.01 * m.kc1, 0.01 * m.kc2, 0.01 * m.kc3, m.c0, m.cp, m.cr};
+    r.phi_deg.no_peak = m.phip == 0.0;
     r.psi_factor = m.psif;
     r.psi_residual_deg = m.psir;
     return r;
@@ -189,13 +191,14 @@ constexpr int steps = 100;
 
 deviations run_against_reference(const material_case& mc, const mesh_layout& mesh, const procedure_case& pc,
                                  const std::vector<reference::sample>& ref, int step_count = steps,
-                                 double error_tolerance = 1.0e-3) {
+                                 double error_tolerance = 1.0e-3, double end = end_strain,
+                                 int compared_steps = -1) {
     setup s;
     s.mat = mc.mat;
     s.mesh = &mesh;
     s.ConsStress = -mc.cell;
     s.dLoad = 1.0 / step_count;
-    s.top_displacement_per_step = -end_strain * height / step_count;
+    s.top_displacement_per_step = -end * height / step_count;
     s.ViscoFlag = pc.ViscoFlag;
     s.DEPuse = pc.DEPuse;
     s.VpStepOpt = pc.VpStepOpt;
@@ -219,7 +222,7 @@ deviations run_against_reference(const material_case& mc, const mesh_layout& mes
         peak_u = std::max(peak_u, std::fabs(x.u));
     }
     deviations d{0.0, 0.0, 0.0, 0.0, 0.0};
-    for (int i = 1; i <= step_count; ++i) {
+    for (int i = 1; i <= (compared_steps < 0 ? step_count : compared_steps); ++i) {
         const fs::path report = report_path(dir, 1 + i);
         if (!fs::exists(report)) {
             ADD_FAILURE() << "no report of step " << i;
@@ -434,6 +437,140 @@ TEST_P(LawsAgainstReference, FollowsTheMaterialResponse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LawsAgainstReference, ::testing::ValuesIn(law_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A loose sand sheared undrained with contractive flow: the friction hardens
+// without a peak from 18 to 37 degrees while psi = -0.373 phi draws the pore
+// pressure up, the values an identification of a flow liquefaction test
+// found (E 14.4 MPa, nu 0.342, Kw 2.99 GPa, c 1 kPa at 300 kPa). With E
+// constant the path meets the failure line and then slides down it at a
+// constant rate of contraction: p' and q reach the apex (c cot phi, 1.3 kPa)
+// near 8 % axial strain and, once kappa passes kf3, the small residual
+// dilatancy draws them back up. With E = E_ref p'/p_ref (m = 1) the skeleton
+// softens as p' falls, the fall of p' slows in proportion, and the path
+// approaches the apex only by halves (the values of the same test with m
+// free: E_ref 52.4 MPa, nu 0.096, psif -0.479, psir 7.8).
+material contractive_loose_sand() {
+    material m;
+    m.E = 14.384;
+    m.nu = 0.342;
+    m.Kw = 2988889.0;
+    m.phi0 = 18.065, m.phip = 0.0, m.phir = 37.001;
+    m.kf1 = 40.319, m.kf2 = 59.51, m.kf3 = 59.51;
+    m.c0 = m.cp = m.cr = 1.0;
+    m.kc1 = 0.5, m.kc2 = 1.5, m.kc3 = 6.0;
+    m.psif = -0.373, m.psir = 0.578;
+    return m;
+}
+material contractive_loose_sand_softening_skeleton() {
+    material m = contractive_loose_sand();
+    m.E = 52.434;
+    m.nu = 0.096;
+    m.phi0 = 13.187, m.phir = 34.456;
+    m.kf1 = 6.379, m.kf2 = 0.044, m.kf3 = 75.539;
+    m.psif = -0.479, m.psir = 7.825;
+    m.optional = {1.0, 100.0};
+    return m;
+}
+
+// Whether the fall of such a path to the apex is the material's or the
+// solver's: the specimen at the 100 load steps a new test is given, by the
+// default procedure, against the independent integration at 200 increments
+// per step. With E constant the reference itself falls to 27 % of its peak
+// deviator by 6.6 % axial strain and reaches the apex before 8.25 %, where
+// its corner formula has no direction left; the specimen follows it to
+// within 1 % of the peak all the way down, so the fall is the material's,
+// not the stepping's nor the return's. With the skeleton softening as p'
+// falls the reference never comes near the apex (q at least 4 % of its peak
+// to the end) and the specimen follows it along the whole path: within
+// 0.5 % by Newton-Raphson (0.06 % measured), 4 % by the viscoplastic
+// procedure (3.1 %), which with a stiffness law keeps its older pseudo-time
+// step.
+TEST(ContractiveUndrained, FallsToTheApexAsTheIndependentIntegrationFalls) {
+    constexpr double cell = 300.2, end = 0.33;
+    const material_case constant_e{"ConstantE", contractive_loose_sand(), cell};
+    const auto ref = reference::triaxial(reference_of(constant_e.mat), cell, end, 200 * steps, 200);
+    double peak = 0.0;
+    int valid = 0; // samples before the apex, where the reference still has a direction
+    for (int i = 1; i <= steps && std::isfinite(ref[i].q) && ref[i].q > 0.01 * peak; ++i)
+        peak = std::max(peak, ref[i].q), valid = i;
+    ASSERT_GT(valid, 10);
+    EXPECT_LT(valid, 25);              // the apex comes before 8.25 % axial strain
+    EXPECT_LT(ref[20].q, 0.3 * peak);  // 6.6 %: most of the peak is gone
+    EXPECT_GT(-ref[20].u, 0.8 * cell); // and the pore pressure has taken most of the cell pressure
+    const deviations d =
+        run_against_reference(constant_e, one_q4(), procedures[0], ref, steps, 1.0e-3, end, valid);
+    std::printf("ConstantE to %d of %d steps: dq %.3f %% du %.3f %%\n", valid, steps, d.q, d.u);
+    EXPECT_LE(d.q, 1.0);
+    EXPECT_LE(d.u, 1.0);
+
+    const material_case softening{"SofteningSkeleton", contractive_loose_sand_softening_skeleton(), cell};
+    const auto soft =
+        reference::triaxial(reference_with_laws(softening.mat, cell), cell, end, 200 * steps, 200);
+    double soft_peak = 0.0, soft_low = 1e300;
+    for (const auto& x : soft) soft_peak = std::max(soft_peak, x.q);
+    for (std::size_t i = 5; i < soft.size(); ++i) soft_low = std::min(soft_low, soft[i].q);
+    EXPECT_GT(soft_low, 0.04 * soft_peak);
+    for (const procedure_case& pc : {procedures[0], procedures[2]}) {
+        SCOPED_TRACE(pc.name);
+        const deviations e = run_against_reference(softening, one_q4(), pc, soft, steps, 1.0e-3, end);
+        std::printf("SofteningSkeleton %-22s dq %.3f %% du %.3f %%\n", pc.name, e.q, e.u);
+        EXPECT_LE(e.q, pc.ViscoFlag == 1 ? 4.0 : 0.5);
+        EXPECT_LE(e.u, pc.ViscoFlag == 1 ? 4.0 : 0.5);
+    }
+}
+
+// --- the compression cap -------------------------------------------------
+
+// The stiffness law (p_ref 100), the state law off, and the cap's E_oed,ref
+// (MPa, as E), K0nc = 1 - sin(phi_r), p_p0 from the first stress (normally
+// consolidated at the cell pressure).
+material with_cap(material m, double exponent, double Eoed) {
+    m.optional = {exponent, 100.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, Eoed, 0.0, 0.0};
+    return m;
+}
+
+const material_case cap_cases[] = {
+    {"DrainedHardeningCapAt100", with_cap(hardening(0.0), 0.5, 15.0), 100.0},
+    {"DrainedHardeningCapM0At100", with_cap(hardening(0.0), 0.0, 15.0), 100.0},
+    {"DrainedHardeningCapAt300", with_cap(hardening(0.0), 0.5, 15.0), 300.0},
+    {"DrainedSofteningCapAt100", with_cap(softening(0.0), 0.5, 15.0), 100.0},
+    {"UndrainedHardeningCapAt200", with_cap(hardening(3.33e6), 0.5, 15.0), 200.0},
+};
+
+class CapAgainstReference : public ::testing::TestWithParam<material_case> {};
+
+// The homogeneous specimen from a normally consolidated isotropic state:
+// the drained path leaves the cap at once and meets the cone while the cap
+// still flows (both surfaces active), the undrained one compacts the
+// skeleton on the cap as the pore pressure rises. 400 steps to 10 % axial
+// strain, ErrTol 1e-5, against the independent two-surface integration.
+// Newton-Raphson (substeps and returns onto both surfaces) within 0.2 %
+// (measured 0.02-0.09 % of q, 0.03-0.14 % of eps_v). The viscoplastic
+// procedure lags: 0.3-2.1 % of q and 0.8-5.2 % of eps_v and u, falling with
+// the load step as its first power (the drained case with m = 0: 1.06 % of q
+// at 400 steps, 0.27 % at 1600), where without the cap it is second order;
+// its tolerance is that measured lag, so that a larger fault still shows.
+TEST_P(CapAgainstReference, FollowsTheMaterialResponse) {
+    const material_case& mc = GetParam();
+    constexpr int cap_steps = 400;
+    reference::model rm = reference_of(mc.mat);
+    rm.m = mc.mat.optional.at(0);
+    rm.p_ref = mc.mat.optional.at(1);
+    const reference::cap rc = reference::cap_of(rm, 1000.0 * mc.mat.optional.at(9), 0.0);
+    const auto ref = reference::triaxial_with_cap(rm, rc, mc.cell, end_strain, 500 * cap_steps, 500);
+    for (const procedure_case& pc : {procedures[2], procedures[0]}) {
+        SCOPED_TRACE(pc.name);
+        const deviations d = run_against_reference(mc, one_q4(), pc, ref, cap_steps, 1.0e-5);
+        std::printf("%-28s %-22s dq %7.4f %% dev %7.4f %% du %7.4f %%\n", mc.name, pc.name, d.q, d.ev, d.u);
+        const bool viscoplastic = pc.ViscoFlag == 1;
+        EXPECT_LE(d.q, viscoplastic ? 2.5 : 0.2);
+        EXPECT_LE(d.ev, viscoplastic ? 6.0 : 0.2);
+        EXPECT_LE(d.u, viscoplastic ? 6.0 : 0.2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CapAgainstReference, ::testing::ValuesIn(cap_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Axial internal force per radian (f(int).y) of a monitored node, per line

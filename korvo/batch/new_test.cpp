@@ -2,7 +2,9 @@
 
 #include "experimental_file.h"
 #include "first_estimates.h"
+#include "flow_liquefaction.h"
 #include "friction_without_peak.h"
+#include "ga_settings_text.h"
 #include "identification_choices.h"
 #include "korvo_error.h"
 #include "korvo_state.h"
@@ -31,11 +33,6 @@ namespace korvo {
 
 namespace {
 
-// A GA population and generation count that a solver run of ~40 ms and the
-// engine turn into about a minute's identification.
-constexpr int population = 40;
-constexpr int generations = 60;
-constexpr int range_bits = 10;
 // Pixels of the material map: the solver's store holds 200.
 constexpr int bitmap_capacity = 200;
 // The pore fluid is this many times stiffer than the skeleton in bulk.
@@ -100,28 +97,6 @@ std::string main_input(const ParameterRange (&ranges)[18], int steps, double con
     // The solver counts tension positive: a confining pressure is negative.
     text += "INITIAL STATE\nConsStress PoreP0 TriaxOut\n" + shortest(-confining_kpa + 0.0) + " " +
             shortest(-pore_kpa + 0.0) + " 1\n";
-    return text;
-}
-
-std::string ga_file(const ParameterRange* ranges, int count, bool undrained, bool series = false) {
-    std::string text = std::string("Triaxial ") + (undrained ? "undrained " : "drained ") +
-                       (series ? "series\n" : "identification\n");
-    text += "GA-settings\nVariables\n---------\nNVariabs  " + std::to_string(count) + "\n";
-    for (int i = 0; i < count; ++i) {
-        const ParameterRange& range = ranges[i];
-        const bool fixed_value = range.min == range.max;
-        const std::string name = range.name;
-        text += name + "_min " + shortest(range.min) + "\n" + name + "_max " + shortest(range.max) + "\n";
-        text += name + "_bits " + (fixed_value ? "1" : std::to_string(range_bits)) + "\n";
-        text += name + "_rbits " + (fixed_value ? "0" : "3") + "\n";
-    }
-    text += "Population\n----------\nsettings\nPopSize " + std::to_string(population) +
-            "\nCoding 1\nRadiusFactor 0.5\nReserved 0\nGenMax    " + std::to_string(generations) +
-            "\nRemoveFailed 1\n";
-    text += "Operators\n---------\nsettings\nPCross 0.8\nPMutation 0.01\nReserved 0.0\n";
-    text += "Selection\n---------\nsettings\nFMultiple 2.0\nGenGap 0.1\nSelection 4\nNXPoints 2\nStrategy 1\n"
-            "DIperiod 0\nTelomerLength 10\n";
-    text += "Sharing\n-------\nsettings\nAlphaShare 1.0\nSigmaShare 0.0\n";
     return text;
 }
 
@@ -222,7 +197,7 @@ std::string write_series(const std::string& dir, bool clay) {
         const int variables = series_law_ranges(estimates, void_ratios, ranges, laws);
         const std::string ga = dir + "GA/" + (kind == 1 ? "series-undrained.GA" : "series.GA");
         const bool had = exists(ga);
-        replace_file(ga, ga_file(ranges, variables, kind == 1, true));
+        replace_file(ga, ga_settings_text(ranges, variables, kind == 1, true));
         std::string names;
         for (const FolderTest& test : tests) names += " " + test.name;
         report += std::string("Series of ") + std::to_string(tests.size()) +
@@ -369,28 +344,21 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     const std::string &dir = folder.dir, &exp_path = folder.exp_path, &fem = folder.fem, &ga = folder.ga;
     const std::string& measured_bytes = folder.measured_bytes;
 
-    ParameterRange ranges[18];
-    search_ranges(request.clay, false, ranges);
-    ranges[1] = {"E", std::round(estimates.young_100 / 3.0 * 10.0) / 10.0,
-                 std::round(estimates.young_100 * 3.0 * 10.0) / 10.0};
-    // Contractive flow: under the constant stress ratio of an oedometer the
-    // shear surface compacts the sand only through a negative dilatancy. On
-    // OE8 (Karlsruhe fine sand) the ranges of sand (psif >= 0) left the axial
-    // strain at 16.9 % RMS of its largest value, psif down to -0.8 at 6.8 %
-    // with psif on that bound.
-    ranges[16] = {"psif", -1.0, 0.3};
+    ParameterRange sand[material_values], ranges[max_parameters];
+    search_ranges(request.clay, false, sand);
+    std::string cap_summary;
+    const std::vector<double> optional = oedometer_ranges(estimates, sand, ranges, cap_summary);
     const double h_m = s.h / 1000.0, r_m = s.r / 1000.0;
     make_folder(dir);
     make_folder(dir + "FEM");
     make_folder(dir + "GA");
     if (!folder.exp_in_place) write_new(exp_path, measured_bytes);
-    write_new(fem + ".INP", main_input(ranges, steps, path.start, 0.0, path.load_end,
-                                       {std::round(estimates.exponent * 1000.0) / 1000.0}));
+    write_new(fem + ".INP", main_input(sand, steps, path.start, 0.0, path.load_end, optional));
     write_new(fem + ".MSH.INP", specimen_mesh(h_m, r_m));
     write_new(fem + ".BMP", material_bitmap(width, height));
     write_new(fem + ".LOAD.INP", oedometer_loads_text(path, r_m));
     write_new(fem + ".DISP.INP", oedometer_ring_text());
-    write_new(ga + ".GA", ga_file(ranges, material_values, false));
+    write_new(ga + ".GA", ga_settings_text(ranges, max_parameters, false));
     const std::string table = oedometer_estimates_table(estimates, name);
     replace_file(dir + name + ".estimates.txt", table);
 
@@ -405,9 +373,7 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
               std::to_string(path.steps) + " steps of " + readable(path.reference_load / steps) + " kPa (" +
               std::to_string(path.segments.size()) + " branches), viscoplastic procedure\n";
     report += table;
-    report += "  stiffness exponent m = " + fixed(estimates.exponent, 3) +
-              " on the material line (held); GA: sand ranges, E " + shortest(ranges[1].min) + " ... " +
-              shortest(ranges[1].max) + " MPa about the estimate\n";
+    report += cap_summary;
     report += "  scored: axial strain against sigma1, loading, unloading and reloading\n";
     report += "  files: " + exp_path + (folder.exp_in_place ? " (already there)" : "") + ", " + fem +
               ".{INP,MSH.INP,BMP,LOAD.INP,DISP.INP}, " + ga + ".GA, " + dir + name + ".estimates.txt\n";
@@ -491,14 +457,19 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         for (int node : {1, 2})
             disp += std::to_string(node) + " 20.0 " + solver_real(step_displacement, 10) + "\n";
         write_new(fem + ".DISP.INP", disp);
-        write_new(ga + ".GA", ga_file(ranges, material_values, request.undrained));
+        ParameterRange all[max_parameters];
+        std::string laws;
+        const int variables = liquefaction_law_ranges(no_estimates.empty() && flow_liquefaction(curve).found,
+                                                      ranges, all, laws);
+        const int generations = request.undrained ? ga_undrained_generations : ga_generations;
+        write_new(ga + ".GA", ga_settings_text(all, variables, request.undrained, false, generations));
         const std::string table = no_estimates.empty() ? estimates_table(estimates, name) : std::string();
         if (no_estimates.empty()) replace_file(dir + name + ".estimates.txt", table);
 
         int free_count = 0;
         std::string free_names;
-        for (const ParameterRange& range : ranges)
-            if (range.min != range.max) {
+        for (int i = 0; i < variables; ++i)
+            if (const ParameterRange& range = all[i]; range.min != range.max) {
                 ++free_count;
                 free_names += std::string(" ") + range.name;
             }
@@ -524,11 +495,11 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
             report += std::string("  note: the measured file looks ") +
                       (request.undrained ? "drained" : "undrained") +
                       " (volumetric strain and pore pressure); check --undrained\n";
-        report += no_estimates.empty() ? table : "  no first estimates (" + no_estimates + ")\n";
+        report += no_estimates.empty() ? table + laws : "  no first estimates (" + no_estimates + ")\n";
         report += std::string("  GA: ") + (request.clay ? "clay" : "sand") +
                   (no_estimates.empty() ? " ranges from the estimates, " : " generic ranges, ") +
                   std::to_string(free_count) + " free parameters (" + free_names.substr(1) +
-                  "), population " + std::to_string(population) + ", " + std::to_string(generations) +
+                  "), population " + std::to_string(ga_population) + ", " + std::to_string(generations) +
                   " generations\n";
         if (!request.clay)
             report +=
@@ -554,19 +525,20 @@ std::string make_new_test(const NewTestRequest& request, std::string& report) {
         // residual state in three tests; eight, with two generations each,
         // split the residual angle of three tests again. Six used fewer solver
         // runs than one search in 34 of the 39 runs.
-        report += "  independent searches (--starts " + std::to_string(new_test_starts) +
+        const int starts = request.undrained ? new_undrained_test_starts : new_test_starts;
+        report += "  independent searches (--starts " + std::to_string(starts) +
                   "): the same fit from any seed, and their spread shows what the fit leaves open\n";
         // Remembered beside the measured file, so that the window opening the
         // folder scores what the printed command scores.
         IdentificationChoices choices;
         choices.effective = request.undrained;
         choices.volumetric = volumetric;
-        choices.starts = new_test_starts;
+        choices.starts = starts;
         const std::string choices_file = choices_path(exp_path);
         if (!std::ifstream(choices_file).good()) write_choices(choices_file, choices);
         report += "Identify with:\n  korvo --batch --exp " + exp_path + " --fem " + fem + ".INP --ga " + ga +
                   ".GA" + (request.undrained ? " --effective" : "") + (volumetric ? " --volumetric" : "") +
-                  " --starts " + std::to_string(new_test_starts) + "\n";
+                  " --starts " + std::to_string(starts) + "\n";
         report += write_series(dir, request.clay);
         return std::string();
     } catch (const KorvoError& error) {
@@ -677,7 +649,7 @@ std::string widen_ranges(const std::string& folder, const std::string& name, std
             lines[first] = name + "_min " + shortest(min);
             lines[first + 1] = name + "_max " + shortest(max);
             if (old_min == old_max) {
-                lines[first + 2] = name + "_bits " + std::to_string(range_bits);
+                lines[first + 2] = name + "_bits " + std::to_string(ga_range_bits);
                 lines[first + 3] = name + "_rbits 3";
             }
             std::string text;

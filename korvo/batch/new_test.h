@@ -44,6 +44,11 @@ namespace korvo {
 // The independent searches (--starts) of the commands --new-test prints, for
 // one test and for a series.
 constexpr int new_test_starts = 6;
+// An undrained test alone: its paths contract and dilate, and on the real
+// extension tests TMU10 and TMU12 six starts ended in fits whose objectives
+// lay 100 % and 70 % apart from seed to seed, eighteen within 3.7 % and
+// 0.9 % (residual angles within 0.15 deg).
+constexpr int new_undrained_test_starts = 18;
 
 struct NewTestRequest {
     std::string dir;

@@ -96,7 +96,7 @@ OedometerEstimates oedometer_estimates(const KorvoState& s, const std::string& s
     OedometerEstimates out;
     double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
     bool turned = false;
-    double smallest_after = 0.0;
+    double smallest_after = 0.0, top_stress = 0.0, top_strain = 0.0, after_stress = 0.0;
     for (int j = 1; j <= s.maxData; ++j)
         out.largest_strain = std::max(out.largest_strain, s.Data[static_cast<std::size_t>(j)][5]);
     for (int j = 2; j <= s.maxData; ++j) {
@@ -104,11 +104,11 @@ OedometerEstimates oedometer_estimates(const KorvoState& s, const std::string& s
         const double ea = s.Data[static_cast<std::size_t>(j - 1)][5],
                      eb = s.Data[static_cast<std::size_t>(j)][5];
         if (b < a) {
-            if (!turned) smallest_after = eb;
+            if (!turned) smallest_after = eb, top_stress = a, top_strain = ea, after_stress = b;
             turned = true;
         }
         if (turned) {
-            smallest_after = std::min(smallest_after, eb);
+            if (eb < smallest_after) smallest_after = eb, after_stress = b;
             continue;
         }
         if (!(a >= 10.0) || !(b > a) || !(eb > ea)) continue;
@@ -134,6 +134,15 @@ OedometerEstimates oedometer_estimates(const KorvoState& s, const std::string& s
     const double sigma1 = 100.0 * 3.0 / (1.0 + 2.0 * k0);
     const double modulus = out.modulus_100 * std::pow(sigma1 / 100.0, out.exponent);
     out.young_100 = modulus * (1.0 + nu) * (1.0 - 2.0 * nu) / (1.0 - nu);
+    const double recovered = (top_strain - smallest_after) / 100.0;
+    const double m = std::min(out.exponent, 0.99), low = std::max(after_stress, oedometer_start_stress);
+    if (turned && recovered > 0.0 && top_stress > low) {
+        out.unloading_modulus_100 =
+            std::pow(100.0, m) * (std::pow(top_stress, 1.0 - m) - std::pow(low, 1.0 - m)) / ((1.0 - m) * recovered) /
+            1000.0;
+        out.unloading_young_100 = out.unloading_modulus_100 * std::pow(sigma1 / 100.0, out.exponent) * (1.0 + nu) *
+                                  (1.0 - 2.0 * nu) / (1.0 - nu);
+    }
     return out;
 }
 
@@ -150,7 +159,43 @@ std::string oedometer_estimates_table(const OedometerEstimates& e, const std::st
     text += line("E at p' = 100 kPa (elastic, nu " + fixed(e.nu, 2) + ")", fixed(e.young_100, 2) + " MPa");
     text += line("largest axial strain", fixed(e.largest_strain, 3) + " %");
     text += line("axial strain after unloading", fixed(e.strain_after_unloading, 3) + " %");
+    if (e.unloading_young_100 > 0.0) {
+        text += line("unloading: constrained modulus at 100 kPa", fixed(e.unloading_modulus_100, 2) + " MPa");
+        text += line("unloading: E at p' = 100 kPa (nu " + fixed(e.nu, 2) + ")", fixed(e.unloading_young_100, 2) + " MPa");
+    }
     return text;
+}
+
+std::vector<double> oedometer_ranges(const OedometerEstimates& e, ParameterRange (&sand)[material_values],
+                                     ParameterRange (&r)[max_parameters], std::string& summary) {
+    auto tenth = [](double x) { return std::round(x * 10.0) / 10.0; };
+    // E unloads and reloads: about the unloading's estimate, at least the
+    // loading's (a specimen without an unloading has only that).
+    const double young = std::max(e.unloading_young_100, e.young_100);
+    sand[1] = {"E", tenth(young / 3.0), tenth(young * 3.0)};
+    // Contractive flow: under the constant stress ratio of an oedometer the
+    // shear surface compacts the sand only through a negative dilatancy. On
+    // OE8 (Karlsruhe fine sand) the ranges of sand (psif >= 0) left the axial
+    // strain at 16.9 % RMS of its largest value, psif down to -0.8 at 6.8 %
+    // with psif on that bound (without the cap).
+    sand[16] = {"psif", -1.0, 0.3};
+    std::copy(std::begin(sand), std::end(sand), r);
+    const double m = std::round(e.exponent * 1000.0) / 1000.0;
+    const double phi = 0.5 * (sand[13].min + sand[13].max);
+    const double k0 = std::round((1.0 - std::sin(phi * 3.14159265358979323846 / 180.0)) * 1000.0) / 1000.0;
+    const double e_oed = tenth(e.modulus_100);
+    r[18] = {"m", m, m};
+    r[19] = {"p_ref", 100.0, 100.0};
+    const char* off[] = {"e0", "e_max", "e_min", "Q", "R", "a_phi", "a_psi"};
+    for (int i = 0; i < 7; ++i) r[20 + i] = {off[i], 0.0, 0.0};
+    r[27] = {"E_oed", tenth(e_oed / 2.0), tenth(e_oed * 2.0)};
+    r[28] = {"K0nc", k0, k0};
+    r[29] = {"p_p0", 0.0, 0.0};
+    summary = "  compression cap on (E is the unloading-reloading modulus): E " + shortest(sand[1].min) + " ... " +
+              shortest(sand[1].max) + " MPa, E_oed " + shortest(r[27].min) + " ... " + shortest(r[27].max) +
+              " MPa about the loading's tangent at 100 kPa, K0nc " + fixed(k0, 3) + " = 1 - sin(" + shortest(phi) +
+              ") held, m = " + fixed(m, 3) + " held\n";
+    return {m, 100.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, e_oed, k0, 0.0};
 }
 
 } // namespace korvo

@@ -15,6 +15,7 @@
 // at zero stress, and the stiffness law needs a mean stress to start from.
 #pragma once
 
+#include "first_estimates.h"
 #include "korvo_state.h"
 
 #include <string>
@@ -59,9 +60,28 @@ struct OedometerEstimates {
     double nu = 0.3;
     double largest_strain = 0.0;         // [%]
     double strain_after_unloading = 0.0; // the smallest strain after the first turn [%]
+    // The first unloading read as elastic with the same exponent: its
+    // constrained modulus M_ur at sigma1 = 100 kPa from the strain it
+    // recovers, eps_top - eps_after = 100^m (s_top^(1-m) - s_after^(1-m)) /
+    // ((1 - m) M_ur), and E there as young_100 is; 0 without an unloading.
+    double unloading_modulus_100 = 0.0; // [MPa]
+    double unloading_young_100 = 0.0;   // [MPa]
 };
 OedometerEstimates oedometer_estimates(const KorvoState& state, const std::string& source);
 
 std::string oedometer_estimates_table(const OedometerEstimates& estimates, const std::string& name);
+
+// The search of an oedometer test with the compression cap on (its
+// constants E_oed, K0nc, p_p0 the material line's values 28-30): the sand's
+// ranges with contractive flow allowed, E the unloading-reloading modulus
+// about the unloading's estimate, E_oed,ref about the loading's tangent
+// constrained modulus at 100 kPa, K0nc held at 1 - sin(phi) of the middle of
+// the residual friction range (an oedometer without its lateral stress does
+// not tell it), m held at the loading's exponent, the state law off. Fills
+// the 18 values of `sand` (in: the sand's ranges) and all of `ranges`;
+// returns the optional values of the template's material line and sets
+// `summary` to the line --new-test prints.
+std::vector<double> oedometer_ranges(const OedometerEstimates& estimates, ParameterRange (&sand)[material_values],
+                                     ParameterRange (&ranges)[max_parameters], std::string& summary);
 
 } // namespace korvo

@@ -8,6 +8,7 @@
 #include "ended_steps.h"
 #include "engine_files.h"
 #include "file_names.h"
+#include "flow_liquefaction.h"
 #include "folder_lock.h"
 #include "identification_steps.h"
 #include "joint_summary.h"
@@ -462,7 +463,8 @@ int run_batch(const BatchArguments& args) {
             std::fprintf(stderr, "korvo: %s\n", error.what());
         }
         if (content.values.size() >= material_values) {
-            const std::string remarks = bound_remarks(args.ga, content.values.data());
+            const std::string remarks =
+                bound_remarks(args.ga, content.values.data()) + flow_liquefaction_remarks(args.exps);
             for (std::size_t from = 0; from < remarks.size();) {
                 std::size_t end = remarks.find('\n', from);
                 if (end == std::string::npos) end = remarks.size();

@@ -27,9 +27,10 @@ constexpr int max_result_rows = 1000;                   // rows of one simulated
 constexpr int result_columns = 13;                      // derived quantities per simulated row
 constexpr int max_candidates = 100;                     // candidates per phenotype file
 constexpr int material_values = 18;                     // parameters on the solver's material line
-constexpr std::size_t max_optional_material_values = 9; // values the line may carry after them
+constexpr std::size_t max_optional_material_values = 12; // values the line may carry after them
 // Parameters a candidate can carry: the 18, then the optional values in their
-// order on the material line (m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi).
+// order on the material line (m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi,
+// then the compression cap's E_oed, K0nc, p_p0).
 constexpr int max_parameters = material_values + static_cast<int>(max_optional_material_values);
 constexpr int max_variables = max_parameters; // variables per candidate
 constexpr int passive_lines = 20;             // template lines kept as text (1..5 and 7..21)

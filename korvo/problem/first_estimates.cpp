@@ -530,7 +530,7 @@ void series_ranges(const std::vector<FirstEstimates>& tests, bool clay, Paramete
 }
 
 int series_law_ranges(const std::vector<FirstEstimates>& tests, const std::vector<double>& void_ratios,
-                      ParameterRange (&r)[27], std::string& summary) {
+                      ParameterRange (&r)[max_parameters], std::string& summary) {
     // Off: m 0 (E constant), no state law.
     r[18] = {"m", 0.0, 0.0};
     r[19] = {"p_ref", 100.0, 100.0};
@@ -541,6 +541,10 @@ int series_law_ranges(const std::vector<FirstEstimates>& tests, const std::vecto
     r[24] = {"R", 1.0, 1.0};
     r[25] = {"a_phi", 0.0, 0.0};
     r[26] = {"a_psi", 0.0, 0.0};
+    // The compression cap off.
+    r[27] = {"E_oed", 0.0, 0.0};
+    r[28] = {"K0nc", 0.0, 0.0};
+    r[29] = {"p_p0", 0.0, 0.0};
     if (tests.empty()) return 18;
     double low = tests.front().confining, high = low;
     for (const FirstEstimates& t : tests)

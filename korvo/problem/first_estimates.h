@@ -143,7 +143,7 @@ constexpr double default_e_min = 0.677;
 // variables the series' GA file holds (18: both held off; 20: m alone; 27)
 // and says in `summary` which are free and why, one line each.
 int series_law_ranges(const std::vector<FirstEstimates>& tests, const std::vector<double>& void_ratios,
-                      ParameterRange (&ranges)[27], std::string& summary);
+                      ParameterRange (&ranges)[max_parameters], std::string& summary);
 
 // Angle of a ratio s1'/s3' [deg]; dilatancy angle of a rate d [deg].
 double friction_angle_of_ratio(double ratio);

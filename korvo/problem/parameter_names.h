@@ -1,6 +1,7 @@
 // Names of the values of the solver's material line, in its column order: the
 // 18 every line holds, then the optional stiffness law (m, p_ref) and state
-// law (e0 .. a_psi) that a GA file of more than 18 variables searches. The
+// law (e0 .. a_psi) and the compression cap (E_oed, K0nc, p_p0) that a GA
+// file of more than 18 variables searches. The
 // short names are the GA file's and the reports'; the long ones are printed
 // with the identified values.
 #pragma once
@@ -12,7 +13,8 @@ namespace korvo {
 constexpr const char* parameter_short_names[max_parameters] = {
     "rho", "E",     "nu", "Kw",    "phi0",  "c0",  "kf1", "kf2",   "phip",
     "kc1", "kc2",   "cp", "kf3",   "phir",  "kc3", "cr",  "psif",  "psir",
-    "m",   "p_ref", "e0", "e_max", "e_min", "Q",   "R",   "a_phi", "a_psi"};
+    "m",   "p_ref", "e0", "e_max", "e_min", "Q",   "R",   "a_phi", "a_psi",
+    "E_oed", "K0nc", "p_p0"};
 
 constexpr const char* parameter_names[max_parameters] = {
     "rho (density)",
@@ -42,6 +44,9 @@ constexpr const char* parameter_names[max_parameters] = {
     "R (Bolton's I_R: offset)",
     "a_phi (peak friction per I_R)",
     "a_psi (peak dilatancy per I_R)",
+    "E_oed (cap: constrained modulus at p_ref)",
+    "K0nc (cap: s3'/s1' of NC oedometric loading)",
+    "p_p0 (cap: initial preconsolidation, kPa)",
 };
 
 // Index of the void ratio at the start of shearing among the parameters: a

@@ -16,8 +16,8 @@ namespace korvo {
 const char* const parameter_units[max_parameters] = {
     "t/m3", // rho: the solver's self weight per volume is rho * 9.81 kN/m3
     "MPa", "-", "kPa", "deg", "kPa", "%", "%", "deg", "%", "%", "kPa", "%", "deg", "%", "kPa", "-", "deg",
-    // The optional laws: m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi.
-    "-", "kPa", "-", "-", "-", "-", "-", "deg", "deg"};
+    // The optional laws: m, p_ref, e0, e_max, e_min, Q, R, a_phi, a_psi; the cap's E_oed, K0nc, p_p0.
+    "-", "kPa", "-", "-", "-", "-", "-", "deg", "deg", "MPa", "-", "kPa"};
 
 namespace {
 

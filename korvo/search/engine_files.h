@@ -19,7 +19,7 @@ namespace korvo {
 
 // Fills NVariabs and GACounterMax. Raises KorvoError when the file cannot be
 // read, a value is not an integer after its 10-character label, or the
-// number of variables is outside 18..27 (the message names the count).
+// number of variables is outside 18..30 (the message names the count).
 void read_ga_settings(KorvoState& state, const std::string& path);
 
 // First line of the status file ("" when it is empty).
@@ -39,18 +39,18 @@ int read_environment_generation(const std::string& path);
 
 // The best record of the best file, the one of the highest objective (the
 // later of equals): its objective and its phenotypes (as many as the record
-// holds, at most 27; the rest 0). The engine appends a record at each
+// holds, at most 30; the rest 0). The engine appends a record at each
 // improvement, but after an automatic window move it starts again from the
 // best since the move, so its last record can be lower than an earlier one.
 struct BestRecord {
     double objective = 0.0;
-    int values = 0; // phenotypes the record holds, at most 27
+    int values = 0; // phenotypes the record holds, at most 30
     std::array<double, max_parameters> parameters{};
 };
 BestRecord read_best_file(const std::string& path);
 
 // The phenotypes of the last record of the best file into
-// FEMActiveData[2..] (as many as the record holds, at most 27; FEMActiveCount
+// FEMActiveData[2..] (as many as the record holds, at most 30; FEMActiveCount
 // the count, at least 18); returns the record's objective.
 double read_best_record(KorvoState& state, const std::string& path);
 

@@ -5,6 +5,7 @@
 #include "ended_steps.h"
 #include "engine_files.h"
 #include "file_names.h"
+#include "flow_liquefaction.h"
 #include "identifiability_run.h"
 #include "korvo_error.h"
 #include "polish_run.h"
@@ -53,6 +54,7 @@ int polish_step(const SeriesBatchOptions& options, double search_objective, cons
         print_best_values(search_objective, search_values, variables_of(options.ga_path));
         report_values_at_bounds(options.ga_path, search_values);
     }
+    std::printf("%s", flow_liquefaction_remarks(options.experimental_paths).c_str());
     return mark_ended(options.ga_path, EndedStep::search_and_polish) ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 #include "ended_steps.h"
 #include "engine_files.h"
 #include "evaluator.h"
+#include "flow_liquefaction.h"
 #include "identifiability_run.h"
 #include "joint_summary.h"
 #include "korvo_error.h"
@@ -501,6 +502,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         std::printf("Done!\n");
         print_best_values(objective, values.data(), first.NVariabs);
         report_values_at_bounds(options.ga_path, values.data());
+        std::printf("%s", flow_liquefaction_remarks(options.experimental_paths).c_str());
         std::fflush(stdout);
         if (!options.plot_path.empty() && plot_writer != nullptr) {
             // The curves of the best candidate, as the last run left them.

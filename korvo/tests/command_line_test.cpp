@@ -115,7 +115,7 @@ TEST(CommandLine, BatchOptionsAreReadOrRefusedByName) {
         {files + "--profile phi",
          {},
          "--profile needs a parameter name (rho E nu Kw phi0 c0 kf1 kf2 phip kc1 kc2 cp kf3 phir kc3 cr psif "
-         "psir m p_ref e0 e_max e_min Q R a_phi a_psi), "
+         "psir m p_ref e0 e_max e_min Q R a_phi a_psi E_oed K0nc p_p0), "
          "not \"phi\""},
         // A value that is an option word is taken as the value, and refused as one.
         {files + "--seed --jobs 2", {}, "--seed needs a non-negative integer, not \"--jobs\""},

@@ -57,9 +57,9 @@ TEST_F(EngineFiles, LabelFieldIsTenCharacters) {
 }
 
 TEST_F(EngineFiles, VariableCountOutsideTheMaterialLineIsRefusedWithTheCount) {
-    // 17 variables would leave psir at 0 in every trial input; past 27 there
+    // 17 variables would leave psir at 0 in every trial input; past 30 there
     // is no column on the material line.
-    for (int variables : {0, 1, 17, 28, 29}) {
+    for (int variables : {0, 1, 17, 31, 32}) {
         write_file(dir / "p.GA", ga_file(variables, 3));
         try {
             korvo::read_ga_settings(*state, dir / "p.GA");
@@ -70,8 +70,8 @@ TEST_F(EngineFiles, VariableCountOutsideTheMaterialLineIsRefusedWithTheCount) {
                                 std::to_string(variables) + ";"),
                       std::string::npos)
                 << text;
-            EXPECT_NE(text.find("takes 18 to 27 (rho E nu"), std::string::npos) << text;
-            EXPECT_NE(text.find("psir m p_ref e0 e_max e_min Q R a_phi a_psi)"), std::string::npos) << text;
+            EXPECT_NE(text.find("takes 18 to 30 (rho E nu"), std::string::npos) << text;
+            EXPECT_NE(text.find("psir m p_ref e0 e_max e_min Q R a_phi a_psi E_oed K0nc p_p0)"), std::string::npos) << text;
         }
     }
 }

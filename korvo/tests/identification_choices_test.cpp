@@ -42,7 +42,7 @@ TEST(IdentificationChoices, NewTestRemembersWhatItsPrintedCommandScores) {
         ASSERT_TRUE(korvo::read_choices(dir / "work/m.identify.txt", choices));
         EXPECT_EQ(choices.effective, c.expect_effective);
         EXPECT_EQ(choices.volumetric, c.expect_volumetric);
-        EXPECT_EQ(choices.starts, korvo::new_test_starts);
+        EXPECT_EQ(choices.starts, c.undrained ? korvo::new_undrained_test_starts : korvo::new_test_starts);
         // The printed command says the same.
         const std::size_t command = report.find("Identify with:");
         ASSERT_NE(command, std::string::npos);

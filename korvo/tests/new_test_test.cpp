@@ -304,8 +304,15 @@ TEST(NewTest, CommandScoresTheVolumeChangeOfADrainedFileThatRecordsIt) {
             report.substr(command, report.find('\n', report.find('\n', command) + 1) - command);
         EXPECT_EQ(line.find(" --volumetric") != std::string::npos, c.volumetric) << c.name << ": " << line;
         EXPECT_EQ(line.find(" --effective") != std::string::npos, c.undrained) << c.name << ": " << line;
-        EXPECT_NE(line.find(" --starts " + std::to_string(korvo::new_test_starts)), std::string::npos)
+        // An undrained test alone: three times the starts, each as long as a
+        // drained test's.
+        const int starts = c.undrained ? korvo::new_undrained_test_starts : korvo::new_test_starts;
+        ASSERT_NE(line.rfind(" --starts "), std::string::npos) << c.name << ": " << line;
+        EXPECT_EQ(line.substr(line.rfind(" --starts ")), " --starts " + std::to_string(starts))
             << c.name << ": " << line;
+        const std::string ga = read_file(dir / (std::string(c.name) + "/GA/" + c.name + ".GA"));
+        EXPECT_NE(ga.find(std::string("GenMax    ") + (c.undrained ? "180" : "60") + "\n"), std::string::npos)
+            << c.name;
     }
 }
 
@@ -655,6 +662,26 @@ TEST(NewTest, OedometerFolderFollowsTheMeasuredLoadingAndUnloading) {
     const double m = material_value(inp, 19);
     EXPECT_GT(m, 0.3);
     EXPECT_LT(m, 1.0);
+    // The compression cap is on: E_oed about the loading's tangent constrained
+    // modulus at 100 kPa (29.1 MPa read off OE8), K0nc = 1 - sin(phi) of the
+    // residual range's middle, p_p0 from the first stress; the GA file
+    // searches it with E as the unloading-reloading modulus about the first
+    // unloading's estimate (71.8 MPa: the sand gives back 0.8 of 1.9 %).
+    EXPECT_NEAR(material_value(inp, 28), 29.1, 0.05);
+    const double k0 = material_value(inp, 29);
+    EXPECT_GT(k0, 0.3);
+    EXPECT_LT(k0, 0.6);
+    EXPECT_EQ(material_value(inp, 30), 0.0);
+    const std::string ga = read_file(dir / "work/GA/OE8.GA");
+    EXPECT_NE(ga.find("NVariabs  30\n"), std::string::npos) << ga;
+    const auto e_oed = ga_bounds(ga, "E_oed"), e = ga_bounds(ga, "E"), k0nc = ga_bounds(ga, "K0nc");
+    EXPECT_LT(e_oed.first, 29.1);
+    EXPECT_GT(e_oed.second, 29.1);
+    EXPECT_LT(e.first, 71.8);
+    EXPECT_GT(e.second, 71.8);
+    EXPECT_GT(e.first, 20.0);
+    EXPECT_EQ(k0nc.first, k0nc.second);
+    EXPECT_NE(report.find("compression cap on"), std::string::npos) << report;
 
     const std::string fem = dir / "work/FEM/";
     ASSERT_EQ(run_solver(fem, "OE8"), 0) << read_file(fem + "solver.log");

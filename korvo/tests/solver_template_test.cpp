@@ -147,11 +147,11 @@ TEST_F(SolverTemplate, TrialInputsKeepTheValuesAfterTheEighteen) {
     EXPECT_TRUE(state->FEMOptionalData.empty()) << "read again: the earlier template's values are gone";
 
     std::string ten = template_text();
-    ten.replace(ten.find(eighteen), eighteen.size(), eighteen + " 1 2 3 4 5 6 7 8 9 10");
+    ten.replace(ten.find(eighteen), eighteen.size(), eighteen + " 1 2 3 4 5 6 7 8 9 10 11 12 13");
     std::string word = template_text();
     word.replace(word.find(eighteen), eighteen.size(), eighteen + " 0.5 abc");
     for (const auto& [bad, reason] :
-         {std::pair{ten, std::string("line 6: more than 9 material values after the 18")},
+         {std::pair{ten, std::string("line 6: more than 12 material values after the 18")},
           std::pair{word, std::string("line 6: expected material value 20")}}) {
         write_file(path, bad);
         try {
