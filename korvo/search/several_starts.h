@@ -7,7 +7,10 @@
 // with its number of generations set to the start's share), where a child
 // `korvo --batch` runs the search and the polish exactly as a single
 // identification would, its output in DIR/starts/<k>/korvo.log. Starts run
-// side by side as far as --jobs allows (each with its share of the jobs).
+// side by side as far as --jobs allows (each with its share of the jobs;
+// see starts_side_by_side). While the last starts run on fewer cores than
+// there are, the best start so far is polished in rehearsal on the others
+// (several_starts.cpp).
 // The seed of start k is the --seed value (1 without one) plus 1000 (k - 1).
 //
 // Afterwards every start's objective and free parameters are printed, the
