@@ -22,10 +22,11 @@
 # it reports each test's RMS jointly beside alone, the joint fit's sum over
 # the tests of (RMS q)^2 + (RMS eps_v)^2 per series and in all, the envelope
 # (phip, cp, phir, cr) and the joint constants. --no-alone leaves the single
-# fits out. A --tests group may hold oedometer tests (OE*, best last: the
-# joint command is read from the last test's --new-test): they join the
-# drained series, and their rows give the axial strain's RMS in the q
-# columns ("oed e1").
+# fits out. A series of undrained tests (--joint --tests "TMU4 TMU6") shows
+# the RMS of the pore pressure u where a drained one shows eps_v. A --tests
+# group may hold oedometer tests (OE*, best last: the joint command is read
+# from the last test's --new-test): they join the drained series, and their
+# rows give the axial strain's RMS in the q columns ("oed e1").
 #
 # Assumption: the database's specimens are 100 mm across and 100 mm high; the
 # files do not say so, so --height 100 --radius 50 is given for every triaxial
@@ -44,6 +45,12 @@
 #
 #   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
 #                          [--tests "TMD12 TMU4 ..."] [--joint] [--no-alone] [--starts K]
+#                          [--hold "NAME ..."] [--void-ratio E]
+# --hold holds each named variable of a series' GA file at its minimum (m at
+# 0: the joint fit without the stiffness law), to compare a joint fit with
+# and without a law. --void-ratio E imports every table that has no
+# void-ratio column (the undrained records) with --void-ratio E: the state
+# law then comes on for their series, with E an assumption of the user's.
 # --tests chooses the tests (with --joint: the tests of one series); --starts K
 # identifies with K independent searches instead of the printed command's.
 # DATABASE defaults to ../shared/data/sand-database beside the repository (or
@@ -70,6 +77,8 @@ tests_given=0
 joint=0
 alone=1
 starts=
+hold=""
+void_ratio=""
 while [ $# -gt 0 ]; do
   case "$1" in
   --work) work=$2; shift 2 ;;
@@ -79,6 +88,8 @@ while [ $# -gt 0 ]; do
   --joint) joint=1; shift ;;
   --no-alone) alone=0; shift ;;
   --starts) starts=$2; shift 2 ;;
+  --hold) hold=$2; shift 2 ;;
+  --void-ratio) void_ratio=$2; shift 2 ;;
   -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { print }' "$0"; exit 0 ;;
   -*) echo "sand_database.sh: unknown option $1" >&2; exit 2 ;;
   *) database=$1; shift ;;
@@ -172,7 +183,7 @@ import_test() {
   local name=$1 dir=$2 raw="$database/$1.dat" exp="$work/import/$1.exp.txt" flags=()
   mkdir -p "$work/import"
   case "$name" in
-  TMU*) flags=(--back-pressure first --height 100 --radius 50) ;;
+  TMU*) flags=(--back-pressure first --height 100 --radius 50 ${void_ratio:+--void-ratio "$void_ratio"}) ;;
   OE*) flags=(--height 20 --radius 35) ;;
   *) flags=(--height 100 --radius 50) ;;
   esac
@@ -268,26 +279,41 @@ else
     awk -v r="$r" 'BEGIN { split(r, f, " "); printf "%.2f", f[3] }'
   }
   ev2() { if [ "$(awk 'NR == 1 { print $NF; exit }' "$1" 2>/dev/null)" = "FEM:ev" ]; then rms2 "$1" 10 11; else echo "?"; fi; }
+  # An undrained series (TMU*) scores the pore pressure where a drained one
+  # scores eps_v: its column shows the RMS of u instead.
+  second2() { case "$2" in TMU*) rms2 "$1" 6 7 ;; *) ev2 "$1" ;; esac; }
   all_sum=0
   for series in "${groups[@]}"; do
     first=${series%% *}
     dir="$work/series-$first"
     for name in $series; do import_test "$name" "$dir" || exit 1; done
     last=${series##* }
+    for name in $hold; do
+      for ga in "$dir"/GA/series*.GA; do
+        awk -v n="$name" '$1 == n "_min" { low = $2 } $1 == n "_max" && low != "" { $0 = n "_max " low } { print }' \
+          "$ga" >"$ga.held" && mv "$ga.held" "$ga"
+      done
+    done
     read -r -a command < <(grep -E '^  korvo --batch( --exp [^ ]+ --fem [^ ]+){2,}' "$dir.new-test.$last.log" | tail -1)
     [ "${#command[@]}" -gt 0 ] || { echo "series $series: --new-test printed no joint command" >&2; exit 1; }
     command[0]=$korvo
     echo "# ${command[*]} --seed $seed --jobs $jobs"
     wall=$(identify "$dir" "${command[@]}") || exit 1
     p=$(parameters "$dir.batch.log")
-    printf '%-6s %7s %9s %9s %9s %9s\n' test "s3' kPa" "q joint" "ev joint" "q alone" "ev alone"
+    second=ev
+    case "$first" in TMU*) second=u ;; esac
+    printf '%-6s %7s %9s %9s %9s %9s\n' test "s3' kPa" "q joint" "$second joint" "q alone" "$second alone"
     sum=0
     for name in $series; do
       table="$dir/$name.exp.txt.best.txt"
       # An oedometer test: its axial strain's RMS in the q columns, no eps_v.
       oedometer=0
       case "$name" in OE*) oedometer=1 ;; esac
-      if [ "$oedometer" = 1 ]; then q=$(e1_rms "$table" 2) ev="?"; else q=$(rms2 "$table" 2 3) ev=$(ev2 "$table"); fi
+      if [ "$oedometer" = 1 ]; then
+        q=$(e1_rms "$table" 2) ev="?"
+      else
+        q=$(rms2 "$table" 2 3) ev=$(second2 "$table" "$name")
+      fi
       qa="-" eva="-"
       if [ "$alone" = 1 ]; then
         single="$work/$name"
@@ -301,7 +327,7 @@ else
           qa=$(e1_rms "$single/$name.exp.txt.best.txt" 2) eva="?"
         else
           qa=$(rms2 "$single/$name.exp.txt.best.txt" 2 3)
-          eva=$(ev2 "$single/$name.exp.txt.best.txt")
+          eva=$(second2 "$single/$name.exp.txt.best.txt" "$name")
         fi
       fi
       sum=$(awk -v s="$sum" -v q="$q" -v e="$ev" 'BEGIN { printf "%.2f", s + q * q + e * e }')
@@ -310,7 +336,7 @@ else
       printf '%-6s %7s %7s %% %7s %% %7s %% %7s %%\n' "$name" "$s3" "$q" "$ev" "$qa" "$eva"
     done
     all_sum=$(awk -v a="$all_sum" -v s="$sum" 'BEGIN { printf "%.2f", a + s }')
-    printf 'sum of (RMS q)^2 + (RMS ev)^2: %s\n' "$sum"
+    printf 'sum of (RMS q)^2 + (RMS %s)^2: %s\n' "$second" "$sum"
     printf 'envelope: phip %.1f deg, cp %.1f kPa; phir %.1f deg, cr %.1f kPa; kf3 %.1f %%; wall %s s; at a bound: %s\n' \
       "$(value_of "$p" phip)" "$(value_of "$p" cp)" "$(value_of "$p" phir)" "$(value_of "$p" cr)" \
       "$(value_of "$p" kf3)" "$wall" "$(at_bound "$dir.batch.log")"

@@ -8,6 +8,7 @@
 #include "parameter_names.h"
 #include "range_widening.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -39,6 +40,12 @@ std::string model_limit(const std::string& name) {
     if (name == "psir") return "a residual dilatancy from -30 to 45 deg";
     if (name == "c0" || name == "cp" || name == "cr") return "no cohesion below 0";
     if (name.size() == 3 && name[0] == 'k') return "thresholds of at least 0.01";
+    if (name == "m") return "a stiffness exponent from 0 to 1";
+    if (name == "Q") return "Bolton's Q from 5 to 20";
+    if (name == "R") return "Bolton's R from 0 to 5";
+    if (name == "a_phi") return "at most 30 deg of peak friction above phir at I_R = 4";
+    if (name == "a_psi") return "a peak dilatancy of at most 45 deg at I_R = 4";
+    if (name == "e_max" || name == "e_min") return "index void ratios from 0 to 3";
     return "the model's range";
 }
 
@@ -57,17 +64,20 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
     if (ga_ranges.size() < static_cast<std::size_t>(material_values) ||
         ranges.size() < static_cast<std::size_t>(material_values))
         return std::string();
+    // The 18 values and the laws' values the GA file searches after them.
+    const int count =
+        static_cast<int>(std::min({ga_ranges.size(), ranges.size(), static_cast<std::size_t>(max_parameters)}));
     std::string text;
-    for (int i = 0; i < material_values; ++i)
+    for (int i = 0; i < count; ++i)
         if (ranges[i] != ga_ranges[i])
             text += std::string("  ") + parameter_short_names[i] +
                     ": its range was widened by the identification, " + shortest(ga_ranges[i].first) +
                     " ... " + shortest(ga_ranges[i].second) + " -> " + shortest(ranges[i].first) + " ... " +
                     shortest(ranges[i].second) + "\n";
     const std::string folder = working_folder(ga_path);
-    double bounds[material_values][2];
-    bool low[material_values] = {}, high[material_values] = {}, at_limit[material_values] = {};
-    for (int i = 0; i < material_values; ++i) {
+    double bounds[max_parameters][2] = {};
+    bool low[max_parameters] = {}, high[max_parameters] = {}, at_limit[max_parameters] = {};
+    for (int i = 0; i < count; ++i) {
         bounds[i][0] = ranges[i].first;
         bounds[i][1] = ranges[i].second;
         const double width = bounds[i][1] - bounds[i][0];
@@ -98,7 +108,7 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
     // Which of them the identification itself could widen: a threshold whose
     // range a neighbour's range bounds cannot move without crossing it.
     SearchRanges trial = ranges;
-    bool widenable[material_values] = {};
+    bool widenable[max_parameters] = {};
     for (const RangeWidening& w : widen_ranges_at_bounds(trial, values)) widenable[w.variable] = true;
     const WidenedRanges record = [&] {
         try {
@@ -107,7 +117,7 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
             return WidenedRanges{};
         }
     }();
-    for (int i = 0; i < material_values; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (!low[i] && !high[i]) continue;
         text += std::string("  ") + parameter_short_names[i] + " = " + fixed(values[i], 3) + " is at the " +
                 (low[i] ? "lower" : "upper") + " bound of its range " + shortest(bounds[i][0]) + " ... " +
@@ -125,7 +135,7 @@ std::string bound_remarks(const std::string& ga_path, const double* values) {
                     ") and identify again with --fresh\n";
     }
     // A value held where the model itself ends: said, with no range to widen.
-    for (int i = 0; i < material_values; ++i)
+    for (int i = 0; i < count; ++i)
         if (at_limit[i])
             text += std::string("  ") + parameter_short_names[i] + " = " + fixed(values[i], 3) +
                     " is held at the model's limit (" + model_limit(parameter_short_names[i]) +

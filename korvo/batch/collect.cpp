@@ -33,8 +33,14 @@ struct Row {
     std::string exit_code;
     std::string best_generation;
     std::string best_objective;
-    std::array<std::string, material_values> parameters;
-    std::array<std::string, material_values> verdicts;
+    // The 18 values of every material line, then the optional laws' values
+    // when the best record carries them (values_recorded of them in all).
+    std::array<std::string, max_parameters> parameters;
+    std::array<std::string, max_parameters> verdicts;
+    int values_recorded = 0;
+    // With the state law on (e0 above 0 in the record): each test's own void
+    // ratio, from its measured file, joined by ';' in the order of tests.
+    std::string void_ratios;
     std::string correlated;
     std::vector<std::string> fit_errors; // per test, empty when its table is missing
     std::string reason;                  // what could not be read, or why there is no result
@@ -154,7 +160,10 @@ void read_last_best_record(const std::string& path, Row& row) {
             header_pending = true;
             continue;
         }
-        bool finite = words.size() == 2 + material_values;
+        // A record holds the 18 values of the material line and, when the
+        // GA file searches the stiffness or the state law or the cap, up to 12 more.
+        bool finite = words.size() >= 2 + static_cast<std::size_t>(material_values) &&
+                      words.size() <= 2 + static_cast<std::size_t>(max_parameters);
         double value = 0.0;
         for (const std::string& word : words) finite = finite && parse_real(word, value);
         if (!finite) {
@@ -162,7 +171,7 @@ void read_last_best_record(const std::string& path, Row& row) {
             if (found.size() > 60) found = found.substr(0, 60) + "...";
             fail_at(path, number,
                     "neither the header \"Itr Objective Phenots\" nor a record of the generation, the " +
-                        std::string("objective and 18 finite values: \"") + found + "\"");
+                        std::string("objective and 18 to ") + std::to_string(max_parameters) + " finite values: \"" + found + "\"");
         }
         // The record of the highest objective (the later of equals): after a
         // window move the engine's last record can be lower than an earlier.
@@ -180,8 +189,26 @@ void read_last_best_record(const std::string& path, Row& row) {
     };
     row.best_generation = number_text(last[0]);
     row.best_objective = number_text(last[1]);
-    for (int i = 0; i < material_values; ++i)
+    row.values_recorded = static_cast<int>(last.size()) - 2;
+    for (int i = 0; i < row.values_recorded; ++i)
         row.parameters[static_cast<std::size_t>(i)] = number_text(last[static_cast<std::size_t>(2 + i)]);
+}
+
+// The void ratio at the start of shearing that a measured file records on
+// its first line ("e0=0.8178"), as its text; empty when it records none.
+std::string recorded_void_ratio(const std::string& path) {
+    OpenFile file(path, "r");
+    textio::TextScanner scan(open_for_reading(file, path));
+    char line[1024];
+    if (!scan.read_line(line, sizeof line)) fail_file(path, "empty measured file");
+    for (const std::string& word : words_of(line)) {
+        if (word.rfind("e0=", 0) != 0) continue;
+        double value = 0.0;
+        if (!parse_real(word.substr(3), value) || !(value > 0.0))
+            fail_at(path, 1, "\"" + word + "\" is not a void ratio above 0");
+        return shortest(value);
+    }
+    return std::string();
 }
 
 // Header "name value std_error_percent_of_range verdict" lines per free
@@ -204,16 +231,10 @@ void read_identifiability(const std::string& path, Row& row) {
             pairs.push_back(words[1] + "/" + words[2] + " " + words[3]);
             continue;
         }
-        // The table's columns are the 18 of every material line.
-        const auto* const names_end = std::begin(parameter_short_names) + material_values;
-        const auto* name = std::find_if(std::begin(parameter_short_names), names_end,
+        const auto* name = std::find_if(std::begin(parameter_short_names), std::end(parameter_short_names),
                                         [&](const char* n) { return words[0] == n; });
-        if (name == names_end) {
-            if (std::find_if(names_end, std::end(parameter_short_names),
-                             [&](const char* n) { return words[0] == n; }) != std::end(parameter_short_names))
-                continue; // an optional law's parameter: no column of its own
+        if (name == std::end(parameter_short_names))
             fail_at(path, number, "unknown parameter \"" + words[0] + "\"");
-        }
         if (words.size() != 4 || !parse_real(words[1], value) || !parse_real(words[2], value))
             fail_at(path, number, "expected \"name value std_error_percent_of_range verdict\"");
         row.verdicts[static_cast<std::size_t>(name - std::begin(parameter_short_names))] = words[3];
@@ -333,6 +354,17 @@ std::vector<Row> rows_of_folder(const std::string& folder, std::vector<std::stri
             if (fs::exists(identifiability, ec))
                 attempt(errors, row, [&] { read_identifiability(identifiability, row); });
         }
+        double state_law_switch = 0.0;
+        if (row.values_recorded > void_ratio_parameter &&
+            parse_real(row.parameters[void_ratio_parameter], state_law_switch) && state_law_switch > 0.0) {
+            std::vector<std::string> ratios;
+            for (const std::string& test : row.tests) {
+                std::string e0;
+                attempt(errors, row, [&] { e0 = recorded_void_ratio((dir / (test + exp_suffix)).string()); });
+                ratios.push_back(e0);
+            }
+            row.void_ratios = join(ratios, ';');
+        }
         for (const std::string& test : row.tests) {
             const std::string table = (dir / (test + exp_suffix + ".best.txt")).string();
             std::string percent;
@@ -342,6 +374,16 @@ std::vector<Row> rows_of_folder(const std::string& folder, std::vector<std::stri
         rows.push_back(row);
     }
     return rows;
+}
+
+// The heading of an optional law's column: its name and unit, as the
+// identified values are read (an exponent and void ratios are numbers, the
+// reference stress a stress, the laws' slopes degrees per unit of I_R; the
+// cap's constrained modulus in MPa as E, its K0nc a ratio, p_p0 a stress).
+std::string law_column_head(int index) {
+    static constexpr const char* units[max_parameters - material_values] = {
+        "-", "kPa", "-", "-", "-", "-", "-", "deg", "deg", "MPa", "-", "kPa"};
+    return std::string(parameter_short_names[index]) + " [" + units[index - material_values] + "]";
 }
 
 // RFC 4180: a field with a comma, a quote or a line end is quoted, its quotes doubled.
@@ -387,28 +429,36 @@ std::string exit_record_path(const std::string& folder, const std::string& ident
 }
 
 std::string collect_table(const std::vector<std::string>& folders, std::vector<std::string>& errors) {
+    std::vector<Row> rows;
+    for (const std::string& folder : folders)
+        for (Row& row : rows_of_folder(folder, errors)) rows.push_back(std::move(row));
+    // The laws' and the cap's columns only as far as some identification
+    // searched them, so that a table of 18-value identifications keeps its
+    // columns and one of 27 has no empty cap columns.
+    int columns = material_values;
+    for (const Row& row : rows) columns = std::max(columns, std::min(row.values_recorded, max_parameters));
     std::vector<std::string> heads = {"folder",      "identification", "tests",           "status",
                                       "failed_step", "exit_code",      "best_generation", "best_objective"};
-    for (int i = 0; i < material_values; ++i) heads.emplace_back(parameter_short_names[i]);
-    for (int i = 0; i < material_values; ++i)
-        heads.push_back(std::string(parameter_short_names[i]) + "_verdict");
+    for (int i = 0; i < columns; ++i)
+        heads.emplace_back(i < material_values ? std::string(parameter_short_names[i]) : law_column_head(i));
+    for (int i = 0; i < columns; ++i) heads.push_back(std::string(parameter_short_names[i]) + "_verdict");
     heads.emplace_back("correlated");
     heads.emplace_back("deviator_rms_percent");
     heads.emplace_back("reason");
     std::string text;
     append_line(text, heads);
-    for (const std::string& folder : folders) {
-        for (const Row& row : rows_of_folder(folder, errors)) {
-            std::vector<std::string> fields = {row.folder,          row.identification, join(row.tests, ';'),
-                                               row.status,          row.failed_step,    row.exit_code,
-                                               row.best_generation, row.best_objective};
-            fields.insert(fields.end(), row.parameters.begin(), row.parameters.end());
-            fields.insert(fields.end(), row.verdicts.begin(), row.verdicts.end());
-            fields.push_back(row.correlated);
-            fields.push_back(join(row.fit_errors, ';'));
-            fields.push_back(row.reason);
-            append_line(text, fields);
-        }
+    for (const Row& row : rows) {
+        std::vector<std::string> fields = {row.folder,          row.identification, join(row.tests, ';'),
+                                           row.status,          row.failed_step,    row.exit_code,
+                                           row.best_generation, row.best_objective};
+        fields.insert(fields.end(), row.parameters.begin(), row.parameters.begin() + columns);
+        if (columns > void_ratio_parameter && !row.void_ratios.empty())
+            fields[fields.size() - static_cast<std::size_t>(columns - void_ratio_parameter)] = row.void_ratios;
+        fields.insert(fields.end(), row.verdicts.begin(), row.verdicts.begin() + columns);
+        fields.push_back(row.correlated);
+        fields.push_back(join(row.fit_errors, ';'));
+        fields.push_back(row.reason);
+        append_line(text, fields);
     }
     return text;
 }

@@ -308,6 +308,11 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                 path, heading_line,
                 "an oedometer test (the void ratio, no sigma3) needs its axial stress sigma1 [kPa]: no such "
                 "column; name it with --map sigma1=HEADING");
+        if (request.void_ratio > 0.0 && oedometer)
+            fail_file(path, "an oedometer table records its void ratio row by row; leave --void-ratio out");
+        if (request.void_ratio > 0.0 && void_column >= 0)
+            fail_file(path, "the table has a void-ratio column (" + column_label(headings, void_column) +
+                                "), which gives the void ratio at the start of shearing; leave --void-ratio out");
         if (oedometer && request.back_pressure != ImportRequest::BackPressure::none)
             fail_at(path, heading_line,
                     "an oedometer test (sigma1, no sigma3) has no back pressure; leave --back-pressure out");
@@ -330,7 +335,8 @@ std::string import_table(const ImportRequest& request, std::string& report) {
             int line = 0;
             double off = 0.0, given = 0.0, expected = 0.0, u = 0.0;
         } mean_check;
-        double start_void_ratio = 0.0; // of a triaxial test's first row; 0: no void-ratio column
+        // Of a triaxial test's first row, or as the request gives it; 0: none.
+        double start_void_ratio = request.void_ratio;
         for (std::size_t i = first_row; i < lines.size(); ++i) {
             std::vector<std::string> cells = split_cells(lines[i].text, delimiter);
             if (!has_number(cells, delimiter)) continue; // units line, empty line, remark
@@ -497,8 +503,10 @@ std::string import_table(const ImportRequest& request, std::string& report) {
                       readable(rows.front().values.u) + " kPa; last axial strain " +
                       readable(rows.back().values.e1) + " %";
             if (start_void_ratio > 0.0)
-                report += "\n  void ratio at the start of shearing e0 " + readable(start_void_ratio) +
-                          " (first row of " + column_label(headings, void_column) + "), recorded on line 1";
+                report += "\n  void ratio at the start of shearing e0 " + readable(start_void_ratio) + " (" +
+                          (void_column >= 0 ? "first row of " + column_label(headings, void_column)
+                                            : std::string("--void-ratio")) +
+                          "), recorded on line 1";
             report += column[epsv] >= 0 ? "\n  volumetric strain in column 4"
                                         : "\n  no volumetric strain (column 4 is 0)";
         }

@@ -52,6 +52,9 @@ struct ImportRequest {
     double radius_mm = 0.0;
     enum class BackPressure { none, value, first } back_pressure = BackPressure::none;
     double back_pressure_kpa = 0.0;
+    // The void ratio at the start of shearing from the laboratory's record of
+    // the specimen, for a triaxial table without a void-ratio column (0: none).
+    double void_ratio = 0.0;
     std::vector<std::pair<std::string, std::string>> maps; // quantity, heading
     // Units and signs the user vouches for; `unchecked` lets the plausibility
     // checks refuse a table that looks like fractions or MPa.

@@ -114,6 +114,17 @@ Outcome read_import(const std::vector<std::string>& words, ImportRequest& r, std
             return true;
         },
         "taken off u and the total stresses (first: the first row's u)");
+    t.value(
+        "--void-ratio", "E", "a void ratio between 0 and 5",
+        [&r](const std::string& word) {
+            double e = 0.0;
+            if (!finite_real(e)(word) || !(e > 0.0 && e < 5.0)) return false;
+            r.void_ratio = e;
+            return true;
+        },
+        "the void ratio at the start of shearing, from the laboratory's record of the specimen, for a "
+        "triaxial table without a void-ratio column (an undrained record, often): recorded like the "
+        "column's, so that a series can free the state law");
     t.repeated(
         "--map", "QUANTITY=HEADING", "QUANTITY=HEADING",
         [&r](const std::string& word) {

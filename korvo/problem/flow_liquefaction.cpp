@@ -34,9 +34,9 @@ FlowLiquefaction flow_liquefaction(const std::vector<CurvePoint>& curve) {
     return f;
 }
 
-int liquefaction_law_ranges(bool liquefies, const ParameterRange (&ranges)[18], ParameterRange (&all)[max_parameters],
+int liquefaction_law_ranges(bool liquefies, const ParameterRange (&ranges)[material_values], ParameterRange (&all)[max_parameters],
                             std::string& summary) {
-    for (int i = 0; i < 18; ++i) all[i] = ranges[i];
+    for (int i = 0; i < material_values; ++i) all[i] = ranges[i];
     std::vector<FirstEstimates> none;
     std::vector<double> no_void_ratios;
     series_law_ranges(none, no_void_ratios, all, summary); // the optional laws off

@@ -31,7 +31,7 @@ FlowLiquefaction flow_liquefaction(const std::vector<CurvePoint>& curve);
 // contracting path slides down the failure line to the apex at a constant
 // rate, where the measured fall slows as the skeleton softens. Returns the
 // number of variables (18 or 20) and says why in `summary`.
-int liquefaction_law_ranges(bool liquefies, const ParameterRange (&ranges)[18], ParameterRange (&all)[max_parameters],
+int liquefaction_law_ranges(bool liquefies, const ParameterRange (&ranges)[material_values], ParameterRange (&all)[max_parameters],
                             std::string& summary);
 
 // The summary's remark on a test `name` that liquefies, "" for one that

@@ -36,7 +36,7 @@ struct RangeWidening {
     double old_min, old_max, min, max;
 };
 
-// Widens the ranges of the free values (of 18) that lie within 1 % of the
+// Widens the ranges of the free values (the 18 and the laws' after them) that lie within 1 % of the
 // width of a bound that the model's limits and the neighbours' ranges let
 // move; returns what changed (nothing: no value at such a bound).
 std::vector<RangeWidening> widen_ranges_at_bounds(SearchRanges& ranges, const double* values);

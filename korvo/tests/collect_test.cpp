@@ -237,6 +237,87 @@ TEST_F(Collect, IdentifiabilityVerdictsAndCorrelatedPairs) {
     EXPECT_TRUE(errors.empty());
 }
 
+// An identification that searched the stiffness and the state law records
+// 27 values: the table then carries the laws' columns, with units, after the
+// 18 (and their verdicts after the 18 verdicts), an 18-value identification
+// beside it leaves them empty, and the e0 cell holds each test's own void
+// ratio (the record's e0 only switches the law on).
+TEST_F(Collect, LawColumnsWhenAnIdentificationSearchedThem) {
+    const std::string laws = folder("laws", {"A", "B"}, {"series"});
+    write_file(laws + "/A.exp.txt", "h=100 r=50 e0=0.8168\n");
+    write_file(laws + "/B.exp.txt", "h=100 r=50 e0=0.7993\r\n");
+    char text[64];
+    std::string record = "    2      0.64721";
+    const double law_values[9] = {0.722, 100.0, 1.0, 1.054, 0.677, 12.328, 1.0, 0.765, 2.563};
+    for (int i = 1; i <= 27; ++i) {
+        std::snprintf(text, sizeof text, " %12.5f", i <= 18 ? i : law_values[i - 19]);
+        record += text;
+    }
+    write_file(laws + "/GA/series.best.txt", std::string(best_header) + record + "\n");
+    write_file(laws + "/A.exp.txt.identifiability.txt", "name value std_error_percent_of_range verdict\n"
+                                                        "E 25.0 0.56 fair\n"
+                                                        "m 0.722 3.2 poor\n"
+                                                        "a_psi 2.563 1.0 fair\n"
+                                                        "correlated Q a_psi -0.977\n");
+    const std::string plain = folder("plain", {"C"}, {"C"});
+    write_file(plain + "/GA/C.best.txt", std::string(best_header) + best_record(1, 0.5, 0.0));
+    const Table t = collect({laws, plain});
+    ASSERT_EQ(t.column.size(), 8u + 27u + 27u + 3u);
+    EXPECT_EQ(t.column.at("psir"), 25u);
+    const char* const heads[] = {"m [-]", "p_ref [kPa]", "e0 [-]", "e_max [-]", "e_min [-]",
+                                 "Q [-]", "R [-]",       "a_phi [deg]", "a_psi [deg]"};
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(t.column.at(heads[i]), 26u + i) << heads[i];
+    EXPECT_EQ(t.column.at("rho_verdict"), 35u);
+    EXPECT_EQ(t.column.at("a_psi_verdict"), 61u);
+    EXPECT_EQ(t.column.at("reason"), 64u);
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.cell(0, "status"), "unrecorded");
+    EXPECT_EQ(t.cell(0, "psir"), "18");
+    EXPECT_EQ(t.cell(0, "m [-]"), "0.722");
+    EXPECT_EQ(t.cell(0, "p_ref [kPa]"), "100");
+    EXPECT_EQ(t.cell(0, "e0 [-]"), "0.8168;0.7993");
+    EXPECT_EQ(t.cell(0, "Q [-]"), "12.328");
+    EXPECT_EQ(t.cell(0, "a_psi [deg]"), "2.563");
+    EXPECT_EQ(t.cell(0, "E_verdict"), "fair");
+    EXPECT_EQ(t.cell(0, "m_verdict"), "poor");
+    EXPECT_EQ(t.cell(0, "a_psi_verdict"), "fair");
+    EXPECT_EQ(t.cell(0, "Q_verdict"), "");
+    EXPECT_EQ(t.cell(0, "correlated"), "Q/a_psi -0.977");
+    EXPECT_EQ(t.cell(1, "psir"), "18");
+    EXPECT_EQ(t.cell(1, "m [-]"), "");
+    EXPECT_EQ(t.cell(1, "a_psi [deg]"), "");
+    for (const auto& row : t.rows) EXPECT_EQ(row.size(), t.column.size());
+    EXPECT_TRUE(errors.empty());
+
+    // An oedometer identification with the compression cap records 30
+    // values: the cap's columns come after the laws', in their units.
+    const std::string cap = folder("cap", {"OE"}, {"OE"});
+    std::string cap_record = "    3      0.91000";
+    for (int i = 1; i <= 30; ++i) {
+        std::snprintf(text, sizeof text, " %12.5f", i <= 18 ? i : i == 28 ? 27.5 : i == 29 ? 0.45 : 0.0);
+        cap_record += text;
+    }
+    write_file(cap + "/GA/OE.best.txt", std::string(best_header) + cap_record + "\n");
+    const Table with_cap = collect({cap, plain});
+    ASSERT_EQ(with_cap.column.size(), 8u + 30u + 30u + 3u);
+    EXPECT_EQ(with_cap.cell(0, "E_oed [MPa]"), "27.5");
+    EXPECT_EQ(with_cap.cell(0, "K0nc [-]"), "0.45");
+    EXPECT_EQ(with_cap.cell(0, "p_p0 [kPa]"), "0");
+    EXPECT_EQ(with_cap.cell(1, "E_oed [MPa]"), "");
+    EXPECT_TRUE(errors.empty());
+
+    // A void ratio that is not one is named; its cell stays empty, the others are kept.
+    write_file(laws + "/B.exp.txt", "h=100 r=50 e0=-0.3\n");
+    const Table bad = collect({laws});
+    ASSERT_EQ(bad.rows.size(), 1u);
+    EXPECT_EQ(bad.cell(0, "e0 [-]"), "0.8168;");
+    EXPECT_EQ(bad.cell(0, "m [-]"), "0.722");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(laws + "/B.exp.txt: line 1: \"e0=-0.3\" is not a void ratio above 0"),
+              std::string::npos)
+        << errors[0];
+}
+
 // Tests sharing a folder: identified jointly under one GA file, each test's
 // fit error in the order of the tests; identified apart, one row each.
 TEST_F(Collect, FoldersWithSeveralTests) {
@@ -263,6 +344,11 @@ TEST_F(Collect, BadFilesAreNamedAndLeaveTheirCellsEmpty) {
     const std::string record = std::string(best_header) + best_record(1, 0.5, 0.0);
     std::string not_a_number = record + best_header + best_record(2, 0.7, 0.0);
     not_a_number.replace(not_a_number.rfind("0.70000"), 7, "    nan");
+    // 31 values after the objective: one more than the material line, its
+    // laws and the cap hold.
+    std::string too_long = best_record(1, 0.5, 0.0);
+    too_long.pop_back();
+    for (int i = 0; i < 13; ++i) too_long += " 1.0";
     struct Case {
         const char* file;
         std::string text;
@@ -277,6 +363,7 @@ TEST_F(Collect, BadFilesAreNamedAndLeaveTheirCellsEmpty) {
         {"/GA/x.best.txt", record + "  Itr    Objec", "line 3: neither the header", "corrupt"},
         {"/GA/x.best.txt", record + best_header, "ends with a header and no record after it", "corrupt"},
         {"/GA/x.best.txt", not_a_number, "line 4: neither the header", "corrupt"},
+        {"/GA/x.best.txt", std::string(best_header) + too_long + "\n", "18 to 30 finite values", "corrupt"},
         {"/GA/x.exit.txt", "batch zero\n", "expected \"batch CODE\"", "corrupt"},
         {"/GA/x.exit.txt", "best 0\n", "no line \"batch CODE\"", "corrupt"},
         {"/x.exp.txt.best.txt", "e1 q\n1 2\n", "no column \"Exp:s1-s3\"", "not run"},

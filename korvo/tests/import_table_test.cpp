@@ -433,6 +433,45 @@ std::string long_record(int rows, double peak_strain) {
     return table;
 }
 
+// A triaxial table without a void-ratio column (an undrained record) takes
+// the specimen's void ratio from the laboratory's record, so that a series
+// of such tests can free the state law; a table that has the column, or an
+// oedometer table, refuses it, naming the file.
+TEST(ImportTable, VoidRatioOfATableWithoutTheColumn) {
+    TempDir dir;
+    korvo::ImportRequest request;
+    request.void_ratio = 0.812;
+    request.back_pressure = korvo::ImportRequest::BackPressure::first;
+    const Imported undrained = import(dir,
+                                      "eps1 u sigma1 sigma3\n0.0 0.0 401.2 401.3\n0.5 40.0 520.0 401.3\n"
+                                      "1.0 60.0 600.0 401.3\n2.0 70.0 650.0 401.3\n",
+                                      request);
+    ASSERT_EQ(undrained.error, "");
+    EXPECT_EQ(undrained.state->MeasuredVoidRatio, 0.812);
+    EXPECT_NE(undrained.report.find("void ratio at the start of shearing e0 0.812 (--void-ratio), recorded on line 1"),
+              std::string::npos)
+        << undrained.report;
+    struct Case {
+        const char* what;
+        const char* table;
+        const char* message;
+    } const cases[] = {
+        {"a void-ratio column", "eps1 epsv q p e\n0 0 0 100 0.8\n1 0.2 50 116 0.79\n",
+         "the table has a void-ratio column (column 5 \"e\"), which gives the void ratio at the start of "
+         "shearing; leave --void-ratio out"},
+        {"an oedometer table", "sigma1\teps1\tVoid ratio\n0\t0\t0.8\n100\t0.5\t0.79\n",
+         "an oedometer table records its void ratio row by row; leave --void-ratio out"},
+    };
+    for (const Case& c : cases) {
+        korvo::ImportRequest given;
+        given.void_ratio = 0.812;
+        const Imported refused = import(dir, c.table, given);
+        EXPECT_NE(refused.error.find(dir / "lab.txt"), std::string::npos) << c.what << ": " << refused.error;
+        EXPECT_NE(refused.error.find(c.message), std::string::npos) << c.what << ": " << refused.error;
+        EXPECT_FALSE(korvo_test::exists(dir / "out.exp.txt")) << c.what;
+    }
+}
+
 TEST(ImportTable, LongRecordsThinnedEvenlyInAxialStrainKeepingPeakAndLastRow) {
     TempDir dir;
     const int rows = 12000;

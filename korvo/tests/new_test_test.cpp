@@ -523,7 +523,19 @@ TEST(NewTest, WidenedRangesKeepToTheModel) {
     const Case cases[] = {{"phip", 30.0, 40.0, 25.0, 45.0}, {"phir", 5.0, 50.0, 1.0, 60.0},
                           {"psif", -0.6, 0.6, -1.0, 1.0},   {"nu", 0.15, 0.4, 0.025, 0.49},
                           {"kf1", 0.05, 1.0, 0.01, 1.475},  {"cp", 1.0, 1.0, 0.0, 2.0},
-                          {"E", 40.0, 40.0, 20.0, 60.0}};
+                          {"E", 40.0, 40.0, 20.0, 60.0},
+                          // The stiffness exponent from a constant E to E
+                          // proportional to p'; Bolton's constants and the
+                          // laws' slopes positive, the slopes no further than
+                          // 30 deg of friction and 45 deg of dilatancy at the
+                          // capped I_R of 4; a held void ratio freed by half
+                          // of itself; the switch e0 and the reference p_ref
+                          // stay.
+                          {"m", 0.2, 0.6, 0.0, 0.8},        {"m", 0.0, 1.0, 0.0, 1.0},
+                          {"Q", 7.0, 16.0, 5.0, 20.0},      {"R", 1.0, 1.0, 0.0, 2.0},
+                          {"a_phi", 0.0, 6.0, 0.0, 7.5},    {"a_psi", 2.0, 10.0, 0.0, 11.25},
+                          {"e_max", 1.0, 1.0, 0.5, 1.5},    {"e_min", 0.6, 0.7, 0.55, 0.75},
+                          {"e0", 1.0, 1.0, 1.0, 1.0},       {"p_ref", 100.0, 100.0, 100.0, 100.0}};
     for (const Case& c : cases) {
         double min = c.min, max = c.max;
         ASSERT_TRUE(korvo::widened_range(c.name, min, max)) << c.name;
@@ -532,6 +544,57 @@ TEST(NewTest, WidenedRangesKeepToTheModel) {
     }
     double min = 0.0, max = 1.0;
     EXPECT_FALSE(korvo::widened_range("friction", min, max));
+}
+
+// The laws' ranges in a series' GA file: widened within their limits, the
+// index void ratios kept apart and around every test's own void ratio (so
+// that each test's density index stays within 0 .. 1); a test's own GA file
+// of 18 variables is left as it is, and e0 and p_ref are refused with the
+// reason.
+TEST(NewTest, WidenTheLawsOfASeries) {
+    TempDir dir;
+    const std::pair<double, double> tests[] = {{50.0, 0.80}, {100.0, 0.75}};
+    for (const auto& [s3, e0] : tests) {
+        korvo::NewTestRequest request;
+        request.dir = dir / "w";
+        request.measured_path = curve_file(dir / ("t" + std::to_string(static_cast<int>(s3)) + ".exp.txt"),
+                                           s3, false, e0);
+        std::string report;
+        ASSERT_EQ(korvo::make_new_test(request, report), "") << report;
+    }
+    const std::string series = dir / "w/GA/series.GA";
+    const std::string own = read_file(dir / "w/GA/t50.GA");
+    ASSERT_NE(read_file(series).find("NVariabs  27"), std::string::npos) << read_file(series);
+    struct Case {
+        const char* name;
+        double min, max;
+    } const cases[] = {{"Q", 5.0, 20.0},      {"a_phi", 0.0, 7.5},    {"a_psi", 0.0, 11.25},
+                       {"R", 0.0, 2.0},       {"e_max", 0.8, 1.581},  {"e_min", 0.3385, 0.75}};
+    for (const Case& c : cases) {
+        std::string report;
+        ASSERT_EQ(korvo::widen_ranges(dir / "w", c.name, report), "") << c.name;
+        const auto bounds = ga_bounds(read_file(series), c.name);
+        EXPECT_NEAR(bounds.first, c.min, 1e-9) << c.name;
+        EXPECT_NEAR(bounds.second, c.max, 1e-9) << c.name;
+        EXPECT_NE(report.find(dir / "w/GA/t50.GA: searches 18 variables, not " + std::string(c.name)),
+                  std::string::npos)
+            << report;
+    }
+    // e_max stays above e_min's range, e_min below e_max's.
+    const std::string ga = read_file(series);
+    EXPECT_LE(ga_bounds(ga, "e_min").second, ga_bounds(ga, "e_max").first) << ga;
+    EXPECT_NE(ga.find("e_max_bits 10\ne_max_rbits 3\n"), std::string::npos) << ga; // freed
+    EXPECT_EQ(read_file(dir / "w/GA/t50.GA"), own);
+    // m 0 .. 1 is the model's whole range already.
+    std::string report;
+    ASSERT_EQ(korvo::widen_ranges(dir / "w", "m", report), "");
+    EXPECT_EQ(ga_bounds(read_file(series), "m"), std::make_pair(0.0, 1.0));
+    EXPECT_NE(report.find("m 0 ... 1 spans what the model admits already"), std::string::npos) << report;
+    for (const char* name : {"e0", "p_ref"}) {
+        const std::string refused = korvo::widen_ranges(dir / "w", name, report);
+        EXPECT_NE(refused.find(std::string("--widen ") + name + ": "), std::string::npos) << refused;
+        EXPECT_EQ(read_file(series), ga) << name;
+    }
 }
 
 // The remarks after a run: values at a bound of a free range, named with

@@ -90,6 +90,47 @@ TEST(RangeWidening, OnlyTheSideAtABoundTheDataSetDrewWithinTheModelAndTheThresho
     EXPECT_TRUE(korvo::widen_ranges_at_bounds(r, v.data()).empty());
 }
 
+// A series' ranges with the stiffness and the state law after the 18: a law
+// value at a bound its data set drew widens within the law's limits, one at
+// the model's own limit (m at 1) stays, and the index void ratios keep apart.
+TEST(RangeWidening, TheLawsWithinTheirLimits) {
+    SearchRanges laws = sand_ranges(true);
+    const SearchRanges law_ranges = {{0, 1},   {100, 100}, {1, 1},  {0.9, 1.1}, {0.5, 0.7},
+                                     {7, 16},  {1, 1},     {0, 6},  {2, 10}};
+    laws.insert(laws.end(), law_ranges.begin(), law_ranges.end());
+    struct Case {
+        const char* what;
+        int variable;
+        double value;
+        bool widened;
+        double min, max;
+    };
+    const Case cases[] = {
+        {"Q at its upper bound: up to 20", 23, 16.0, true, 7, 20},
+        {"Q at its lower bound: down to 5", 23, 7.0, true, 5, 16},
+        {"a_phi at its upper bound: up to 7.5", 25, 6.0, true, 0, 7.5},
+        {"a_psi at its lower bound: down to 0", 26, 2.0, true, 0, 10},
+        {"m at 1, the model's limit", 18, 1.0, false, 0, 1},
+        {"e_max at its lower bound: down to where e_min's range ends", 21, 0.9, true, 0.7, 1.1},
+        {"e_min at its upper bound: up to where e_max's range begins", 22, 0.7, true, 0.5, 0.9},
+        {"e_max at its upper bound: up", 21, 1.1, true, 0.9, 1.3},
+    };
+    for (const Case& c : cases) {
+        SearchRanges r = laws;
+        std::vector<double> v = centres(r);
+        v[static_cast<std::size_t>(c.variable)] = c.value;
+        const auto widened = korvo::widen_ranges_at_bounds(r, v.data());
+        EXPECT_EQ(!widened.empty(), c.widened) << c.what;
+        EXPECT_NEAR(r[static_cast<std::size_t>(c.variable)].first, c.min, 1e-12) << c.what;
+        EXPECT_NEAR(r[static_cast<std::size_t>(c.variable)].second, c.max, 1e-12) << c.what;
+        for (std::size_t i = 0; i < r.size(); ++i)
+            if (static_cast<int>(i) != c.variable) {
+                EXPECT_EQ(r[i], laws[i]) << c.what << ": variable " << i;
+            }
+        EXPECT_LE(r[22].second, r[21].first) << c.what;
+    }
+}
+
 TEST(RangeWidening, RecordReadsBackAndNamesItsFileWhenDamaged) {
     TempDir dir;
     const std::string ga = dir / "p.GA";
