@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -58,8 +59,9 @@ void append_best_record(const std::string& path, int generation, double objectiv
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best_values, int points_per_parameter,
-                                    int record_generation, const SearchRanges* given_ranges) {
+                                    int record_generation, const SearchRanges* given_ranges, bool rehearsal) {
     PolishOutcome outcome;
+    const bool say = !rehearsal;
     try {
         const FileNames& names = tests.front().state->names;
         const SearchRanges ranges =
@@ -113,7 +115,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         if (outcome.stop_signal != 0) return outcome;
         const Scored& start = scored[key_of(best)];
         if (!start.ok) {
-            std::printf("Polish: the best candidate's simulation failed; the search's best stands\n");
+            if (say) std::printf("Polish: the best candidate's simulation failed; the search's best stands\n");
             return outcome;
         }
         outcome.objective_before = start.objective;
@@ -144,13 +146,15 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         settings.resolution = trial_input_resolution;
         settings.max_points = points_per_parameter * static_cast<int>(free.size() + 1);
         settings.max_iterations = polish_iterations;
-        std::printf(
+        if (say)
+            std::printf(
             "Polish: bounded least squares (Levenberg-Marquardt) from the best candidate (objective %s), "
             "%zu free parameters, at most %d solver runs\n",
             fixed(start.objective, 4).c_str(), free.size(),
             settings.max_points * static_cast<int>(tests.size()));
         std::fflush(stdout);
         auto progress = [&](const PolishProgress& p) {
+            if (!say) return;
             std::printf("Polish: iteration %d, best objective %s, %d solver runs\n", p.iteration,
                         fixed(best_seen, 4).c_str(), outcome.solver_runs);
             std::fflush(stdout);
@@ -160,16 +164,23 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         if (outcome.stop_signal != 0) return outcome;
         outcome.ran = result.ran;
         if (!result.ran) {
-            std::printf("Polish: %s; the search's best stands\n", result.termination.c_str());
+            if (say) std::printf("Polish: %s; the search's best stands\n", result.termination.c_str());
             return outcome;
         }
         const ParameterSet polished = set_of(result.values);
         const Scored& end = scored[key_of(polished)];
         if (!(end.ok && end.objective > start.objective)) {
-            std::printf(
+            if (say)
+                std::printf(
                 "Polish: no improvement on objective %s after %d solver runs; the search's best stands\n",
                 fixed(start.objective, 4).c_str(), outcome.solver_runs);
             std::fflush(stdout);
+            return outcome;
+        }
+        if (rehearsal) {
+            outcome.improved = true;
+            outcome.objective = end.objective;
+            outcome.values = polished;
             return outcome;
         }
         append_best_record(names.BestName,
@@ -189,13 +200,24 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         std::fflush(stdout);
         return outcome;
     } catch (const KorvoError& error) {
-        std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
+        if (say) std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
         return outcome;
     }
 }
 
+namespace {
+
+// A value as the best file's record holds it ("%12.5f").
+double as_recorded(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%12.5f", value);
+    return std::strtod(text, nullptr);
+}
+
+} // namespace
+
 PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& best,
-                               int points_per_parameter, int record_generation) {
+                               int points_per_parameter, int record_generation, bool rehearsal) {
     PolishOutcome outcome;
     outcome.values = best;
     try {
@@ -209,30 +231,40 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             for (std::size_t v = 0; v < ranges.size() && v < best.size(); ++v)
                 if (ranges[v].second > ranges[v].first)
                     ranges[v] = {std::min(ranges[v].first, best[v]), std::max(ranges[v].second, best[v])};
-            outcome =
-                polish_best_candidate(tests, runner, best, points_per_parameter, record_generation, &ranges);
+            outcome = polish_best_candidate(tests, runner, best, points_per_parameter, record_generation,
+                                            &ranges, rehearsal);
             if (outcome.stop_signal != 0) return outcome;
             record.present = true;
             record.ranges = ranges;
-            write_widened_ranges(ga, 0, record.ranges);
+            if (!rehearsal) write_widened_ranges(ga, 0, record.ranges);
         }
-        // The answer as the best file holds it, the same whether this run
-        // polished it or an earlier one that was stopped afterwards.
-        const BestRecord answer = read_best_file(names.BestName);
-        outcome.values = answer.parameters;
-        outcome.objective = answer.objective;
+        if (rehearsal) {
+            // The record that the polish would have appended, or the one it
+            // started from.
+            if (!outcome.improved) outcome.values = best;
+            for (double& v : outcome.values) v = as_recorded(v);
+            outcome.objective = as_recorded(outcome.objective);
+        } else {
+            // The answer as the best file holds it, the same whether this run
+            // polished it or an earlier one that was stopped afterwards.
+            const BestRecord answer = read_best_file(names.BestName);
+            outcome.values = answer.parameters;
+            outcome.objective = answer.objective;
+        }
         while (record.widenings < max_range_widenings) {
             SearchRanges ranges = record.ranges;
             const std::vector<RangeWidening> widened = widen_ranges_at_bounds(ranges, outcome.values.data());
             if (widened.empty()) break;
             std::string what;
             for (const RangeWidening& w : widened) what += (what.empty() ? "" : "; ") + widening_text(w);
-            std::printf("Widening %d of at most %d: the answer was at a bound of the ranges the data set "
-                        "drew: %s; the polish searches again from the answer\n",
-                        record.widenings + 1, max_range_widenings, what.c_str());
-            std::fflush(stdout);
+            if (!rehearsal) {
+                std::printf("Widening %d of at most %d: the answer was at a bound of the ranges the data set "
+                            "drew: %s; the polish searches again from the answer\n",
+                            record.widenings + 1, max_range_widenings, what.c_str());
+                std::fflush(stdout);
+            }
             const PolishOutcome again = polish_best_candidate(
-                tests, runner, outcome.values, points_per_parameter, record_generation, &ranges);
+                tests, runner, outcome.values, points_per_parameter, record_generation, &ranges, rehearsal);
             if (again.stop_signal != 0) {
                 outcome.stop_signal = again.stop_signal;
                 return outcome;
@@ -245,11 +277,11 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             }
             ++record.widenings;
             record.ranges = ranges;
-            write_widened_ranges(ga, record.widenings, record.ranges);
+            if (!rehearsal) write_widened_ranges(ga, record.widenings, record.ranges);
         }
         return outcome;
     } catch (const KorvoError& error) {
-        std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
+        if (!rehearsal) std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
         return outcome;
     }
 }
