@@ -436,8 +436,12 @@ double take_law_secants() {
 
 // The ratio of a step's secant to its starting E is carried on from the
 // last two steps' only while they differ by less than this share: a step
-// that turns from elastic to plastic, or back, changes it at once.
-constexpr double extrapolated_share_change = 0.01;
+// that turns from elastic to plastic, or back, changes it at once. In a
+// drained specimen at 100 kPa (m 0.5) the elastic steps change the ratio by
+// about 0.2 % of it per step and the steps after the first yield by about
+// 0.9 %: carrying the latter on overshoots the turn, and the step begins
+// again with the law's secants.
+constexpr double extrapolated_share_change = 0.005;
 
 bool begin_law_step(double reform_share, bool scalable) {
     bool reform = false;
