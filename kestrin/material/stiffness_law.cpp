@@ -71,13 +71,22 @@ double mean_stress_change(const material_record& mat, double p0, double K0, doub
     return (floor - p0) + K_floor * (e - to_floor);
 }
 
+// (p' / p_ref)^m; sands' usual m = 0.5 and clays' m = 1 are a square root
+// and the ratio itself, at a fraction of the price of pow (which every law
+// point pays at every step).
+double stress_ratio_power(double ratio, double m) {
+    if (m == 0.5) return std::sqrt(ratio);
+    if (m == 1.0) return ratio;
+    return std::pow(ratio, m);
+}
+
 } // namespace
 
 double tangent_modulus(const material_record& mat, double p) {
     if (!has_stiffness_law(mat)) return mat[mat_E];
     const double pref = mat[mat_pref];
     const double p_eff = std::fmax(-p, stiffness_floor_share * pref);
-    return mat[mat_E] * std::pow(p_eff / pref, mat[mat_m]);
+    return mat[mat_E] * stress_ratio_power(p_eff / pref, mat[mat_m]);
 }
 
 double secant_modulus(const material_record& mat, double p, double deps_v) {
