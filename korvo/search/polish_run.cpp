@@ -58,7 +58,8 @@ void append_best_record(const std::string& path, int generation, double objectiv
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best_values, int points_per_parameter,
-                                    int record_generation, const SearchRanges* given_ranges) {
+                                    int record_generation, const SearchRanges* given_ranges,
+                                    double append_above) {
     PolishOutcome outcome;
     try {
         const FileNames& names = tests.front().state->names;
@@ -165,10 +166,19 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         }
         const ParameterSet polished = set_of(result.values);
         const Scored& end = scored[key_of(polished)];
-        if (!(end.ok && end.objective > start.objective)) {
-            std::printf(
-                "Polish: no improvement on objective %s after %d solver runs; the search's best stands\n",
-                fixed(start.objective, 4).c_str(), outcome.solver_runs);
+        if (end.ok) {
+            outcome.reached = polished;
+            outcome.reached_objective = end.objective;
+        }
+        if (!(end.ok && end.objective > std::max(start.objective, append_above))) {
+            if (append_above > start.objective && end.ok)
+                std::printf("Polish: objective %s -> %s after %d solver runs; nothing appended\n",
+                            fixed(start.objective, 4).c_str(), fixed(end.objective, 4).c_str(),
+                            outcome.solver_runs);
+            else
+                std::printf(
+                    "Polish: no improvement on objective %s after %d solver runs; the search's best stands\n",
+                    fixed(start.objective, 4).c_str(), outcome.solver_runs);
             std::fflush(stdout);
             return outcome;
         }

@@ -27,6 +27,10 @@ struct PolishOutcome {
     bool improved = false; // the polished candidate was appended to the best file
     double objective_before = 0.0, objective = 0.0;
     ParameterSet values{};
+    // The polished point and its objective whether or not it was appended
+    // (0: the polish did not end at a point that simulated).
+    ParameterSet reached{};
+    double reached_objective = 0.0;
     int solver_runs = 0;
     // A stop request (its signal) ended the polish early: its runs were
     // ended, nothing was appended, and the search's best stands.
@@ -41,10 +45,14 @@ struct PolishOutcome {
 // takes the engine's environment file's (a folder without one, as after
 // several starts, gives it).
 // ranges: the search ranges to polish in (nullptr: the GA file's).
+// append_above: the polished candidate is appended (and improved set) only
+// when it scores above this too, so that a polish from a point away from the
+// answer (basin_hopping.h) never appends a worse answer.
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best,
                                     int points_per_parameter = polish_points_per_parameter,
-                                    int record_generation = -1, const SearchRanges* ranges = nullptr);
+                                    int record_generation = -1, const SearchRanges* ranges = nullptr,
+                                    double append_above = 0.0);
 
 // The polish after a search and the widenings after it (range_widening.h):
 // polishes `best` (the last record of the best file) unless the record of

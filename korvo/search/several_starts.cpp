@@ -1,5 +1,6 @@
 #include "several_starts.h"
 
+#include "basin_hopping.h"
 #include "batch_mode.h"
 #include "bound_check.h"
 #include "ended_steps.h"
@@ -455,6 +456,21 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
             if (polished.improved) {
                 values = polished.values;
                 objective = polished.objective;
+            }
+            const HopOutcome hopped = hop_between_basins(tests, runner, values, objective,
+                                                         current_search_ranges(ga), generations);
+            if (hopped.stop_signal != 0) return stopped_in("hops between basins", hopped.stop_signal);
+            if (hopped.improved) {
+                values = hopped.values;
+                objective = hopped.objective;
+                // The hop's answer may sit at a bound the data set drew.
+                const PolishOutcome widened =
+                    polish_and_widen(tests, runner, values, options.polish_runs, generations);
+                if (widened.stop_signal != 0) return stopped_in("polish", widened.stop_signal);
+                if (widened.improved) {
+                    values = widened.values;
+                    objective = widened.objective;
+                }
             }
         }
         if (!searched) mark_step_ended(ga, EndedStep::search_and_polish);
