@@ -399,6 +399,7 @@ PolishResult polish_least_squares(const std::vector<PolishParameter>& parameters
         }
     }
     result.points = points.points();
+    result.capped = !points.room_for_iteration();
     return result;
 }
 

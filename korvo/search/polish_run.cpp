@@ -160,6 +160,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         outcome.objective = start.objective;
         if (outcome.stop_signal != 0) return outcome;
         outcome.ran = result.ran;
+        outcome.capped = result.capped;
         if (!result.ran) {
             std::printf("Polish: %s; the search's best stands\n", result.termination.c_str());
             return outcome;
@@ -222,6 +223,32 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             outcome =
                 polish_best_candidate(tests, runner, best, points_per_parameter, record_generation, &ranges);
             if (outcome.stop_signal != 0) return outcome;
+            // A polish that its cap ended while the objective still rose
+            // goes on from where it stopped, a bounded number of times: a
+            // short polish (of one of several starts) can climb a long
+            // valley for several caps, and ending it early leaves the start
+            // in whichever basin its seed put it.
+            for (int more = 0; more < polish_continuations && outcome.improved && outcome.capped &&
+                               outcome.objective > (1.0 + continuation_gain) * outcome.objective_before;
+                 ++more) {
+                std::printf("Polish: its cap ended it while the objective still rose; it goes on (%d of at "
+                            "most %d)\n",
+                            more + 1, polish_continuations);
+                std::fflush(stdout);
+                const PolishOutcome further = polish_best_candidate(tests, runner, outcome.values,
+                                                                    points_per_parameter, record_generation,
+                                                                    &ranges);
+                if (further.stop_signal != 0) {
+                    outcome.stop_signal = further.stop_signal;
+                    return outcome;
+                }
+                outcome.solver_runs += further.solver_runs;
+                if (!further.improved) break;
+                outcome.values = further.values;
+                outcome.objective_before = further.objective_before;
+                outcome.objective = further.objective;
+                outcome.capped = further.capped;
+            }
             record.present = true;
             record.ranges = ranges;
             write_widened_ranges(ga, 0, record.ranges);

@@ -22,6 +22,12 @@ namespace korvo {
 // The caps (polish_points_per_parameter, start_polish_points_per_parameter,
 // polish_iterations) are set beside the batch options in series_batch.h.
 
+// A polish that its cap ended with the objective still rising by more than
+// continuation_gain (a share) goes on from its end, at most
+// polish_continuations times (polish_and_widen).
+constexpr int polish_continuations = 2;
+constexpr double continuation_gain = 0.05;
+
 struct PolishOutcome {
     bool ran = false;      // false: nothing to polish, or the start could not be simulated
     bool improved = false; // the polished candidate was appended to the best file
@@ -32,6 +38,7 @@ struct PolishOutcome {
     ParameterSet reached{};
     double reached_objective = 0.0;
     int solver_runs = 0;
+    bool capped = false; // the cap on runs ended it (polish_least_squares)
     // A stop request (its signal) ended the polish early: its runs were
     // ended, nothing was appended, and the search's best stands.
     int stop_signal = 0;
