@@ -23,7 +23,10 @@
 # the tests of (RMS q)^2 + (RMS eps_v)^2 per series and in all, the envelope
 # (phip, cp, phir, cr) and the joint constants. --no-alone leaves the single
 # fits out. A series of undrained tests (--joint --tests "TMU4 TMU6") shows
-# the RMS of the pore pressure u where a drained one shows eps_v.
+# the RMS of the pore pressure u where a drained one shows eps_v. A --tests
+# group may hold oedometer tests (OE*, best last: the joint command is read
+# from the last test's --new-test): they join the drained series, and their
+# rows give the axial strain's RMS in the q columns ("oed e1").
 #
 # Assumption: the database's specimens are 100 mm across and 100 mm high; the
 # files do not say so, so --height 100 --radius 50 is given for every triaxial
@@ -34,7 +37,11 @@
 # falling strain and deviator, and an oedometer test by its sigma1 without
 # sigma3. An extension test is scored as a compression test; an oedometer test
 # on its axial strain against sigma1, whose RMS in % of its largest axial
-# strain stands in the "e1 RMS" column.
+# strain, its fitted E (the unloading-reloading modulus at p' = 100 kPa),
+# E_oed, m, nu, phi0, psif and the objective stand in a
+# table of their own after the triaxial tests' (no cell pressure, friction
+# angle or deviator); the triaxial table gives the measured deviator of the
+# largest magnitude with its sign, negative in extension.
 #
 #   bench/sand_database.sh [DATABASE] [--work DIR] [--seed N] [--jobs N]
 #                          [--tests "TMD12 TMU4 ..."] [--joint] [--no-alone] [--starts K]
@@ -102,11 +109,13 @@ if [ -z "$tests" ]; then
 fi
 
 # parameters LOG: the last "Best objective" block of a korvo log as "name value"
-# lines with the short names (phip, cp, phir, cr ...).
+# lines with the short names (phip, cp, phir, cr ..., and m ... a_psi where
+# the GA file searches the optional laws).
 parameters() {
-  awk -v names="${example_parameter_names[*]}" '
+  awk -v names="${example_parameter_names[*]} m p_ref e0 e_max e_min Q R a_phi a_psi E_oed K0nc p_p0" '
     BEGIN { n = split(names, short, " ") }
     /^Best objective:/ { k = 0; block = 1; next }
+    block && !/^  / { block = 0 }
     block && k < n { v = $NF; for (i = NF; i > 1; --i) if ($i ~ /^-?[0-9.]+$/) { v = $i; break }
                      value[++k] = v; if (k == n) block = 0 }
     END { for (i = 1; i <= n; ++i) print short[i], value[i] }' "$1"
@@ -128,6 +137,18 @@ at_bound() {
 # (s1+s3)/2-u and (s1-s3)/2).
 first_sigma3() { awk 'NR == 3 { printf "%.1f", $12 - $11; exit }' "$1"; }
 
+# signed_peak EXP: the measured deviator of the largest magnitude with its
+# sign (negative in extension) [kPa].
+signed_peak() {
+  awk 'NR > 2 && NF >= 15 { q = $15; if ((q < 0 ? -q : q) > (p < 0 ? -p : p)) p = q } END { printf "%.1f", p }' "$1"
+}
+
+# sigma1_range EXP: an oedometer test's measured sigma1 [kPa] from the first
+# row to the largest, as "0.0-407.1" (columns (s1+s3)/2 and (s1-s3)/2, s3 0).
+sigma1_range() {
+  awk 'NR > 2 && NF >= 15 { s = $10 + $11; if (!n++) f = s; if (s > h) h = s } END { printf "%.1f-%.1f", f, h }' "$1"
+}
+
 # measured_angles ESTIMATES: "peak/end" of the mobilised friction angle from
 # the first estimates --new-test wrote beside the measured file.
 measured_angles() {
@@ -135,11 +156,12 @@ measured_angles() {
     END { if (p == "") print "?"; else printf "%.1f/%.1f", p, e }' "$1" 2>/dev/null || echo "?"
 }
 
-# e1_rms TABLE: an oedometer test's best-fit table (s1, Exp:e1, FEM:e1): the
-# RMS of the axial strain in % of its largest measured value.
+# e1_rms TABLE [DECIMALS]: an oedometer test's best-fit table (s1, Exp:e1,
+# FEM:e1): the RMS of the axial strain in % of its largest measured value.
 e1_rms() {
-  awk 'NR > 1 && NF >= 3 { d = $3 - $2; s += d * d; ++k; if ($2 > p) p = $2 }
-    END { if (k == 0 || p <= 0) print "?"; else printf "%.1f", 100 * sqrt(s / k) / p }' "$1"
+  awk -v decimals="${2:-1}" 'NR > 1 && NF >= 3 { d = $3 - $2; s += d * d; ++k; if ($2 > p) p = $2 }
+    END { if (k == 0 || p <= 0) print "?"; else printf "%." decimals "f", 100 * sqrt(s / k) / p }' "$1" 2>/dev/null ||
+    echo "?"
 }
 
 rms_percent() { # TABLE COLUMN COLUMN
@@ -206,8 +228,11 @@ echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), korvo $(git -C "$here" rev-parse --sho
 echo "# database $database, work $work"
 
 if [ "$joint" = 0 ]; then
-  printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6s %6s %9s %7s  %s\n' test kind "s3' kPa" "phi' meas" "dev RMS" \
-    "u RMS" "ev RMS" "e1 RMS" phip phir objective "wall s" "at a bound"
+  # Triaxial tests in one table; the oedometer tests, which have no cell
+  # pressure, friction angle or deviator, in their own after it.
+  printf '%-7s %-10s %7s %9s %9s %8s %8s %8s %6s %6s %9s %7s  %s\n' test kind "s3' kPa" "q peak" "phi' meas" \
+    "dev RMS" "u RMS" "ev RMS" phip phir objective "wall s" "at a bound"
+  oedometer_rows=""
   for name in $tests; do
     [ -f "$database/$name.dat" ] || { echo "$name: no file $database/$name.dat" >&2; continue; }
     dir="$work/$name"
@@ -221,20 +246,29 @@ if [ "$joint" = 0 ]; then
     wall=$(identify "$dir" "${command[@]}") || continue
     table="$dir/$name.exp.txt.best.txt"
     p=$(parameters "$dir.batch.log")
-    urms="-" evrms="-" e1rms="-" devrms="-"
-    if [ "$kind" = oedometer ]; then
-      e1rms="$(e1_rms "$table") %"
-    else
-      devrms="$(rms_percent "$table" 2 3) %"
-      [ "$kind" = drained ] || urms="$(rms_percent "$table" 6 7) %"
-      evrms=$(ev_rms "$table")
-    fi
     objective=$(awk '/^Best objective:/ { o = $3 } END { print (o == "" ? "?" : o) }' "$dir.batch.log")
-    printf '%-7s %-10s %7s %9s %8s %8s %8s %8s %6.1f %6.1f %9s %7s  %s\n' "$name" "$kind" \
-      "$(first_sigma3 "$dir/$name.exp.txt")" "$(measured_angles "$dir/$name.estimates.txt")" "$devrms" "$urms" \
-      "$evrms" "$e1rms" "$(value_of "$p" phip)" "$(value_of "$p" phir)" "$objective" "$wall" \
-      "$(at_bound "$dir.batch.log")"
+    if [ "$kind" = oedometer ]; then
+      oedometer_rows+=$(printf '%-7s %-10s %13s %8s %7.1f %7.1f %6.3f %6.3f %6.1f %6.3f %9s %7s  %s' "$name" \
+        "$kind" "$(sigma1_range "$dir/$name.exp.txt")" "$(e1_rms "$table") %" "$(value_of "$p" E)" \
+        "$(value_of "$p" E_oed)" "$(value_of "$p" m)" "$(value_of "$p" nu)" "$(value_of "$p" phi0)" \
+        "$(value_of "$p" psif)" "$objective" "$wall" "$(at_bound "$dir.batch.log")")$'\n'
+      continue
+    fi
+    urms="-"
+    devrms="$(rms_percent "$table" 2 3) %"
+    [ "$kind" = drained ] || urms="$(rms_percent "$table" 6 7) %"
+    evrms=$(ev_rms "$table")
+    printf '%-7s %-10s %7s %9s %9s %8s %8s %8s %6.1f %6.1f %9s %7s  %s\n' "$name" "$kind" \
+      "$(first_sigma3 "$dir/$name.exp.txt")" "$(signed_peak "$dir/$name.exp.txt")" \
+      "$(measured_angles "$dir/$name.estimates.txt")" "$devrms" "$urms" "$evrms" "$(value_of "$p" phip)" \
+      "$(value_of "$p" phir)" "$objective" "$wall" "$(at_bound "$dir.batch.log")"
   done
+  if [ -n "$oedometer_rows" ]; then
+    echo
+    printf '%-7s %-10s %13s %8s %7s %7s %6s %6s %6s %6s %9s %7s  %s\n' test kind "s1 kPa" "e1 RMS" "E MPa" \
+      "Eoed" m nu phi0 psif objective "wall s" "at a bound"
+    printf '%s' "$oedometer_rows"
+  fi
 else
   groups=("TMD12 TMD13 TMD14 TMD15" "TMD16 TMD17 TMD19 TMD20" "TMD21 TMD22 TMD23")
   [ "$tests_given" = 1 ] && groups=("$tests")
@@ -272,8 +306,14 @@ else
     sum=0
     for name in $series; do
       table="$dir/$name.exp.txt.best.txt"
-      q=$(rms2 "$table" 2 3)
-      ev=$(second2 "$table" "$name")
+      # An oedometer test: its axial strain's RMS in the q columns, no eps_v.
+      oedometer=0
+      case "$name" in OE*) oedometer=1 ;; esac
+      if [ "$oedometer" = 1 ]; then
+        q=$(e1_rms "$table" 2) ev="?"
+      else
+        q=$(rms2 "$table" 2 3) ev=$(second2 "$table" "$name")
+      fi
       qa="-" eva="-"
       if [ "$alone" = 1 ]; then
         single="$work/$name"
@@ -283,11 +323,17 @@ else
           one[0]=$korvo
           identify "$single" "${one[@]}" >/dev/null || continue
         fi
-        qa=$(rms2 "$single/$name.exp.txt.best.txt" 2 3)
-        eva=$(second2 "$single/$name.exp.txt.best.txt" "$name")
+        if [ "$oedometer" = 1 ]; then
+          qa=$(e1_rms "$single/$name.exp.txt.best.txt" 2) eva="?"
+        else
+          qa=$(rms2 "$single/$name.exp.txt.best.txt" 2 3)
+          eva=$(second2 "$single/$name.exp.txt.best.txt" "$name")
+        fi
       fi
       sum=$(awk -v s="$sum" -v q="$q" -v e="$ev" 'BEGIN { printf "%.2f", s + q * q + e * e }')
-      printf '%-6s %7s %7s %% %7s %% %7s %% %7s %%\n' "$name" "$(first_sigma3 "$dir/$name.exp.txt")" "$q" "$ev" "$qa" "$eva"
+      s3=$(first_sigma3 "$dir/$name.exp.txt")
+      [ "$oedometer" = 1 ] && s3="oed e1" # the q columns hold the axial strain's RMS
+      printf '%-6s %7s %7s %% %7s %% %7s %% %7s %%\n' "$name" "$s3" "$q" "$ev" "$qa" "$eva"
     done
     all_sum=$(awk -v a="$all_sum" -v s="$sum" 'BEGIN { printf "%.2f", a + s }')
     printf 'sum of (RMS q)^2 + (RMS %s)^2: %s\n' "$second" "$sum"

@@ -145,9 +145,12 @@ void update_gauss_point(int e, int g, const vec4& deps, int vp, yield_flag_rule 
         const double kappa = el.gp_hardening[g];
         F = yield_value(sig, friction_angle(kappa, el.mat), cohesion(kappa, el.mat));
     } else {
-        const vp_point_result r = vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g],
-                                                   el.mat, eps_v_committed, el.gp_step_modulus[g]);
-        el.gp_step_secant[g] = r.modulus;
+        const double linear_modulus =
+            model.law_linear_step && has_stiffness_law(el.mat) ? el.gp_linear_modulus[g] : 0.0;
+        const vp_point_result r =
+            vp_stress_update(deps, sig0, load4(el.gp_vp_strain[g]), el.gp_hardening[g], el.mat,
+                             eps_v_committed, el.gp_step_modulus[g], linear_modulus);
+        if (linear_modulus == 0.0) el.gp_step_secant[g] = r.modulus;
         store4(deps, el.gp_dstrain[g]);
         store4(r.dsig_out, el.gp_dstress[g]);
         store4(r.flow_vector, el.gp_flow[g]);
@@ -225,70 +228,16 @@ vec4 flow_direction(const element_record& el, const vec4& sig, double kappa) {
                : smooth_gradients(pt.inv, grad, pt.strength).flow_vector;
 }
 
-} // namespace
-
-void visco_update_law_point(int e, int g) {
-    element_record& el = model.elements[e];
-    const double nu = el.mat[mat_nu];
-    // The step's elastic strain and the secant its stress was formed with.
-    const vec4 deps_e = load4(el.gp_dstrain[g]) - load4(el.gp_vp_strain[g]);
-    const double E_s = el.gp_step_secant[g];
-    const double E_K = el.gp_matrix_modulus[g];
-    // The relaxation loads carry, besides the plastic strain, the stress by
-    // which the law's stress falls short of the matrix's: at convergence the
-    // stresses themselves balance the step's load. With nu constant De is
-    // proportional to E, so (De_K - De_s) x = De_K ((1 - E_s / E_K) x).
-    const vec4 shortfall_strain = (1.0 - E_s / E_K) * deps_e;
-    const vec4 change_strain = shortfall_strain - load4(el.gp_stiffness_mismatch[g]);
-    store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
-    vec4 relaxation_strain = change_strain;
+// The viscoplastic strain of point g after one pseudo-time step Dt, from
+// its yield value and the step's multiplier so far: the multiplier Dt F at a
+// point beyond its surface (F > 0); at a point that a measured step carried
+// inside it (F < 0 with a positive step multiplier), Dt F takes back that
+// overshoot, at most the step's multiplier. Adds the multiplier to the
+// hardening parameter and keeps the yield value and the multiplier for
+// secant_relaxation_step.
+vec4 relaxed_vp_strain(element_record& el, int g) {
     const double F = el.gp_yield_value[g];
-    // With the cap the cone's rate is its share at the corner (cap_viscoplastic).
-    const double cone_rate = has_cap(el.mat) ? el.gp_cone_rate[g] : F;
-    if (F > 0.0 && cone_rate > 0.0) {
-        const vec4 dvp = (model.Dt * cone_rate) * load4(el.gp_flow[g]);
-        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
-        el.gp_hardening[g] += model.Dt * cone_rate;
-        relaxation_strain = relaxation_strain + dvp;
-    }
-    if (has_cap(el.mat) && el.gp_cap_yield[g] > 0.0 && el.gp_cap_rate[g] > 0.0) {
-        // The cap's associated flow, and its pressure grown by A_c per unit multiplier.
-        const double multiplier = model.Dt * el.gp_cap_rate[g];
-        const vec4 dvp = multiplier * load4(el.gp_cap_flow[g]);
-        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
-        el.gp_cap_pressure[g] += multiplier * el.gp_cap_hardening[g];
-        relaxation_strain = relaxation_strain + dvp;
-    }
-    const vec4 change = elastic_stress(E_K, nu, change_strain);
-    bool unbalanced = false;
-    for (int k = 0; k < 4; ++k) unbalanced = unbalanced || std::fabs(change[k]) > model.settings.CritLimit;
-    el.gp_unbalanced[g] = unbalanced ? 1 : 0;
-    store4(elastic_stress(E_K, nu, relaxation_strain), el.gp_vp_stress[g]);
-}
-
-bool begin_law_step(double reform_share) {
-    bool reform = false;
-    for (int e = 0; e < model.element_count; ++e) {
-        element_record& el = model.elements[e];
-        if (!relaxes_point_by_point(el.mat)) continue;
-        for (int g = 0; g < max_gauss_points; ++g) {
-            const double E_K = el.gp_matrix_modulus[g];
-            if (E_K == 0.0) continue; // a slot the element's kind does not use
-            vec4 sig = load4(el.gp_stress[g]);
-            if (has_pore_fluid(el.mat))
-                sig = without_pore_part(sig, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
-            const double E = tangent_modulus(el.mat, mean_stress(sig));
-            el.gp_step_modulus[g] = E;
-            if (!(std::fabs(E - E_K) <= reform_share * E_K)) reform = true;
-        }
-    }
-    return reform;
-}
-
-void visco_update_point(int e, int g, const mat4& De) {
-    element_record& el = model.elements[e];
-    const double F = el.gp_yield_value[g];
-    const double taken = step_multiplier(e, g);
+    const double taken = el.gp_hardening[g] - el.gp_hardening_start[g];
     double multiplier = 0.0;
     if (F > 0.0) {
         multiplier = model.Dt * F;
@@ -303,8 +252,7 @@ void visco_update_point(int e, int g, const mat4& De) {
     // The stress the step's return starts from: where the point first flows
     // in the step (its elastic trial under the specimen's boundary).
     if (taken == 0.0 && multiplier > 0.0) store4(sig_now, el.gp_return_start[g]);
-    const vec4 eps_vp_before = load4(el.gp_vp_strain[g]);
-    vec4 eps_vp = eps_vp_before;
+    vec4 eps_vp = load4(el.gp_vp_strain[g]);
     const double total = taken + multiplier;
     if (model.vp_midpoint_flow) {
         // The step's whole multiplier flows in the direction at the midpoint
@@ -320,13 +268,217 @@ void visco_update_point(int e, int g, const mat4& De) {
     } else if (multiplier != 0.0) {
         // Each pseudo-time step flows in the direction at its own stress.
         const vec4 flow = F > 0.0 ? load4(el.gp_flow[g]) : flow_direction(el, sig_now, el.gp_hardening[g]);
-        eps_vp = eps_vp_before + multiplier * flow;
+        eps_vp = eps_vp + multiplier * flow;
     }
-    store4(eps_vp, el.gp_vp_strain[g]);
     el.gp_hardening[g] += multiplier;
-    store4(De * (eps_vp - eps_vp_before), el.gp_vp_stress[g]);
     el.gp_relaxed_yield[g] = F;
     el.gp_relaxed_multiplier[g] = multiplier;
+    return eps_vp;
+}
+
+} // namespace
+
+void visco_update_point(int e, int g, const mat4& De) {
+    element_record& el = model.elements[e];
+    const vec4 eps_vp_before = load4(el.gp_vp_strain[g]);
+    const vec4 eps_vp = relaxed_vp_strain(el, g);
+    store4(eps_vp, el.gp_vp_strain[g]);
+    store4(De * (eps_vp - eps_vp_before), el.gp_vp_stress[g]);
+}
+
+namespace {
+
+// A point with the compression cap relaxes with the material's step, each
+// pseudo-time step in its own flow direction: the cone's rate its share at
+// the corner (cap_viscoplastic), the cap's associated flow beside it, and
+// the shortfall of the law's secant of its last stress update.
+void visco_update_cap_point(element_record& el, int g) {
+    const double nu = el.mat[mat_nu];
+    // The step's elastic strain and the secant its stress was formed with.
+    const vec4 deps_e = load4(el.gp_dstrain[g]) - load4(el.gp_vp_strain[g]);
+    const double E_s = el.gp_step_secant[g];
+    const double E_K = el.gp_matrix_modulus[g];
+    // The relaxation loads carry, besides the plastic strain, the stress by
+    // which the law's stress falls short of the matrix's: at convergence the
+    // stresses themselves balance the step's load. With nu constant De is
+    // proportional to E, so (De_K - De_s) x = De_K ((1 - E_s / E_K) x).
+    const vec4 shortfall_strain = (1.0 - E_s / E_K) * deps_e;
+    const vec4 change_strain = shortfall_strain - load4(el.gp_stiffness_mismatch[g]);
+    store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
+    vec4 relaxation_strain = change_strain;
+    const double F = el.gp_yield_value[g];
+    const double cone_rate = el.gp_cone_rate[g];
+    if (F > 0.0 && cone_rate > 0.0) {
+        const vec4 dvp = (model.Dt * cone_rate) * load4(el.gp_flow[g]);
+        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
+        el.gp_hardening[g] += model.Dt * cone_rate;
+        relaxation_strain = relaxation_strain + dvp;
+    }
+    if (el.gp_cap_yield[g] > 0.0 && el.gp_cap_rate[g] > 0.0) {
+        // The cap's associated flow, and its pressure grown by A_c per unit multiplier.
+        const double multiplier = model.Dt * el.gp_cap_rate[g];
+        const vec4 dvp = multiplier * load4(el.gp_cap_flow[g]);
+        store4(load4(el.gp_vp_strain[g]) + dvp, el.gp_vp_strain[g]);
+        el.gp_cap_pressure[g] += multiplier * el.gp_cap_hardening[g];
+        relaxation_strain = relaxation_strain + dvp;
+    }
+    const vec4 change = elastic_stress(E_K, nu, change_strain);
+    bool unbalanced = false;
+    for (int k = 0; k < 4; ++k) unbalanced = unbalanced || std::fabs(change[k]) > model.settings.CritLimit;
+    el.gp_unbalanced[g] = unbalanced ? 1 : 0;
+    store4(elastic_stress(E_K, nu, relaxation_strain), el.gp_vp_stress[g]);
+}
+
+} // namespace
+
+void visco_update_law_point(int e, int g) {
+    element_record& el = model.elements[e];
+    if (has_cap(el.mat)) {
+        visco_update_cap_point(el, g);
+        return;
+    }
+    const vec4 eps_vp_before = load4(el.gp_vp_strain[g]);
+    const vec4 eps_vp = relaxed_vp_strain(el, g);
+    store4(eps_vp, el.gp_vp_strain[g]);
+    // The step's elastic strain after this pseudo-time step's flow, and the
+    // E of the stress the next solve starts from, as far as the flow moves
+    // it: the point's linear E in a step formed linear in the strain, else
+    // the law's secant over that strain from the committed effective stress.
+    const vec4 deps_e = load4(el.gp_dstrain[g]) - eps_vp;
+    double E_s = el.gp_linear_modulus[g];
+    if (!model.law_linear_step) {
+        vec4 sig0 = load4(el.gp_stress[g]);
+        if (has_pore_fluid(el.mat))
+            sig0 = without_pore_part(sig0, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
+        const double p0 = mean_stress(sig0);
+        const double E_0 = el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
+        E_s = secant_modulus_from(el.mat, p0, E_0, volumetric_strain(deps_e));
+    }
+    const double E_K = model.matrix_modulus_scale * el.gp_matrix_modulus[g];
+    // The relaxation loads carry, besides the plastic strain, the stress by
+    // which the point's stress falls short of the matrix's: at convergence the
+    // stresses themselves balance the step's load. With nu constant De is
+    // proportional to E, so (De_K - De_s) x = De_K ((1 - E_s / E_K) x). Taken
+    // after the flow, the shortfall moves with the flow that moves it, and
+    // the next pseudo-time step measures the flow's whole effect on F.
+    const vec4 shortfall_strain = (1.0 - E_s / E_K) * deps_e;
+    const vec4 change_strain = shortfall_strain - load4(el.gp_stiffness_mismatch[g]);
+    store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
+    const double nu = el.mat[mat_nu];
+    const vec4 change = elastic_stress(E_K, nu, change_strain);
+    bool unbalanced = false;
+    for (int k = 0; k < 4; ++k) unbalanced = unbalanced || std::fabs(change[k]) > model.settings.CritLimit;
+    el.gp_unbalanced[g] = unbalanced ? 1 : 0;
+    store4(elastic_stress(E_K, nu, change_strain + (eps_vp - eps_vp_before)), el.gp_vp_stress[g]);
+}
+
+int check_law_secants() {
+    int unbalanced = 0;
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        if (!has_stiffness_law(el.mat)) continue;
+        const double c = 3.0 * (1.0 - 2.0 * el.mat[mat_nu]);
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = el.gp_linear_modulus[g];
+            if (el.gp_matrix_modulus[g] == 0.0 || !(E_K > 0.0)) continue;
+            // The skeleton's stress change and its elastic volumetric
+            // strain, dp' / K, from the committed effective stress.
+            const double Kw = el.mat[mat_Kw];
+            const vec4 dsig = without_pore_part(load4(el.gp_dstress[g]), Kw * volumetric_strain(load4(el.gp_dstrain[g])));
+            const double deps_v = c * mean_stress(dsig) / E_K;
+            const double p0 = mean_stress(without_pore_part(load4(el.gp_stress[g]), Kw * volumetric_strain(load4(el.gp_strain[g]))));
+            const double E_0 =
+                el.gp_step_modulus[g] > 0.0 ? el.gp_step_modulus[g] : tangent_modulus(el.mat, p0);
+            const double E_s = secant_modulus_from(el.mat, p0, E_0, deps_v);
+            el.gp_step_secant[g] = E_s;
+            const double excess = E_s / E_K - 1.0;
+            bool beyond = false;
+            for (int k = 0; k < 4; ++k)
+                beyond = beyond || std::fabs(excess * dsig[k]) > model.settings.CritLimit;
+            if (beyond && std::fabs(excess) > model.settings.ErrTol) ++unbalanced;
+        }
+    }
+    return unbalanced;
+}
+
+void commit_law_secants() {
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        if (!has_stiffness_law(el.mat)) continue;
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = el.gp_linear_modulus[g];
+            if (el.gp_matrix_modulus[g] == 0.0 || !(E_K > 0.0)) continue;
+            const double share = el.gp_step_secant[g] / E_K;
+            // The skeleton's part follows the secant; the fluid's stays.
+            const double u = el.mat[mat_Kw] * volumetric_strain(load4(el.gp_dstrain[g]));
+            store4(with_pore_part(share * without_pore_part(load4(el.gp_dstress[g]), u), u), el.gp_dstress[g]);
+        }
+    }
+}
+
+double take_law_secants() {
+    double low = 0.0, high = 0.0;
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        if (!has_stiffness_law(el.mat)) continue;
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = el.gp_matrix_modulus[g];
+            if (E_K == 0.0) continue;
+            el.gp_linear_modulus[g] = el.gp_step_secant[g];
+            const double ratio = el.gp_step_secant[g] / E_K;
+            if (high == 0.0 || ratio < low) low = ratio;
+            if (ratio > high) high = ratio;
+        }
+    }
+    return 0.5 * (low + high);
+}
+
+// The ratio of a step's secant to its starting E is carried on from the
+// last two steps' only while they differ by less than this share: a step
+// that turns from elastic to plastic, or back, changes it at once.
+constexpr double extrapolated_share_change = 0.01;
+
+bool begin_law_step(double reform_share, bool scalable) {
+    bool reform = false;
+    double low = 0.0, high = 0.0; // the range of E / E_K
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        if (!relaxes_point_by_point(el.mat)) continue;
+        for (int g = 0; g < max_gauss_points; ++g) {
+            const double E_K = el.gp_matrix_modulus[g];
+            if (E_K == 0.0) continue; // a slot the element's kind does not use
+            vec4 sig = load4(el.gp_stress[g]);
+            if (has_pore_fluid(el.mat))
+                sig = without_pore_part(sig, el.mat[mat_Kw] * volumetric_strain(load4(el.gp_strain[g])));
+            const double E = tangent_modulus(el.mat, mean_stress(sig));
+            // The secant of the step to come: its ratio to the starting E
+            // carried on from the last two steps' (the stress moves on as it
+            // moved), from the last step's alone after the first.
+            const double E_previous = el.gp_step_modulus[g], E_s_previous = el.gp_step_secant[g];
+            double share = 1.0;
+            if (E_previous > 0.0 && E_s_previous > 0.0) {
+                const double last = E_s_previous / E_previous, before = el.gp_secant_share_before[g];
+                share = before > 0.0 && std::fabs(last - before) < extrapolated_share_change * last
+                            ? 2.0 * last - before
+                            : last;
+                el.gp_secant_share_before[g] = last;
+            }
+            const double E_ahead = E * share;
+            el.gp_linear_modulus[g] = E_ahead;
+            el.gp_step_modulus[g] = E;
+            if (!(std::fabs(E - E_K) <= reform_share * E_K)) reform = true;
+            const double ratio = E_ahead / E_K;
+            if (high == 0.0 || ratio < low) low = ratio;
+            if (ratio > high) high = ratio;
+        }
+    }
+    model.matrix_modulus_scale = 1.0;
+    if (!scalable || !(high > 0.0)) return reform;
+    // The middle of the range keeps every point within half of it.
+    const double scale = 0.5 * (low + high);
+    if (!(0.5 * (high - low) <= reform_share * scale)) return true;
+    model.matrix_modulus_scale = scale;
+    return false;
 }
 
 vec4 internal_force_stress(int e, int g, int vp) {

@@ -66,17 +66,50 @@ double step_multiplier(int e, int g);
 void visco_update_point(int e, int g, const mat4& De);
 // The same for a point whose stiffness follows its mean effective stress
 // (material/stiffness_law.h): the stage's stiffness matrix holds the point's
-// E at the start of the step, E_K, while its stress follows the law's secant
+// E where the matrix was formed times model.matrix_modulus_scale, E_K, while
+// its stress follows the law's secant
 // E_s, so the relaxation stress is De_K dvp plus the change of the shortfall
 // (De_K - De_s)(deps - eps_vp) since the last pseudo-time step; a change
 // beyond CritLimit flags the point unbalanced (the step iterates on).
+// While model.law_linear_step holds, the point's stress was formed with its
+// linear E (gp_linear_modulus, the step's secant as predicted), which takes
+// the place of E_s: the step is linear in the strain, and the shortfall's
+// share 1 - E_s / E_K stays as it is over the step.
 void visco_update_law_point(int e, int g);
+
+// While model.law_linear_step holds: the law's secant E_s of every law
+// point's elastic strain in the step (read back from its skeleton's stress
+// change, dp' / K of its linear E), kept as its step secant; returns how many
+// points the secant would move by more than the yield tolerance CritLimit,
+// (E_s / E_lin - 1) dsig, and by more than the share ErrTol of their
+// stress change (the iterations' own tolerance on the step's increment).
+int check_law_secants();
+
+// At the end of a step formed linear in the strain (model.law_linear_step):
+// every law point's skeleton stress change becomes the law's (the pore
+// fluid's part stays), De(E_s) (deps - eps_vp)
+// = (E_s / E_lin) De_lin (deps - eps_vp), within the tolerances of
+// check_law_secants of the one that balanced the step.
+void commit_law_secants();
+
+// Every law point takes the law's secant of its last check as its linear E
+// (gp_linear_modulus) for a step begun again; returns the factor on the
+// formed matrix that stands for them, the middle of the range of E_s / E_K
+// over the law's points (E_K as formed), 0 without such a point.
+double take_law_secants();
 
 // At the start of a viscoplastic step: every point whose stiffness follows
 // the stress takes its E at the committed effective stress, for the step's
 // stress updates; true when one of them differs from its E in the stiffness
 // matrix by more than reform_share of that, so the matrix is formed again.
-bool begin_law_step(double reform_share);
+// With scalable (a matrix whose every entry follows the law: no pore fluid,
+// no element of constant E) the matrix times one factor stands for the
+// points' E instead (model.matrix_modulus_scale, the middle of the range of
+// E / E_K): a specimen whose stiffness grows alike everywhere keeps its
+// matrix, and it is formed again only when a point's E differs from E_K times
+// the factor by more than reform_share of that. The factor is 1 otherwise,
+// and 1 when the function returns true.
+bool begin_law_step(double reform_share, bool scalable);
 
 // Stress whose work equivalent the internal forces carry at point g: the
 // relaxation stress in viscoplastic mode, else the current stress.

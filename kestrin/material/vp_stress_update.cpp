@@ -15,7 +15,8 @@
 namespace kestrin {
 
 vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4& eps_vp, double kappa,
-                                 const material_record& mat, double eps_v0, double start_modulus) {
+                                 const material_record& mat, double eps_v0, double start_modulus,
+                                 double linear_modulus) {
     const double nu = mat[mat_nu];
     const bool undrained = has_pore_fluid(mat);
     const bool stiffness_law = has_stiffness_law(mat);
@@ -23,7 +24,9 @@ vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4&
     // from the committed effective stress: the law integrated over the step.
     const vec4 deps_e = deps - eps_vp;
     double E = mat[mat_E];
-    if (stiffness_law) {
+    if (stiffness_law && linear_modulus > 0.0) {
+        E = linear_modulus;
+    } else if (stiffness_law) {
         const double p0 = mean_stress(undrained ? without_pore_part(sig0, mat[mat_Kw] * eps_v0) : sig0);
         const double E0 = start_modulus > 0.0 ? start_modulus : tangent_modulus(mat, p0);
         E = secant_modulus_from(mat, p0, E0, volumetric_strain(deps_e));

@@ -41,8 +41,11 @@ struct vp_point_result {
 // the elastic strain deps - eps_vp from the committed effective stress, whose
 // E is start_modulus when that is above 0 (the point's E at the start of the
 // step, the same for every pseudo-time step of it); the flow and the time
-// step take the same secant.
+// step take the same secant. A linear_modulus above 0 forms the stress, the
+// flow and the time step with that E instead (a step linear in the strain,
+// whose caller checks the law's secant against it).
 vp_point_result vp_stress_update(const vec4& deps, const vec4& sig0, const vec4& eps_vp, double kappa,
-                                 const material_record& mat, double eps_v0 = 0.0, double start_modulus = 0.0);
+                                 const material_record& mat, double eps_v0 = 0.0, double start_modulus = 0.0,
+                                 double linear_modulus = 0.0);
 
 } // namespace kestrin

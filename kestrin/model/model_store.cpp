@@ -31,6 +31,8 @@ void reset_element(int e) {
         el.gp_matrix_modulus[g] = 0.0;
         el.gp_step_modulus[g] = 0.0;
         el.gp_step_secant[g] = 0.0;
+        el.gp_secant_share_before[g] = 0.0;
+        el.gp_linear_modulus[g] = 0.0;
         el.gp_unbalanced[g] = 0;
         el.gp_cap_pressure[g] = 0.0;
         el.gp_cap_pressure_start[g] = 0.0;

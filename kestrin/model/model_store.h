@@ -138,6 +138,11 @@ struct element_record {
     double gp_matrix_modulus[max_gauss_points];
     double gp_step_modulus[max_gauss_points];
     double gp_step_secant[max_gauss_points];
+    // the ratio E_s / E of the step's secant to its starting E, of the step
+    // before the last (0: none yet)
+    double gp_secant_share_before[max_gauss_points];
+    // the E a step formed linear in the strain gives the point's stress
+    double gp_linear_modulus[max_gauss_points];
     double gp_stiffness_mismatch[max_gauss_points][4];
     int gp_unbalanced[max_gauss_points];
     // The compression cap: preconsolidation pressure (compression positive;
@@ -249,6 +254,16 @@ struct model_store {
     // and its flow takes the direction at the midpoint of each point's return;
     // cleared for the rest of the increment when a point's |F| grows
     bool vp_midpoint_flow;
+    // A stiffness that follows the stress, in the viscoplastic procedure:
+    // the inverse in Km stands for the matrix as formed times this factor
+    // (the points' E there times it), and du_prescribed is the solution of
+    // the formed matrix to the prescribed displacements alone, which the
+    // factor leaves as it is.
+    double matrix_modulus_scale;
+    double du_prescribed[max_dofs];
+    // the step's stresses are formed with the matrix's E (linear within the
+    // step) while the law's secant is only checked against it
+    bool law_linear_step;
     double load_factor; // lambda
     int increment_no;   // counted over the whole run
     int iteration_no;

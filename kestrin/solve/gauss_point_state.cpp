@@ -63,6 +63,14 @@ void begin_increment() {
     }
 }
 
+void restart_increment() {
+    for (int e = 0; e < model.element_count; ++e) {
+        element_record& el = model.elements[e];
+        for (int g = 0; g < max_gauss_points; ++g) el.gp_hardening[g] = el.gp_hardening_start[g];
+    }
+    begin_increment();
+}
+
 void commit_increment() {
     for (int e = 0; e < model.element_count; ++e) {
         element_record& el = model.elements[e];

@@ -27,6 +27,10 @@ point_counts count_points();
 // slot and keeps its hardening parameter as the step's starting value.
 void begin_increment();
 
+// The step begun again: every Gauss point back to its committed state and
+// the hardening parameter of the step's start, as begin_increment leaves it.
+void restart_increment();
+
 // Adds the step's stress and strain increments to the totals and zeroes the
 // increments. Hardening, yield value, plastic flag and pore pressure are kept
 // current by the stress routines themselves.

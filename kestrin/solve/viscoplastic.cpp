@@ -14,7 +14,6 @@
 #include "solve/stage_steps.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace kestrin {
 
@@ -24,15 +23,59 @@ static const char* const instability_report = "Errors.txt";
 
 // A material whose stiffness follows the stress: the stiffness matrix is
 // formed again at the start of a step, from the step's starting stresses,
-// once a point's E has moved by more than this share from the matrix's. The
-// relaxation loads carry the difference, which shrinks by about that share
-// per pseudo-time step.
+// once a point's E has moved by more than this share from the matrix's (from
+// the matrix's times the step's factor, where one factor scales the matrix).
+// The relaxation loads carry the difference, which shrinks by about that
+// share per pseudo-time step.
 constexpr double stiffness_reform_share = 0.1;
 
 static bool stiffness_follows_stress() {
     for (int e = 0; e < model.element_count; ++e)
         if (relaxes_point_by_point(model.elements[e].mat)) return true;
     return false;
+}
+
+// The matrix follows a factor on every point's E only where all of it is
+// the skeleton's and follows the law: no element of constant E, and no pore
+// fluid, whose stiffness Kw stays as it is.
+static bool matrix_scales_with_law() {
+    for (int e = 0; e < model.element_count; ++e) {
+        const element_record& el = model.elements[e];
+        if (gauss_points_of_kind(el.type) == 0) continue;
+        if (!has_stiffness_law(el.mat) || el.mat[mat_Kw] != 0.0 || has_cap(el.mat)) return false;
+    }
+    return true;
+}
+
+// A material with the compression cap relaxes with the material's own
+// pseudo-time step, each step in its own flow direction.
+static bool has_cap_material() {
+    for (int e = 0; e < model.element_count; ++e)
+        if (has_cap(model.elements[e].mat)) return true;
+    return false;
+}
+
+// The solution of the formed matrix to the prescribed displacements alone
+// (f_pre, their load equivalent), which a factor on the matrix leaves as it is.
+static void solve_prescribed() {
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < n; ++j) s += model.Km[i][j] * model.f_pre[j];
+        model.du_prescribed[i] = s;
+    }
+}
+
+// du from f_act, which holds the forces plus share x f_pre: with the matrix
+// scaled by c the forces move the specimen by 1 / c of the formed matrix's
+// answer, the prescribed displacements by the same as ever.
+static void solve_increment(double share) {
+    multiply_inverse();
+    const double c = model.matrix_modulus_scale;
+    if (c == 1.0) return;
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i)
+        model.du[i] = model.du[i] / c + share * (1.0 - 1.0 / c) * model.du_prescribed[i];
 }
 
 static bool solution_is_finite() {
@@ -137,6 +180,34 @@ static double increment_change() {
     return change > 0.0 ? 1.0 : 0.0;
 }
 
+// A step formed with the matrix's E whose law's secants came out beyond
+// the tolerance starts again with the factor that the secants give, at most
+// this often, and then goes on with the secants themselves.
+constexpr int max_law_rescales = 1;
+
+// The step's stresses formed with the predicted secants stand away from the
+// law's: the step starts again from its committed state with the law's
+// secants as the points' E (and, where one factor scales the matrix, the
+// factor they give), the flow, the hardening and the measured responses of
+// the step dropped: with the new E every stress of the step moves, and a
+// return measured under the old one would end off the surface. After
+// max_law_rescales the step goes on with the secants.
+static void follow_law_secants(int& rescales, bool scalable) {
+    const double scale = take_law_secants();
+    if (rescales >= max_law_rescales || !(scale > 0.0)) {
+        model.law_linear_step = false;
+        return;
+    }
+    ++rescales;
+    if (scalable) model.matrix_modulus_scale = scale;
+    restart_increment();
+    model.vp_midpoint_flow = true;
+    // f_act: the step load alone, as before the step's first solve.
+    const int n = model.dof_count;
+    for (int i = 0; i < n; ++i) model.f_act[i] = model.f_step[i];
+    zero_constrained(model.f_act);
+}
+
 int run_viscoplastic() {
     run_settings& s = model.settings;
     const int n = model.dof_count;
@@ -147,6 +218,11 @@ int run_viscoplastic() {
 
     const double stage_step = s.dLoad;
     const bool reform_stiffness = stiffness_follows_stress();
+    const bool scalable = reform_stiffness && matrix_scales_with_law();
+    const bool cap = has_cap_material();
+    model.matrix_modulus_scale = 1.0;
+    model.law_linear_step = false;
+    if (scalable) solve_prescribed();
     bool stage_start = true; // the matrix was just formed
     bool numerical_error = false;
     int step_changes = 0;
@@ -156,12 +232,17 @@ int run_viscoplastic() {
         model.load_factor += s.dLoad;
         progress_line("\nLoad : %.2lf%% \n", 100.0 * model.load_factor);
         begin_increment();
-        // A stiffness that follows the stress relaxes in its own way
-        // (visco_update_law_point): the material's step throughout.
-        model.vp_midpoint_flow = !reform_stiffness;
-        if (reform_stiffness && begin_law_step(stiffness_reform_share) && !stage_start) {
+        model.vp_midpoint_flow = !cap;
+        // With a stiffness law each point's stress is formed with the secant
+        // predicted for the step (linear within the step, so the measured
+        // pseudo-time steps hold as without the law); where the law's secant
+        // then differs, the step begins again with the secants, and after
+        // that goes on with the secants themselves.
+        model.law_linear_step = reform_stiffness && !cap;
+        if (reform_stiffness && begin_law_step(stiffness_reform_share, scalable) && !stage_start) {
             if (const int code = prepare_elastic_inverse("", "Error!\nKmINVERSE exitcode : \n"); code != 0)
                 return code;
+            if (scalable) solve_prescribed();
         }
         stage_start = false;
         model.iteration_no = 1;
@@ -169,7 +250,7 @@ int run_viscoplastic() {
         // prescribed displacements included.
         const double share = path_step_share(stage_step);
         apply_step_load(share);
-        multiply_inverse();
+        solve_increment(share);
         impose_constraints(model.f_step, share);
         if (!solution_is_finite()) {
             // Nothing of this step is committed or written.
@@ -184,15 +265,21 @@ int run_viscoplastic() {
         add_free_forces(); // step load plus relaxation loads
         point_counts counts = count_points();
         print_first_line(counts);
+        int rescales = 0;
+        bool iterate_step = counts.violated >= 1 || counts.unbalanced >= 1;
+        if (!iterate_step && model.law_linear_step && check_law_secants() > 0) {
+            follow_law_secants(rescales, scalable);
+            iterate_step = true;
+        }
 
-        if (counts.violated >= 1 || counts.unbalanced >= 1) {
+        if (iterate_step) {
             bool iterate = true;
             double previous_error = 0.0;
             while (iterate) {
                 ++model.iteration_no;
                 for (int i = 0; i < n; ++i) model.f_prev[i] = model.f_act[i];
                 for (int i = 0; i < n; ++i) model.f_act[i] += share * model.f_pre[i];
-                multiply_inverse();
+                solve_increment(share);
                 if (!solution_is_finite()) {
                     numerical_error = true;
                     // A server writes no file: its answer tells the failure.
@@ -213,6 +300,10 @@ int run_viscoplastic() {
                 if (counts.overshot > 0) iterate = true;
                 // Stresses that still move away from the matrix's: not yet in balance.
                 if (counts.unbalanced > 0) iterate = true;
+                if (!iterate && model.law_linear_step && check_law_secants() > 0) {
+                    follow_law_secants(rescales, scalable);
+                    iterate = true;
+                }
                 if (s.AutoStep >= 1 && model.iteration_no > 0.85 * s.ITmax && step_changes < s.AutoStep) {
                     // Smaller steps from the next one on; this step keeps its load.
                     s.dLoad /= 2.0;
@@ -226,6 +317,10 @@ int run_viscoplastic() {
 
         model.total_iterations += model.iteration_no;
         progress_line("\n");
+        if (model.law_linear_step) {
+            check_law_secants();
+            commit_law_secants();
+        }
         commit_increment();
         const double* last_finite = numerical_error ? model.du_prev : model.du;
         for (int i = 0; i < n; ++i) {

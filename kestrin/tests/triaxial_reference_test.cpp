@@ -439,6 +439,31 @@ TEST_P(LawsAgainstReference, FollowsTheMaterialResponse) {
 INSTANTIATE_TEST_SUITE_P(Cases, LawsAgainstReference, ::testing::ValuesIn(law_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class LawsAtTheTemplateSettings : public ::testing::TestWithParam<material_case> {};
+
+// The run as an identification makes it: the default specimen, 100 steps to
+// 10 % axial strain, ErrTol 1e-3, the viscoplastic procedure with its
+// measured pseudo-time steps, whose steps are formed with each point's
+// predicted secant and then checked against the law's. Measured: drained q
+// within 0.003 - 0.011 % of the reference's peak, eps_v within 0.03 %;
+// undrained q within 0.03 % (the softening material at m 0.8; the same
+// material without the laws is 0.006 %), eps_v and u within 0.04 %. Held to
+// 0.02 % of q drained, 0.05 % undrained, 0.05 % of eps_v and u.
+TEST_P(LawsAtTheTemplateSettings, FollowsTheMaterialResponse) {
+    const material_case& mc = GetParam();
+    const auto ref =
+        reference::triaxial(reference_with_laws(mc.mat, mc.cell), mc.cell, end_strain, 2000 * steps, 2000);
+    const deviations d = run_against_reference(mc, one_q4(), procedures[0], ref);
+    std::printf("%-28s template settings     dq %7.4f %% dev %7.4f %% du %7.4f %%\n", mc.name, d.q, d.ev,
+                d.u);
+    EXPECT_LE(d.q, mc.mat.Kw > 0.0 ? 0.05 : 0.02);
+    EXPECT_LE(d.ev, 0.05);
+    EXPECT_LE(d.u, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LawsAtTheTemplateSettings, ::testing::ValuesIn(law_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A loose sand sheared undrained with contractive flow: the friction hardens
 // without a peak from 18 to 37 degrees while psi = -0.373 phi draws the pore
 // pressure up, the values an identification of a flow liquefaction test

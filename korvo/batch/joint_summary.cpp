@@ -6,6 +6,8 @@
 #include "fit_measures.h"
 #include "korvo_error.h"
 #include "number_text.h"
+#include "objective.h"
+#include "oedometer_pairs.h"
 #include "posix_platform.h"
 #include "series_tests.h"
 #include "volumetric_strain.h"
@@ -28,8 +30,21 @@ double largest_measured_volumetric(const KorvoState& s) {
     return largest;
 }
 
-// RMS q and eps_v of the state's last run in % of the measured largest.
+} // namespace
+
 void percent_figures(const KorvoState& s, double& deviator, double& volumetric) {
+    if (s.lab_test == LabTest::oedometer) {
+        // The measured strain as the objective pairs it, counted from the
+        // simulation's start, over the rows it scores: the scale of the
+        // best-fit table's Exp:e1.
+        double largest = 0.0;
+        for (int j = 1; j <= s.maxData; ++j)
+            if (oedometer_partner(s, j) >= 0) largest = std::max(largest, oedometer_measured_strain(s, j));
+        const FitMeasure e1 = fit_measure(s, FitQuantity::axial_strain);
+        deviator = largest > 0.0 && e1.pairs > 0 ? 100.0 * e1.rms / largest : not_compared;
+        volumetric = not_compared;
+        return;
+    }
     const double peak = measured_peak_deviator(s);
     const FitMeasure q = fit_measure(s, FitQuantity::deviator);
     deviator = peak > 0.0 && q.pairs > 0 ? 100.0 * q.rms / peak : not_compared;
@@ -38,6 +53,8 @@ void percent_figures(const KorvoState& s, double& deviator, double& volumetric) 
     volumetric =
         largest > 0.0 && ev.pairs > 0 && std::isfinite(ev.rms) ? 100.0 * ev.rms / largest : not_compared;
 }
+
+namespace {
 
 ParameterSet record_values(const BestRecord& record) {
     ParameterSet values{};
@@ -82,15 +99,20 @@ double misfit_sum(const std::vector<JointTestFit>& fits, bool alone) {
 }
 
 std::string joint_summary_text(const std::vector<JointTestFit>& fits) {
+    auto label_of = [](const JointTestFit& f) { return f.oedometer ? f.label + " (e1)" : f.label; };
     std::size_t width = 4;
-    for (const JointTestFit& f : fits) width = std::max(width, f.label.size());
+    bool oedometer = false;
+    for (const JointTestFit& f : fits) {
+        width = std::max(width, label_of(f).size());
+        oedometer = oedometer || f.oedometer;
+    }
     std::string text = "Joint fit beside each test alone (RMS in % of the largest measured value):\n";
     text += "  " + std::string("test") + std::string(width - 4, ' ') +
             "   q joint   q alone  ev joint  ev alone\n";
     bool every = true;
     std::vector<JointTestFit> with_alone;
     for (const JointTestFit& f : fits) {
-        text += "  " + f.label + std::string(width - f.label.size(), ' ') +
+        text += "  " + label_of(f) + std::string(width - label_of(f).size(), ' ') +
                 padded(percent(f.deviator_joint), 10) +
                 padded(f.alone ? percent(f.deviator_alone) : "-", 10) +
                 padded(percent(f.volumetric_joint), 10) +
@@ -98,6 +120,8 @@ std::string joint_summary_text(const std::vector<JointTestFit>& fits) {
         every = every && f.alone;
         if (f.alone) with_alone.push_back(f);
     }
+    if (oedometer)
+        text += "  (e1): an oedometer test, its axial strain against sigma1 in the q columns\n";
     if (with_alone.empty())
         return text +
                "  No test has a fit of its own (GA/<test>.best.txt): run each test's own command, then "
@@ -105,7 +129,7 @@ std::string joint_summary_text(const std::vector<JointTestFit>& fits) {
     const double joint = misfit_sum(with_alone, false);
     const double alone = misfit_sum(with_alone, true);
     const double shared = std::max(0.0, joint - alone);
-    text += "  Sum of (RMS q)^2 + (RMS ev)^2" +
+    text += std::string(oedometer ? "  Sum of (RMS q or e1)^2 + (RMS ev)^2" : "  Sum of (RMS q)^2 + (RMS ev)^2") +
             std::string(every ? "" : " over the tests with a fit of their own") + ": jointly " +
             fixed(joint, 1) + ", each test alone " + fixed(alone, 1) + ".\n";
     if (joint > 0.0)
@@ -133,6 +157,7 @@ void print_joint_summary(const SeriesBatchOptions& options) {
         for (const SeriesTest& t : tests) {
             JointTestFit f;
             f.label = t.label;
+            f.oedometer = t.state->lab_test == LabTest::oedometer;
             percent_figures(*t.state, f.deviator_joint, f.volumetric_joint);
             fits.push_back(f);
         }

@@ -1,5 +1,6 @@
 // What a series' joint fit costs each test: the RMS of the deviator (and of
-// the volumetric strain where it is scored) of each test under the one
+// the volumetric strain where it is scored; of an oedometer test the axial
+// strain) of each test under the one
 // parameter set, beside what the same test reaches with a set of its own
 // (the best record of its own GA file, GA/<test>.best.txt, as its own
 // "Identify with" command leaves it), and how much of the joint misfit comes
@@ -22,7 +23,15 @@ struct JointTestFit {
     double deviator_joint = 0.0, volumetric_joint = 0.0;
     double deviator_alone = 0.0, volumetric_alone = 0.0;
     bool alone = false; // a fit of its own was found and run
+    // An oedometer test: its axial strain's RMS stands in the deviator's place.
+    bool oedometer = false;
 };
+
+// The RMS of the deviator and of eps_v of the state's last run in % of the
+// largest measured; of an oedometer test the RMS of its axial strain in % of
+// the largest measured strain as it is scored, counted from the simulation's
+// start (in the deviator's place: the quantity it is scored on) and no eps_v. NaN where a figure is not compared.
+void percent_figures(const KorvoState& state, double& deviator, double& volumetric);
 
 // Sum over the tests of (RMS q)^2 + (RMS eps_v)^2, NaN terms left out.
 double misfit_sum(const std::vector<JointTestFit>& fits, bool alone);

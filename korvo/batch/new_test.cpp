@@ -11,8 +11,10 @@
 #include "mesh_and_map.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "oedometer_ranges.h"
 #include "oedometer_setup.h"
 #include "parameter_names.h"
+#include "series_folder.h"
 #include "table_text.h"
 
 #include <algorithm>
@@ -100,123 +102,6 @@ std::string main_input(const ParameterRange (&ranges)[18], int steps, double con
     return text;
 }
 
-// The pore-fluid stiffness on the material line of a solver input (0: drained).
-double fluid_stiffness_of(const std::string& inp_path) {
-    std::istringstream lines(read_whole(inp_path));
-    std::string line;
-    for (int i = 0; i < 6; ++i) std::getline(lines, line);
-    std::istringstream fields(line);
-    double set = 0.0, rho = 0.0, e = 0.0, nu = 0.0, kw = 0.0;
-    if (!(fields >> set >> rho >> e >> nu >> kw))
-        fail_at(inp_path, 6, "the material line does not hold numbers");
-    return kw;
-}
-
-// A test of a working folder: its measured file and solver input are there.
-struct FolderTest {
-    std::string name;
-    FirstEstimates estimates;
-    bool volume_change = false; // the measured file records eps_v
-    double void_ratio = 0.0;    // at the start of shearing, as the measured file records it; 0: none
-};
-
-std::vector<std::string> folder_test_names(const std::string& dir) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
-    if (!folder) return names;
-    const std::string suffix = ".exp.txt";
-    while (const dirent* entry = readdir(folder.get())) {
-        const std::string file = entry->d_name;
-        if (file.size() <= suffix.size() ||
-            file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string name = file.substr(0, file.size() - suffix.size());
-        if (exists(dir + "FEM/" + name + ".INP")) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Drained tests that all record their volume change score it too (--volumetric).
-std::string joint_command(const std::string& dir, const std::vector<FolderTest>& tests, const std::string& ga,
-                          bool undrained) {
-    std::string command = "  korvo --batch";
-    bool volume_change = !undrained;
-    for (const FolderTest& test : tests) {
-        command += " --exp " + dir + test.name + ".exp.txt --fem " + dir + "FEM/" + test.name + ".INP";
-        volume_change = volume_change && test.volume_change;
-    }
-    // Six starts here too: on three dense sands at 49-200 kPa (seeds 1-3) they
-    // gave the same envelope from every seed with fewer solver runs, where one
-    // search ended once in the worse fit of the residual state.
-    return command + " --ga " + ga + (undrained ? " --effective" : "") +
-           (volume_change ? " --volumetric" : "") + " --starts " + std::to_string(new_test_starts) + "\n";
-}
-
-// One shared GA file per kind of test when the folder holds two tests or
-// more of that kind; returns what was written and how to run it.
-std::string write_series(const std::string& dir, bool clay) {
-    std::vector<FolderTest> kinds[2]; // drained, undrained
-    std::string skipped;
-    for (const std::string& name : folder_test_names(dir)) {
-        auto state = std::make_unique<KorvoState>();
-        const std::string path = dir + name + ".exp.txt";
-        const bool undrained = fluid_stiffness_of(dir + "FEM/" + name + ".INP") > 0.0;
-        try {
-            read_experimental_file(*state, path);
-            // An oedometer test has no triaxial estimates to join; it joins a
-            // series by its own --exp/--fem pair on the command line.
-            if (state->lab_test == LabTest::oedometer) continue;
-            const std::vector<CurvePoint> curve = measured_curve(*state);
-            kinds[undrained ? 1 : 0].push_back({name, first_estimates(curve, undrained, path),
-                                                measures_volume_change(curve), state->MeasuredVoidRatio});
-        } catch (const KorvoError& error) {
-            skipped += "  left out of the series: " + std::string(error.what()) + "\n";
-        }
-    }
-    std::string report = skipped;
-    for (int kind = 0; kind < 2; ++kind) {
-        const std::vector<FolderTest>& tests = kinds[kind];
-        if (tests.size() < 2) continue;
-        std::vector<FirstEstimates> estimates;
-        std::vector<double> void_ratios;
-        for (const FolderTest& test : tests) {
-            estimates.push_back(test.estimates);
-            void_ratios.push_back(test.void_ratio);
-        }
-        ParameterRange material[material_values];
-        series_ranges(estimates, clay, material);
-        ParameterRange ranges[max_parameters];
-        std::copy(std::begin(material), std::end(material), ranges);
-        if (kind == 1) {
-            const double kw = undrained_fluid_stiffness((ranges[1].min + ranges[1].max) / 2.0,
-                                                        (ranges[2].min + ranges[2].max) / 2.0);
-            ranges[3] = {"Kw", kw, kw};
-        }
-        std::string laws;
-        const int variables = series_law_ranges(estimates, void_ratios, ranges, laws);
-        const std::string ga = dir + "GA/" + (kind == 1 ? "series-undrained.GA" : "series.GA");
-        const bool had = exists(ga);
-        replace_file(ga, ga_settings_text(ranges, variables, kind == 1, true));
-        std::string names;
-        for (const FolderTest& test : tests) names += " " + test.name;
-        report += std::string("Series of ") + std::to_string(tests.size()) +
-                  (kind == 1 ? " undrained" : " drained") + " tests (" + names.substr(1) + "): " + ga +
-                  (had ? " rewritten (the previous kept as .previous)" : "") +
-                  ", ranges joined, cohesions c0 0-" + shortest(ranges[5].max) + ", cp 0-" +
-                  shortest(ranges[11].max) + ", cr 0-" + shortest(ranges[15].max) +
-                  " kPa free (several cell pressures separate c from phi)\n";
-        report += laws;
-        report += "Identify the series jointly with:\n" + joint_command(dir, tests, ga, kind == 1);
-    }
-    if (!kinds[0].empty() && !kinds[1].empty())
-        report +=
-            "The folder holds drained and undrained tests: one GA file cannot serve both (the pore-fluid "
-            "stiffness Kw is one of the 18 values, 0 drained), so each kind has its own series; identify "
-            "them apart and compare their residual friction angles phir, which the critical state of one "
-            "sand makes equal.\n";
-    return report;
-}
 
 std::string test_name(const std::string& measured_path) {
     const std::size_t slash = measured_path.rfind('/');
@@ -347,7 +232,7 @@ std::string make_oedometer_test(const NewTestRequest& request, const KorvoState&
     ParameterRange sand[material_values], ranges[max_parameters];
     search_ranges(request.clay, false, sand);
     std::string cap_summary;
-    const std::vector<double> optional = oedometer_ranges(estimates, sand, ranges, cap_summary);
+    const std::vector<double> optional = oedometer_alone_ranges(estimates, sand, ranges, cap_summary);
     const double h_m = s.h / 1000.0, r_m = s.r / 1000.0;
     make_folder(dir);
     make_folder(dir + "FEM");

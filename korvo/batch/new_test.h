@@ -27,7 +27,9 @@
 // tests of one material makes a series: DIR/GA/series.GA joins their ranges
 // with the cohesions free (series_ranges), rewritten as tests are added (the
 // one before kept as series.GA.previous); drained and undrained tests get a
-// series file each (series.GA, series-undrained.GA).
+// series file each (series.GA, series-undrained.GA), and an oedometer test
+// joins the drained one (series_folder.h). An oedometer test gets its ring,
+// its measured stress path and the ranges of oedometer_ranges.h.
 //
 //   korvo --new-test DIR --widen NAME
 //

@@ -224,12 +224,13 @@ void print_best_values(double objective, const double* values, int count) {
     const int shown =
         count < material_values ? material_values : (count > max_parameters ? max_parameters : count);
     // With the state law on (e0 above 0) the peak angle and the dilatancy
-    // factor come from the state: the GA file's phip and psif are unused.
+    // factor of every test that records its void ratio come from its state;
+    // the GA file's phip and psif serve only the others (an oedometer test).
     const bool state_law = shown > void_ratio_parameter && values[void_ratio_parameter] > 0.0;
     for (int i = 0; i < shown; ++i)
         std::printf("  %-38s %12s%s\n", parameter_names[i],
                     fixed(values[i], i < material_values ? 3 : 4).c_str(),
-                    state_law && (i == 8 || i == 16) ? "  (unused: the state law gives it)" : "");
+                    state_law && (i == 8 || i == 16) ? "  (where a test records e0 the state law gives it)" : "");
 }
 
 } // namespace korvo

@@ -225,13 +225,13 @@ int run_batch(const BatchArguments& args) {
         !korvo.ButtonOpenGClick(args.ga))
         return 1;
     s.EffectiveAnalysis = args.effective;
-    if (args.volumetric && !carries_volumetric_strain(s)) {
+    if (scores_volumetric(s, args.volumetric) && !carries_volumetric_strain(s)) {
         std::fprintf(stderr,
                      "korvo: %s: column %d (volumetric strain) is zero in every row; --volumetric needs it\n",
                      args.exps.front().c_str(), volumetric_column);
         return 1;
     }
-    s.VolumetricAnalysis = args.volumetric;
+    s.VolumetricAnalysis = scores_volumetric(s, args.volumetric);
     // Further --exp/--fem pairs: a series of tests of one material.
     for (std::size_t t = 1; t < args.exps.size(); ++t)
         if (!korvo.AddTest(args.exps[t], args.fems[t])) return 1;

@@ -94,6 +94,28 @@ bool solver_form(std::string_view token, double& value) {
     return true;
 }
 
+// The solver writes each value of a table row right-aligned in a field of
+// 17 characters ("%17.6E"). A row in that form is cut at its fields rather
+// than searched for blanks one character at a time. Each field begins with a
+// blank and ends with its one token, in the solver's own form, so the tokens
+// and their values are those the blank search and plain_number give. Returns
+// the number of values, or -1 when the line is not in that form (at most
+// `cap` fields).
+int solver_form_fields(std::string_view line, double* record, int cap) {
+    constexpr std::size_t field = 17;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.size() % field != 0 || line.size() / field > static_cast<std::size_t>(cap))
+        return -1;
+    const int count = static_cast<int>(line.size() / field);
+    for (int k = 0; k < count; ++k) {
+        const std::string_view text = line.substr(static_cast<std::size_t>(k) * field, field);
+        std::size_t start = 0;
+        while (start < field && text[start] == ' ') ++start;
+        if (start == 0 || !solver_form(text.substr(start), record[k])) return -1;
+    }
+    return count;
+}
+
 } // namespace
 
 bool plain_number(std::string_view token, double& value) {
@@ -164,11 +186,15 @@ bool read_plain_triax_text(KorvoState& s, std::string_view text) {
     double record[max_triax_record];
     int n = 0;
     while (lines.next(line)) {
-        const int count = split_line(line, tokens, max_triax_record);
-        if (count == 0) continue;
-        if (count > max_triax_record || n == max_result_rows) return false;
-        for (int k = 0; k < count; ++k)
-            if (!plain_number(tokens[k], record[k])) return false;
+        int count = solver_form_fields(line, record, max_triax_record);
+        if (count < 0) {
+            count = split_line(line, tokens, max_triax_record);
+            if (count == 0) continue;
+            if (count > max_triax_record) return false;
+            for (int k = 0; k < count; ++k)
+                if (!plain_number(tokens[k], record[k])) return false;
+        }
+        if (n == max_result_rows) return false;
         if (!triax_record_to_row(record, count, s.h, s.Results[static_cast<std::size_t>(n + 1)]))
             return false;
         ++n;

@@ -46,8 +46,8 @@ SeriesTest load_series_test(const std::string& experimental_path, const std::str
     derive_engine_names(s.names, ga);
     read_ga_settings(s, ga);
     s.EffectiveAnalysis = effective;
-    s.VolumetricAnalysis = volumetric;
-    if (volumetric && !carries_volumetric_strain(s))
+    s.VolumetricAnalysis = scores_volumetric(s, volumetric);
+    if (s.VolumetricAnalysis && !carries_volumetric_strain(s))
         fail_file(exp, "column " + std::to_string(volumetric_column) +
                            " (volumetric strain) is zero in every row; --volumetric needs it");
     s.ExpLoaded = s.FEMLoaded = s.GALoaded = true;

@@ -181,6 +181,10 @@ std::vector<std::pair<double, double>> last_monitor_displacements(std::FILE* fil
     return lines;
 }
 
+bool scores_volumetric(const KorvoState& s, bool volumetric) {
+    return volumetric && s.lab_test != LabTest::oedometer;
+}
+
 bool carries_volumetric_strain(const KorvoState& s) {
     for (int j = 1; j <= s.maxData; ++j)
         if (s.Data[static_cast<std::size_t>(j)][volumetric_column] != 0.0) return true;

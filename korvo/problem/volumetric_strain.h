@@ -90,6 +90,11 @@ std::vector<std::pair<double, double>> last_monitor_displacements(std::FILE* fil
 // True when some row of the measured file has a non-zero volumetric strain.
 bool carries_volumetric_strain(const KorvoState& state);
 
+// Whether the volumetric option (--volumetric) scores this test's volume
+// change: a triaxial test's, not an oedometer test's, whose volumetric
+// strain is its axial strain and is scored as that.
+bool scores_volumetric(const KorvoState& state, bool volumetric);
+
 // The factor on each volumetric difference in the objective: the measured
 // peak deviator over the largest measured |eps_v|, so that a misfit of a
 // tenth of the volumetric range weighs as much as a tenth of the peak

@@ -176,11 +176,12 @@ std::string values_section(const ReportContent& c) {
     h += "</p>\n";
     if (c.identifiability_made && c.identifiability.misfit_dominated)
         h += "<p><b>The model cannot follow these curves closer than " +
-             number(c.identifiability.misfit_percent, 1) +
-             " % of the peak deviator;</b> the standard errors describe the fit, not the noise of the "
-             "measurement.</p>\n";
+             number(c.identifiability.misfit_percent, 1) + " % " + escaped(c.identifiability.misfit_scale) +
+             ";</b> the standard errors describe the fit, not the noise of the measurement.</p>\n";
     if (c.identifiability_made && !c.identifiability.note.empty())
         h += "<p><b>" + escaped(c.identifiability.note) + "</b></p>\n";
+    if (c.identifiability_made && !c.identifiability.held.empty())
+        h += "<p>" + escaped(c.identifiability.held) + ".</p>\n";
     h += "<table width=\"100%\">\n<tr><th width=\"128\">parameter</th><th width=\"34\">unit</th>"
          "<th width=\"50\">value</th><th width=\"84\">search range</th><th width=\"60\">standard error</th>"
          "<th width=\"40\">% of range</th><th width=\"56\">starts' spread [% of range]</th>"
@@ -252,11 +253,32 @@ std::string values_section(const ReportContent& c) {
     return h;
 }
 
+bool any_oedometer(const ReportContent& c) {
+    for (const KorvoState* s : c.tests)
+        if (s->lab_test == LabTest::oedometer) return true;
+    return false;
+}
+
+bool every_oedometer(const ReportContent& c) {
+    for (const KorvoState* s : c.tests)
+        if (s->lab_test != LabTest::oedometer) return false;
+    return !c.tests.empty();
+}
+
+// Which rows the objective pairs, for the kinds of test in the report.
+std::string pairs_text(const ReportContent& c) {
+    const std::string triaxial = "every simulated row beside the first measured row at or above its axial strain";
+    const std::string oedometer = "every measured row beside the simulated axial strain at its sigma1 on the same "
+                                  "loading, unloading or reloading branch";
+    if (!any_oedometer(c)) return triaxial;
+    if (every_oedometer(c)) return oedometer;
+    return "of a triaxial test " + triaxial + "; of an oedometer test " + oedometer;
+}
+
 std::string fit_section(const ReportContent& c) {
-    std::string h =
-        "<h2>How well each test is fitted</h2>\n<p>Root mean square of the simulated less the "
-        "measured values over the pairs the objective scores (every simulated row beside the first "
-        "measured row at or above its axial strain).</p>\n<table width=\"100%\">\n<tr><th>test</th>";
+    std::string h = "<h2>How well each test is fitted</h2>\n<p>Root mean square of the simulated less the "
+                    "measured values over the pairs the objective scores (" +
+                    pairs_text(c) + ").</p>\n<table width=\"100%\">\n<tr><th>test</th>";
     if (c.test_objectives.size() == c.tests.size() && c.tests.size() > 1) h += "<th>objective</th>";
     h += "<th>peak deviator [kPa]</th><th>RMS q [kPa]</th><th>RMS q [% of peak]</th><th>RMS s1/s3 [-]</th>"
          "<th>RMS u [kPa]</th><th>RMS s1&prime;/s3&prime; [-]</th><th>RMS &epsilon;v "

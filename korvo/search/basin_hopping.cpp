@@ -73,7 +73,7 @@ HopOutcome hop_round(std::vector<SeriesTest>& tests, Evaluator& runner, const Pa
         std::fflush(stdout);
         // Nothing is appended before the best hop is known and polished.
         const PolishOutcome hop = polish_best_candidate(tests, runner, points[h], start_polish_points_per_parameter,
-                                                        record_generation, &ranges, HUGE_VAL);
+                                                        record_generation, &ranges, false, HUGE_VAL);
         outcome.solver_runs += hop.solver_runs;
         if (hop.stop_signal != 0) {
             outcome.stop_signal = hop.stop_signal;
@@ -90,7 +90,7 @@ HopOutcome hop_round(std::vector<SeriesTest>& tests, Evaluator& runner, const Pa
                 fixed(best_hop.reached_objective, 4).c_str(), fixed(objective, 4).c_str());
     std::fflush(stdout);
     const PolishOutcome full = polish_best_candidate(tests, runner, best_hop.reached, polish_points_per_parameter,
-                                                     record_generation, &ranges, objective);
+                                                     record_generation, &ranges, false, objective);
     outcome.solver_runs += full.solver_runs;
     if (full.stop_signal != 0) {
         outcome.stop_signal = full.stop_signal;

@@ -424,8 +424,8 @@ std::string identifiability_table(const IdentifiabilityReport& report) {
     std::string text;
     char line[256];
     if (report.misfit_dominated)
-        text += "  The model cannot follow this curve closer than " + fixed(report.misfit_percent, 1) +
-                " %; the figures below describe the fit, not the noise.\n";
+        text += "  The model cannot follow this curve closer than " + fixed(report.misfit_percent, 1) + " % " +
+                report.misfit_scale + "; the figures below describe the fit, not the noise.\n";
     std::snprintf(line, sizeof line, "  %-6s %12s %12s %9s %9s  %-12s %s\n", "name", "value", "std error",
                   "% range", "spread %", "verdict", "remarks");
     text += line;
@@ -461,6 +461,7 @@ std::string identifiability_table(const IdentifiabilityReport& report) {
         text += "  one search only: run with --starts to see how far the fit leaves the parameters open; "
                 "until then no parameter is called determined\n";
     if (!report.note.empty()) text += "  " + report.note + "\n";
+    if (!report.held.empty()) text += "  " + report.held + "\n";
     return text;
 }
 

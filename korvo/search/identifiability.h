@@ -154,7 +154,15 @@ struct IdentifiabilityReport {
     std::string note;                  // why nothing could be determined, if so
     int starts = 0, starts_within = 0; // starts given, and those within the tolerance
     bool misfit_dominated = false;
-    double misfit_percent = 0.0; // RMS deviator misfit, % of the peak deviator
+    // RMS misfit of the first scored quantity in % of the test's largest
+    // measured value: the deviator and its peak, an oedometer test's axial
+    // strain and its largest; the largest over the tests.
+    double misfit_percent = 0.0;
+    // What that value is a percentage of, as the table says it.
+    std::string misfit_scale = "of the peak deviator";
+    // Values held that the tests cannot determine, named beside the table
+    // (an oedometer test alone: the strength and the dilatancy in shear).
+    std::string held;
 };
 
 // One start's result: its objective and the value of every parameter of the

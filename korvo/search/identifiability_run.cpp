@@ -5,6 +5,7 @@
 #include "korvo_error.h"
 #include "least_squares_polish.h"
 #include "number_text.h"
+#include "oedometer_held_values.h"
 #include "parameter_names.h"
 #include "text_scanner.h"
 
@@ -59,8 +60,10 @@ std::vector<std::size_t> free_variables(const std::vector<std::pair<double, doub
     return free;
 }
 
-// The largest over the tests of the RMS deviator difference in % of the
-// test's peak deviator: how closely the model follows the measured curves.
+// The largest over the tests of the RMS difference of the first scored
+// quantity in % of the test's scale (the deviator and its peak; an oedometer
+// test's axial strain and its largest): how closely the model follows the
+// measured curves.
 double deviator_misfit_percent(const std::vector<TestResiduals>& base, const std::vector<SeriesTest>& tests) {
     double largest = 0.0;
     for (std::size_t t = 0; t < base.size() && t < tests.size(); ++t) {
@@ -73,6 +76,35 @@ double deviator_misfit_percent(const std::vector<TestResiduals>& base, const std
         if (count > 0) largest = std::max(largest, 100.0 * std::sqrt(sum / count) / tests[t].peak);
     }
     return largest;
+}
+
+// What the misfit is a percentage of, for these tests.
+std::string misfit_scale(const std::vector<SeriesTest>& tests) {
+    bool oedometer = false, triaxial = false;
+    for (const SeriesTest& t : tests) (t.state->lab_test == LabTest::oedometer ? oedometer : triaxial) = true;
+    if (!oedometer) return "of the peak deviator";
+    return triaxial ? "of a test's largest measured value (the peak deviator; an oedometer test's axial strain)"
+                    : "of the largest measured axial strain";
+}
+
+// Tests that are all oedometer tests leave the strength and the dilatancy in
+// shear to chance (oedometer_held_values.h): the values held at typical ones
+// are named, so that no one reads them as identified.
+std::string held_by_oedometer(const std::vector<SeriesTest>& tests,
+                              const std::vector<std::pair<double, double>>& ranges) {
+    for (const SeriesTest& t : tests)
+        if (t.state->lab_test != LabTest::oedometer) return std::string();
+    std::string held;
+    for (const HeldValue& value : oedometer_held_values) {
+        const std::size_t v = static_cast<std::size_t>(value.parameter);
+        if (v < ranges.size() && ranges[v].first == ranges[v].second)
+            held += std::string(held.empty() ? "" : ", ") + parameter_short_names[v] + " " +
+                    shortest(ranges[v].first);
+    }
+    if (held.empty()) return held;
+    return "held at typical values of sand, not identified (an oedometer test cannot determine the strength "
+           "or the dilatancy in shear): " +
+           held;
 }
 
 void write_text(const std::string& path, const std::string& text) {
@@ -330,6 +362,8 @@ bool report_identifiability(std::vector<SeriesTest>& tests, Evaluator& runner,
             for (std::size_t v : free) free_ranges.push_back(ranges[v]);
             weigh_starts_and_misfit(report, starts, free_ranges, deviator_misfit_percent(base, tests));
         }
+        report.misfit_scale = misfit_scale(tests);
+        report.held = held_by_oedometer(tests, ranges);
         if (base_failed)
             report.note = "the best candidate's simulation failed for a test: nothing can be determined";
 

@@ -188,7 +188,7 @@ void Korvo::sync_series_settings() {
     // The analysis chosen for the first test holds for every test.
     for (SeriesTest& test : further_) {
         test.state->EffectiveAnalysis = state_->EffectiveAnalysis;
-        test.state->VolumetricAnalysis = state_->VolumetricAnalysis;
+        test.state->VolumetricAnalysis = scores_volumetric(*test.state, state_->VolumetricAnalysis);
     }
 }
 

@@ -170,6 +170,15 @@ void Korvo::WaitJobsDone() {
             stop_jobs();
             return;
         }
+        // The solvers that answered while this candidate was read and scored
+        // take their next runs now, not after the whole batch of answers.
+        try {
+            poll_runs();
+        } catch (const KorvoError& error) {
+            stop_jobs();
+            fail(error.what());
+            return;
+        }
     }
 
     // A run in FEM/ itself starts the next one once its files are read.

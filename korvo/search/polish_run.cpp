@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -58,9 +59,10 @@ void append_best_record(const std::string& path, int generation, double objectiv
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best_values, int points_per_parameter,
-                                    int record_generation, const SearchRanges* given_ranges,
+                                    int record_generation, const SearchRanges* given_ranges, bool rehearsal,
                                     double append_above) {
     PolishOutcome outcome;
+    const bool say = !rehearsal;
     try {
         const FileNames& names = tests.front().state->names;
         const SearchRanges ranges =
@@ -114,7 +116,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         if (outcome.stop_signal != 0) return outcome;
         const Scored& start = scored[key_of(best)];
         if (!start.ok) {
-            std::printf("Polish: the best candidate's simulation failed; the search's best stands\n");
+            if (say) std::printf("Polish: the best candidate's simulation failed; the search's best stands\n");
             return outcome;
         }
         outcome.objective_before = start.objective;
@@ -145,13 +147,15 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         settings.resolution = trial_input_resolution;
         settings.max_points = points_per_parameter * static_cast<int>(free.size() + 1);
         settings.max_iterations = polish_iterations;
-        std::printf(
+        if (say)
+            std::printf(
             "Polish: bounded least squares (Levenberg-Marquardt) from the best candidate (objective %s), "
             "%zu free parameters, at most %d solver runs\n",
             fixed(start.objective, 4).c_str(), free.size(),
             settings.max_points * static_cast<int>(tests.size()));
         std::fflush(stdout);
         auto progress = [&](const PolishProgress& p) {
+            if (!say) return;
             std::printf("Polish: iteration %d, best objective %s, %d solver runs\n", p.iteration,
                         fixed(best_seen, 4).c_str(), outcome.solver_runs);
             std::fflush(stdout);
@@ -162,7 +166,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         outcome.ran = result.ran;
         outcome.capped = result.capped;
         if (!result.ran) {
-            std::printf("Polish: %s; the search's best stands\n", result.termination.c_str());
+            if (say) std::printf("Polish: %s; the search's best stands\n", result.termination.c_str());
             return outcome;
         }
         const ParameterSet polished = set_of(result.values);
@@ -172,15 +176,23 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
             outcome.reached_objective = end.objective;
         }
         if (!(end.ok && end.objective > std::max(start.objective, append_above))) {
-            if (append_above > start.objective && end.ok)
+            if (!say) {
+            } else if (append_above > start.objective && end.ok) {
                 std::printf("Polish: objective %s -> %s after %d solver runs; nothing appended\n",
                             fixed(start.objective, 4).c_str(), fixed(end.objective, 4).c_str(),
                             outcome.solver_runs);
-            else
+            } else {
                 std::printf(
                     "Polish: no improvement on objective %s after %d solver runs; the search's best stands\n",
                     fixed(start.objective, 4).c_str(), outcome.solver_runs);
+            }
             std::fflush(stdout);
+            return outcome;
+        }
+        if (rehearsal) {
+            outcome.improved = true;
+            outcome.objective = end.objective;
+            outcome.values = polished;
             return outcome;
         }
         append_best_record(names.BestName,
@@ -200,13 +212,24 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         std::fflush(stdout);
         return outcome;
     } catch (const KorvoError& error) {
-        std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
+        if (say) std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
         return outcome;
     }
 }
 
+namespace {
+
+// A value as the best file's record holds it ("%12.5f").
+double as_recorded(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%12.5f", value);
+    return std::strtod(text, nullptr);
+}
+
+} // namespace
+
 PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& best,
-                               int points_per_parameter, int record_generation) {
+                               int points_per_parameter, int record_generation, bool rehearsal) {
     PolishOutcome outcome;
     outcome.values = best;
     try {
@@ -220,8 +243,8 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             for (std::size_t v = 0; v < ranges.size() && v < best.size(); ++v)
                 if (ranges[v].second > ranges[v].first)
                     ranges[v] = {std::min(ranges[v].first, best[v]), std::max(ranges[v].second, best[v])};
-            outcome =
-                polish_best_candidate(tests, runner, best, points_per_parameter, record_generation, &ranges);
+            outcome = polish_best_candidate(tests, runner, best, points_per_parameter, record_generation,
+                                            &ranges, rehearsal);
             if (outcome.stop_signal != 0) return outcome;
             // A polish that its cap ended while the objective still rose
             // goes on from where it stopped, a bounded number of times: a
@@ -231,13 +254,15 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             for (int more = 0; more < polish_continuations && outcome.improved && outcome.capped &&
                                outcome.objective > (1.0 + continuation_gain) * outcome.objective_before;
                  ++more) {
-                std::printf("Polish: its cap ended it while the objective still rose; it goes on (%d of at "
-                            "most %d)\n",
-                            more + 1, polish_continuations);
-                std::fflush(stdout);
+                if (!rehearsal) {
+                    std::printf("Polish: its cap ended it while the objective still rose; it goes on (%d of at "
+                                "most %d)\n",
+                                more + 1, polish_continuations);
+                    std::fflush(stdout);
+                }
                 const PolishOutcome further = polish_best_candidate(tests, runner, outcome.values,
                                                                     points_per_parameter, record_generation,
-                                                                    &ranges);
+                                                                    &ranges, rehearsal);
                 if (further.stop_signal != 0) {
                     outcome.stop_signal = further.stop_signal;
                     return outcome;
@@ -251,25 +276,35 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             }
             record.present = true;
             record.ranges = ranges;
-            write_widened_ranges(ga, 0, record.ranges);
+            if (!rehearsal) write_widened_ranges(ga, 0, record.ranges);
         }
-        // The answer as the best file holds it, the same whether this run
-        // polished it or an earlier one that was stopped afterwards.
-        const BestRecord answer = read_best_file(names.BestName);
-        outcome.values = answer.parameters;
-        outcome.objective = answer.objective;
+        if (rehearsal) {
+            // The record that the polish would have appended, or the one it
+            // started from.
+            if (!outcome.improved) outcome.values = best;
+            for (double& v : outcome.values) v = as_recorded(v);
+            outcome.objective = as_recorded(outcome.objective);
+        } else {
+            // The answer as the best file holds it, the same whether this run
+            // polished it or an earlier one that was stopped afterwards.
+            const BestRecord answer = read_best_file(names.BestName);
+            outcome.values = answer.parameters;
+            outcome.objective = answer.objective;
+        }
         while (record.widenings < max_range_widenings) {
             SearchRanges ranges = record.ranges;
             const std::vector<RangeWidening> widened = widen_ranges_at_bounds(ranges, outcome.values.data());
             if (widened.empty()) break;
             std::string what;
             for (const RangeWidening& w : widened) what += (what.empty() ? "" : "; ") + widening_text(w);
-            std::printf("Widening %d of at most %d: the answer was at a bound of the ranges the data set "
-                        "drew: %s; the polish searches again from the answer\n",
-                        record.widenings + 1, max_range_widenings, what.c_str());
-            std::fflush(stdout);
+            if (!rehearsal) {
+                std::printf("Widening %d of at most %d: the answer was at a bound of the ranges the data set "
+                            "drew: %s; the polish searches again from the answer\n",
+                            record.widenings + 1, max_range_widenings, what.c_str());
+                std::fflush(stdout);
+            }
             const PolishOutcome again = polish_best_candidate(
-                tests, runner, outcome.values, points_per_parameter, record_generation, &ranges);
+                tests, runner, outcome.values, points_per_parameter, record_generation, &ranges, rehearsal);
             if (again.stop_signal != 0) {
                 outcome.stop_signal = again.stop_signal;
                 return outcome;
@@ -282,11 +317,11 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             }
             ++record.widenings;
             record.ranges = ranges;
-            write_widened_ranges(ga, record.widenings, record.ranges);
+            if (!rehearsal) write_widened_ranges(ga, record.widenings, record.ranges);
         }
         return outcome;
     } catch (const KorvoError& error) {
-        std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
+        if (!rehearsal) std::fprintf(stderr, "korvo: polish: %s; the search's best stands\n", error.what());
         return outcome;
     }
 }

@@ -52,6 +52,9 @@ struct PolishOutcome {
 // takes the engine's environment file's (a folder without one, as after
 // several starts, gives it).
 // ranges: the search ranges to polish in (nullptr: the GA file's).
+// rehearsal: the same runs in the same order, with nothing printed and no
+// file written (the served runs the evaluator keeps then answer the real
+// polish at once; see several_starts.cpp).
 // append_above: the polished candidate is appended (and improved set) only
 // when it scores above this too, so that a polish from a point away from the
 // answer (basin_hopping.h) never appends a worse answer.
@@ -59,7 +62,7 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
                                     const ParameterSet& best,
                                     int points_per_parameter = polish_points_per_parameter,
                                     int record_generation = -1, const SearchRanges* ranges = nullptr,
-                                    double append_above = 0.0);
+                                    bool rehearsal = false, double append_above = 0.0);
 
 // The polish after a search and the widenings after it (range_widening.h):
 // polishes `best` (the last record of the best file) unless the record of
@@ -69,8 +72,10 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
 // ended. Each widening is printed and recorded in GA/NAME.widened. The
 // outcome's values and objective are the answer (the best file's last
 // record); improved: a record was appended; stop_signal as for the polish.
+// rehearsal as above: the answer of each polish is taken as the best file
+// would hold it.
 PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& best,
-                               int points_per_parameter, int record_generation = -1);
+                               int points_per_parameter, int record_generation = -1, bool rehearsal = false);
 
 // The same after a single test's identification: loads the test(s) named in
 // the options and polishes the last record of the engine's best file, with

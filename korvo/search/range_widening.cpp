@@ -22,8 +22,9 @@ namespace korvo {
 namespace {
 
 // Positions of the hardening thresholds among the 18 values, and of the
-// state law's index void ratios after them.
-constexpr std::size_t kf1 = 6, kf2 = 7, kf3 = 12, kc1 = 9, kc2 = 10, kc3 = 14;
+// angles of first yield and of the peak, and of the state law's index void
+// ratios after them.
+constexpr std::size_t kf1 = 6, kf2 = 7, kf3 = 12, kc1 = 9, kc2 = 10, kc3 = 14, phi0 = 4, phip = 8;
 constexpr std::size_t e_max = 21, e_min = 22;
 
 // The ranges a threshold's range may not reach into: below (their maxima)
@@ -46,7 +47,11 @@ std::vector<RangeWidening> widen_ranges_at_bounds(SearchRanges& ranges, const do
                                      {kc2, {kc1, none}, {kc3, none}},
                                      {kc3, {kc2, none}, {none, none}},
                                      {e_max, {e_min, none}, {none, none}},
-                                     {e_min, {none, none}, {e_max, none}}};
+                                     {e_min, {none, none}, {e_max, none}},
+                                     // The sand yields first below its peak
+                                     // (an oedometer test, whose peak angle
+                                     // is held, ran phi0 to 45 deg past it).
+                                     {phi0, {none, none}, {kf1_free ? none : phip, none}}};
     // Every side is judged on the ranges as they were, so that the order of
     // the variables does not matter. The laws' values after the 18 too, when
     // the GA file searches them.

@@ -8,7 +8,8 @@
 // beyond the model's limits (friction angles to 60 deg, a Poisson's ratio
 // below 0.5, a positive stiffness, no cohesion below 0) nor into a
 // neighbouring threshold's range, so that kf1 <= kf2 <= kf3 and
-// kc1 <= kc2 <= kc3 hold for every candidate (without a peak, kf1 is the
+// kc1 <= kc2 <= kc3 hold for every candidate, nor phi0 past the peak
+// angle's range (the sand yields first below its peak) (without a peak, kf1 is the
 // strain scale of the friction's hardening and only kf3 bounds it). A value
 // at a bound that cannot move is left there and said so by the remarks.
 //

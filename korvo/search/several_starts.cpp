@@ -186,6 +186,15 @@ double start_generations(int generations, int starts, int population, int free_p
 
 } // namespace
 
+int starts_side_by_side(int starts, int cores) {
+    if (starts <= cores || cores <= 1) return std::max(1, std::min(starts, cores));
+    // More starts than cores, fewer than twice as many, and not a whole
+    // number of rounds: a second round would hold only a few starts while
+    // the other cores stay idle, so all run at once and share the cores.
+    if (starts < 2 * cores && starts % cores != 0) return starts;
+    return cores;
+}
+
 int generations_per_start(int generations, int starts, int population, int free_parameters) {
     if (starts <= 1 || population <= 0) return generations;
     const double share = start_generations(generations, starts, population, free_parameters);
@@ -333,7 +342,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                         fixed(start.best.objective, 4).c_str());
         }
         const int cores = std::max(1, options.jobs);
-        const int side_by_side = std::min(cores, options.starts);
+        const int side_by_side = starts_side_by_side(options.starts, cores);
         const int jobs_each = std::max(1, cores / side_by_side);
         std::printf(
             "%d starts of %d generations each (the GA file's %d shared out, room left for each start's "
@@ -345,6 +354,14 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         SteadyClock clock;
         PosixProcessLauncher launcher(true);
         const std::string program = own_program_dir() + "korvo";
+        // The runs after the starts (polish, analysis, best candidate); the
+        // served runs it keeps carry a rehearsal over to the polish.
+        const EvaluatorOptions run_options = evaluator_options(options);
+        const std::unique_ptr<Evaluator> evaluator =
+            batch_evaluator(states_of(tests), launcher, clock, run_options);
+        const bool polish_left =
+            options.polish && !(options.resume && step_ended(options.ga_path, EndedStep::search_and_polish));
+        std::size_t rehearsed = starts.size();
         std::size_t next = 0;
         while (finished < starts.size()) {
             std::vector<int> running;
@@ -392,6 +409,32 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                     s.seconds);
                 std::fflush(stdout);
             }
+            // The last starts leave cores idle: the best start so far is
+            // polished in rehearsal on them. Nothing is printed or written;
+            // the served runs the evaluator keeps answer the real polish at
+            // once when that start stays the best (the polish is the same
+            // from the same start), and cost nothing but idle cores when
+            // another start ends better.
+            int still_running = 0;
+            for (const Start& s : starts) still_running += s.child != 0 && !s.done ? 1 : 0;
+            if (polish_left && next >= starts.size() && still_running > 0 && still_running < cores) {
+                std::size_t leader = starts.size();
+                for (std::size_t k = 0; k < starts.size(); ++k)
+                    if (starts[k].has_best &&
+                        (leader == starts.size() || starts[k].best.objective > starts[leader].best.objective))
+                        leader = k;
+                if (leader != starts.size() && leader != rehearsed) {
+                    rehearsed = leader;
+                    ParameterSet from{};
+                    for (std::size_t v = 0; v < max_parameters; ++v) from[v] = starts[leader].best.parameters[v];
+                    const PolishOutcome rehearsal =
+                        polish_and_widen(tests, *evaluator, from, options.polish_runs, generations, true);
+                    if (rehearsal.stop_signal != 0) {
+                        evaluator->remove_job_folders();
+                        return stop_starts(starts, launcher, dir, rehearsal.stop_signal);
+                    }
+                }
+            }
         }
 
         std::size_t best = starts.size();
@@ -437,10 +480,8 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 return 0;
             }
         }
-        const EvaluatorOptions run_options = evaluator_options(options);
-        const std::unique_ptr<Evaluator> evaluator =
-            batch_evaluator(states_of(tests), launcher, clock, run_options);
         Evaluator& runner = *evaluator;
+        runner.options().jobs = options.jobs;
         // A stop request after the starts: the runs under way are ended and
         // their folders removed; what had ended is kept for --continue.
         auto stopped_in = [&](const char* step, int signal_number) {

@@ -7,7 +7,10 @@
 // with its number of generations set to the start's share), where a child
 // `korvo --batch` runs the search and the polish exactly as a single
 // identification would, its output in DIR/starts/<k>/korvo.log. Starts run
-// side by side as far as --jobs allows (each with its share of the jobs).
+// side by side as far as --jobs allows (each with its share of the jobs;
+// see starts_side_by_side). While the last starts run on fewer cores than
+// there are, the best start so far is polished in rehearsal on the others
+// (several_starts.cpp).
 // The seed of start k is the --seed value (1 without one) plus 1000 (k - 1).
 //
 // Afterwards every start's objective and free parameters are printed, the
@@ -32,6 +35,16 @@ constexpr int max_starts = 20;
 // (0.7 PopSize GenMax / K - 0.85 polish cap) / (0.8 PopSize), at least 2
 // (the shares are measured; see the source).
 int generations_per_start(int generations, int starts, int population, int free_parameters);
+
+// How many starts run side by side on a number of cores: all of them when
+// they are no more than the cores; with more starts than cores, rounds of
+// one start per core, except when one more round would be short (fewer
+// starts than twice the cores and not a whole number of rounds: six starts
+// on four or five cores), where all run at once and share the cores. Six
+// starts on five cores took 13 % less time so than in a round of five and
+// a round of one (bench/scaling.sh); on two cores, three rounds of two
+// were as fast as or faster than six at once.
+int starts_side_by_side(int starts, int cores);
 
 // Without --starts an identification is one search, which --continue, a stop
 // request and the cluster scripts can resume. Several starts are asked for:

@@ -1,11 +1,21 @@
 // korvo --new-test: a working folder for a measured test, run by the real solver.
 #include "bound_check.h"
 #include "experimental_file.h"
+#include "evaluator.h"
 #include "import_table.h"
+#include "joint_summary.h"
 #include "new_test.h"
 #include "number_text.h"
 #include "objective.h"
+#include "oedometer_pairs.h"
+#include "oedometer_held_values.h"
+#include "parameter_names.h"
+#include "range_widening.h"
+#include "identifiability.h"
+#include "identifiability_run.h"
 #include "outline_volume.h"
+#include "posix_platform.h"
+#include "series_tests.h"
 #include "simulated_results.h"
 #include "solver_template.h"
 #include "test_files.h"
@@ -17,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -809,4 +820,276 @@ TEST(NewTest, ExtensionFolderRaisesTheTopToTheLastMeasuredStrain) {
     const std::string refused = make(request);
     EXPECT_NE(refused.find("falls.exp.txt"), std::string::npos) << refused;
     EXPECT_NE(refused.find("the axial strain decreases"), std::string::npos) << refused;
+}
+
+namespace {
+
+// The published OE8 record imported under `name` into dir/name.exp.txt.
+std::string oedometer_file(const TempDir& dir, const std::string& name) {
+    korvo::ImportRequest import;
+    import.table_path = std::string(KORVO_TEST_DATA) + "/sand_database/OE8.dat";
+    import.out_path = dir / (name + ".exp.txt");
+    import.height_mm = 20.0;
+    import.radius_mm = 35.0;
+    std::string imported;
+    EXPECT_EQ(korvo::import_table(import, imported), "");
+    return import.out_path;
+}
+
+// The tests of a folder made by --new-test one after another; the last report.
+std::string folder_of(const std::string& folder, const std::vector<std::pair<std::string, bool>>& files) {
+    std::string report;
+    for (const auto& [path, undrained] : files) {
+        korvo::NewTestRequest request;
+        request.dir = folder;
+        request.measured_path = path;
+        request.undrained = undrained;
+        EXPECT_EQ(korvo::make_new_test(request, report), "") << path;
+    }
+    return report;
+}
+
+// The joint command's line of a report that names the GA file `ga`.
+std::string joint_line(const std::string& report, const std::string& ga) {
+    std::istringstream lines(report);
+    std::string found;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("korvo --batch") != std::string::npos && line.find("--ga " + ga) != std::string::npos)
+            found = line;
+    return found;
+}
+
+} // namespace
+
+// An oedometer test in a folder of drained triaxial tests joins their
+// series: the stiffness from both kinds (E joined with the oedometer's
+// range, m about the oedometer's exponent), the strength from the triaxial
+// tests alone (the ranges of the same folder without it), the contractive
+// flow it needs; the triaxial tests first in the joint command, which still
+// scores their volume change. Undrained tests keep their own series without
+// it, and oedometer tests alone make none.
+TEST(NewTest, OedometerJoinsTheDrainedSeriesWithTheStiffnessItTells) {
+    struct Case {
+        const char* what;
+        std::vector<double> pressures; // drained triaxial tests
+        std::vector<double> void_ratios;
+        bool state_law; // free in series.GA
+        bool cohesions_free;
+        double psif_max; // with the state law psif serves the oedometer alone
+    } cases[] = {
+        {"two pressures, void ratios: the state law", {100.0, 400.0}, {0.817, 0.806}, true, true, 0.3},
+        {"two pressures, no void ratio", {100.0, 400.0}, {0.0, 0.0}, false, true, -1.0},
+        {"one triaxial test", {100.0}, {0.0}, false, false, -1.0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::pair<std::string, bool>> triaxial;
+        const char* const names[] = {"t0.exp.txt", "t1.exp.txt"};
+        for (std::size_t t = 0; t < c.pressures.size(); ++t)
+            triaxial.push_back({curve_file(dir / names[t], c.pressures[t], false, c.void_ratios[t]), false});
+        // The oedometer test first: the series is written when the last test comes.
+        std::vector<std::pair<std::string, bool>> mixed{{oedometer_file(dir, "OE8"), false}};
+        mixed.insert(mixed.end(), triaxial.begin(), triaxial.end());
+        const std::string report = folder_of(dir / "mixed", mixed);
+        folder_of(dir / "plain", triaxial);
+        const std::string ga = read_file(dir / "mixed/GA/series.GA");
+        ASSERT_FALSE(ga.empty()) << c.what << "\n" << report;
+        // The compression cap on: every variable, the cap's last.
+        EXPECT_NE(ga.find("NVariabs  30\n"), std::string::npos) << c.what;
+        EXPECT_EQ(ga_bounds(ga, "Q").first < ga_bounds(ga, "Q").second, c.state_law) << c.what;
+        if (!c.state_law) {
+            EXPECT_EQ(ga_bounds(ga, "e0"), std::make_pair(0.0, 0.0)) << c.what;
+        }
+
+        const std::string own = read_file(dir / "mixed/GA/OE8.GA");
+        // m free about the oedometer's exponent, which the test alone holds.
+        const auto m = ga_bounds(ga, "m"), oedometer_m = ga_bounds(own, "m");
+        EXPECT_EQ(oedometer_m.first, oedometer_m.second);
+        EXPECT_LT(m.first, oedometer_m.first) << c.what;
+        EXPECT_GT(m.second, oedometer_m.first) << c.what;
+        EXPECT_EQ(ga_bounds(ga, "p_ref"), std::make_pair(100.0, 100.0)) << c.what;
+        // E_oed as the test alone searches it; K0nc tied to the fitted phir.
+        EXPECT_EQ(ga_bounds(ga, "E_oed"), ga_bounds(own, "E_oed")) << c.what;
+        EXPECT_LT(ga_bounds(ga, "E_oed").first, ga_bounds(ga, "E_oed").second) << c.what;
+        EXPECT_EQ(ga_bounds(ga, "K0nc"), std::make_pair(0.0, 0.0)) << c.what;
+        EXPECT_EQ(ga_bounds(ga, "p_p0"), std::make_pair(0.0, 0.0)) << c.what;
+        for (const std::string& other : {own, read_file(dir / "mixed/GA/t0.GA")}) {
+            EXPECT_LE(ga_bounds(ga, "E").first, ga_bounds(other, "E").first) << c.what;
+            EXPECT_GE(ga_bounds(ga, "E").second, ga_bounds(other, "E").second) << c.what;
+        }
+        EXPECT_EQ(ga_bounds(ga, "psif").first, -1.0) << c.what;
+        if (c.psif_max > 0.0) {
+            EXPECT_EQ(ga_bounds(ga, "psif").second, c.psif_max) << c.what;
+        }
+        if (c.pressures.size() >= 2) {
+            const std::string plain = read_file(dir / "plain/GA/series.GA");
+            for (const char* name : {"phip", "phir", "kf2", "kf3", "psir", "cp", "cr", "Q", "a_phi", "a_psi"})
+                EXPECT_EQ(ga_bounds(ga, name), ga_bounds(plain, name)) << c.what << " " << name;
+        }
+        EXPECT_EQ(ga_bounds(ga, "cp").first < ga_bounds(ga, "cp").second, c.cohesions_free) << c.what;
+
+        const std::string command = joint_line(report, dir / "mixed/GA/series.GA");
+        std::string order = "--exp " + (dir / "mixed/t0.exp.txt");
+        if (c.pressures.size() >= 2) order += " --fem " + (dir / "mixed/FEM/t0.INP") + " --exp " + (dir / "mixed/t1.exp.txt");
+        EXPECT_NE(command.find(order), std::string::npos) << c.what << "\n" << command;
+        EXPECT_LT(command.find(order), command.find("OE8.exp.txt")) << command;
+        EXPECT_NE(command.find(" --volumetric "), std::string::npos) << command;
+        EXPECT_NE(report.find("(oedometer)"), std::string::npos) << report;
+    }
+
+    // Undrained tests: their series is their own.
+    TempDir dir;
+    const std::string report = folder_of(dir / "u", {{oedometer_file(dir, "OE8"), false},
+                                                     {curve_file(dir / "u0.exp.txt", 100.0, true), true},
+                                                     {curve_file(dir / "u1.exp.txt", 300.0, true), true}});
+    EXPECT_FALSE(exists(dir / "u/GA/series.GA")) << report;
+    const std::string undrained = joint_line(report, dir / "u/GA/series-undrained.GA");
+    EXPECT_FALSE(undrained.empty()) << report;
+    EXPECT_EQ(undrained.find("OE8"), std::string::npos) << undrained;
+    // Oedometer tests alone: no series, and the report says why.
+    const std::string alone = folder_of(dir / "o", {{oedometer_file(dir, "OE8a"), false},
+                                                    {oedometer_file(dir, "OE8b"), false}});
+    EXPECT_FALSE(exists(dir / "o/GA/series.GA"));
+    EXPECT_NE(alone.find("Oedometer tests alone make no series"), std::string::npos) << alone;
+}
+
+// An oedometer test alone searches its stiffness and compaction and holds
+// what the ring's stress ratio never reaches at stated typical values; the
+// widening that follows the search leaves those held and takes the angle of
+// first yield no further than the held peak (today's ranges let it run phir
+// to 60 deg and phi0 past the peak).
+TEST(NewTest, OedometerAloneHoldsTheStrengthAndTheWideningLeavesItHeld) {
+    TempDir dir;
+    const std::string report = folder_of(dir / "w", {{oedometer_file(dir, "OE8"), false}});
+    const std::string ga = read_file(dir / "w/GA/OE8.GA");
+    EXPECT_NE(ga.find("NVariabs  30\n"), std::string::npos) << ga;
+    for (const korvo::HeldValue& held : korvo::oedometer_held_values) {
+        const char* name = korvo::parameter_short_names[held.parameter];
+        EXPECT_EQ(ga_bounds(ga, name), std::make_pair(held.value, held.value)) << name;
+        std::string line(name);
+        line.insert(0, 4, ' ');
+        line.append(" ").append(korvo::shortest(held.value)).append(": ").append(held.source);
+        EXPECT_NE(report.find(line), std::string::npos) << report;
+    }
+    for (const char* name : {"E", "nu", "phi0", "kf1", "psif", "E_oed"})
+        EXPECT_LT(ga_bounds(ga, name).first, ga_bounds(ga, name).second) << name;
+    // Jaky's K0nc of the held critical-state angle, on the material line too.
+    EXPECT_EQ(ga_bounds(ga, "K0nc"), std::make_pair(0.455, 0.455));
+    const std::string inp = read_file(dir / "w/FEM/OE8.INP");
+    EXPECT_NEAR(material_value(inp, 14), 33.0, 1e-9); // phir, after the set number
+    EXPECT_NEAR(material_value(inp, 29), 0.455, 1e-9);
+
+    korvo::SearchRanges ranges = korvo::read_search_ranges(dir / "w/GA/OE8.GA");
+    ASSERT_EQ(ranges.size(), 30u);
+    // An answer at every upper bound.
+    std::vector<double> values;
+    for (const auto& range : ranges) values.push_back(range.second);
+    const korvo::SearchRanges before = ranges;
+    const std::vector<korvo::RangeWidening> widened = korvo::widen_ranges_at_bounds(ranges, values.data());
+    EXPECT_FALSE(widened.empty());
+    for (const korvo::HeldValue& held : korvo::oedometer_held_values)
+        EXPECT_EQ(ranges[static_cast<std::size_t>(held.parameter)], before[static_cast<std::size_t>(held.parameter)])
+            << korvo::parameter_short_names[held.parameter];
+    EXPECT_LE(ranges[4].second, 37.0); // phi0 below the held phip
+}
+
+// The joint command of a mixed folder, run through the real solver: each
+// test scored by its own kind (the triaxial test on its deviator, stress
+// ratio and volume change, the oedometer test on its axial strain alone,
+// though the command asks for --volumetric), and the joint summary's row of
+// the oedometer test gives its axial strain's RMS, the residuals' own.
+TEST(NewTest, MixedSeriesScoresEachTestByItsKindThroughTheSolver) {
+    TempDir dir;
+    const std::string report = folder_of(dir / "mix", {{oedometer_file(dir, "OE8"), false},
+                                                       {curve_file(dir / "t0.exp.txt", 100.0, false), false}});
+    const std::string ga = dir / "mix/GA/series.GA";
+    std::istringstream words(joint_line(report, ga));
+    std::vector<std::string> exps, fems;
+    bool volumetric = false;
+    for (std::string word; words >> word;) {
+        if (word == "--exp" && words >> word) exps.push_back(word);
+        if (word == "--fem" && words >> word) fems.push_back(word);
+        volumetric = volumetric || word == "--volumetric";
+    }
+    ASSERT_EQ(exps.size(), 2u) << report;
+    ASSERT_TRUE(volumetric);
+    std::filesystem::copy_file(KESTRIN_BIN, dir / "mix/FEM/kestrin");
+    std::vector<korvo::SeriesTest> tests = korvo::load_series(exps, fems, ga, false, true);
+    ASSERT_EQ(tests[1].state->lab_test, korvo::LabTest::oedometer);
+    EXPECT_TRUE(tests[0].state->VolumetricAnalysis);
+    EXPECT_FALSE(tests[1].state->VolumetricAnalysis);
+
+    korvo::ParameterSet centre{};
+    const auto ranges = korvo::read_search_ranges(ga);
+    for (std::size_t v = 0; v < ranges.size(); ++v) centre[v] = (ranges[v].first + ranges[v].second) / 2.0;
+    korvo::SteadyClock clock;
+    korvo::PosixProcessLauncher launcher(true);
+    korvo::EvaluatorOptions options;
+    const auto runner = korvo::batch_evaluator(korvo::states_of(tests), launcher, clock, options);
+    korvo::CandidateResult result;
+    runner->run({centre}, [&](std::size_t, const korvo::CandidateResult& r) { result = r; });
+    runner->remove_job_folders();
+    for (const std::string& trouble : result.troubles) EXPECT_EQ(trouble, "");
+    ASSERT_EQ(result.residuals.size(), 2u);
+    EXPECT_GT(result.objective, 0.0);
+    EXPECT_EQ(result.residuals[0].quantities, 3);
+    EXPECT_EQ(result.residuals[1].quantities, 1);
+
+    const korvo::KorvoState& oedometer = *tests[1].state;
+    double largest = 0.0, sum = 0.0;
+    // The scale: the largest measured strain of the scored rows, counted from
+    // the simulation's start (the best-fit table's Exp:e1).
+    for (int j = 1; j <= oedometer.maxData; ++j)
+        if (korvo::oedometer_partner(oedometer, j) >= 0)
+            largest = std::max(largest, korvo::oedometer_measured_strain(oedometer, j));
+    EXPECT_LT(largest, 1.869); // the file's largest, less the strain below the start
+    EXPECT_GT(largest, 1.5);
+    for (double r : result.residuals[1].residuals) sum += r * r;
+    ASSERT_FALSE(result.residuals[1].residuals.empty());
+    const double expected = 100.0 * std::sqrt(sum / static_cast<double>(result.residuals[1].residuals.size())) / largest;
+    double e1 = 0.0, ev = 0.0;
+    korvo::percent_figures(oedometer, e1, ev);
+    EXPECT_NEAR(e1, expected, 1e-9 * expected);
+    EXPECT_TRUE(std::isnan(ev));
+    korvo::JointTestFit fit;
+    fit.label = "OE8";
+    fit.oedometer = true;
+    fit.deviator_joint = e1;
+    fit.volumetric_joint = ev;
+    EXPECT_NE(korvo::joint_summary_text({fit}).find("  OE8 (e1) "), std::string::npos);
+}
+
+// The identifiability analysis of an oedometer test alone, through the real
+// solver, names beside its table the values held at typical ones (so that no
+// one reads them as identified) and gives the misfit in % of the largest
+// axial strain, not of a peak deviator.
+TEST(NewTest, OedometerAloneAnalysisNamesWhatItHolds) {
+    TempDir dir;
+    folder_of(dir / "a", {{oedometer_file(dir, "OE8"), false}});
+    std::filesystem::copy_file(KESTRIN_BIN, dir / "a/FEM/kestrin");
+    const std::string ga = dir / "a/GA/OE8.GA";
+    std::vector<korvo::SeriesTest> tests =
+        korvo::load_series({dir / "a/OE8.exp.txt"}, {dir / "a/FEM/OE8.INP"}, ga, false, false);
+    korvo::ParameterSet centre{};
+    const auto ranges = korvo::read_search_ranges(ga);
+    for (std::size_t v = 0; v < ranges.size(); ++v) centre[v] = (ranges[v].first + ranges[v].second) / 2.0;
+    korvo::SteadyClock clock;
+    korvo::PosixProcessLauncher launcher(true);
+    const auto runner = korvo::batch_evaluator(korvo::states_of(tests), launcher, clock, korvo::EvaluatorOptions{});
+    korvo::IdentifiabilityReport report;
+    korvo::IdentifiabilityOptions options;
+    options.result = &report;
+    ASSERT_TRUE(korvo::report_identifiability(tests, *runner, centre, nullptr, options));
+    runner->remove_job_folders();
+    EXPECT_EQ(report.misfit_scale, "of the largest measured axial strain");
+    for (const korvo::HeldValue& held : korvo::oedometer_held_values) {
+        std::string named(korvo::parameter_short_names[held.parameter]);
+        named.append(" ").append(korvo::shortest(held.value));
+        EXPECT_NE(report.held.find(named), std::string::npos) << report.held;
+    }
+    EXPECT_NE(korvo::identifiability_table(report).find("  held at typical values of sand, not identified"),
+              std::string::npos);
+    for (const korvo::ParameterFinding& finding : report.parameters)
+        for (const korvo::HeldValue& held : korvo::oedometer_held_values)
+            EXPECT_NE(finding.name, korvo::parameter_short_names[held.parameter]);
 }

@@ -136,6 +136,24 @@ TEST(PlainTriaxText, ReadsWhatTheTokenReaderReadsOrLeavesTheTextToIt) {
                  "0.000000E+000\n   -7.600000E-004   -1.006000E+002   -2.046055E+002    3.758522E-016   "
                  "-1.006000E+002    1.250000E+001\n",
          true},
+        // Rows of fields 17 characters wide, as the solver writes them, are
+        // cut at the fields; a row that only looks so is read by its blanks.
+        {"the solver's fields with CRLF",
+         heads + "    0.000000E+000   -1.006000E+002   -1.015810E+002   -3.710129E-017   -1.006000E+002    "
+                 "0.000000E+000\r\n",
+         true},
+        {"fields of 17 characters, one not in the solver's form",
+         heads + "    0.000000E+000   -1.006000E+002           -101.5   -3.710129E-017   -1.006000E+002    "
+                 "0.000000E+000\n",
+         true},
+        {"a value running into the next field",
+         heads + "    0.000000E+000   -1.006000E+002-1.015810E+002000   -3.710129E-017   -1.006000E+002    "
+                 "0.000000E+000\n",
+         false},
+        {"a field of blanks only",
+         heads + "    0.000000E+000   -1.006000E+002                    -3.710129E-017   -1.006000E+002    "
+                 "0.000000E+000\n",
+         false},
         {"CRLF, two-digit exponents, tabs",
          heads +
              "0.0E+00\t-1.0E+02 -1.5E+02 0 -1.0E+02 0\r\n-7.6E-04 -1.0E+02\t-2.0E+02 0 -1.0E+02 1.0E+01\r\n",

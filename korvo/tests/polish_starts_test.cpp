@@ -130,6 +130,35 @@ TEST(PolishRun, SeveralStartsTakeTheBestStart) {
     EXPECT_TRUE(exists(f.dir / "t.exp.txt.best.txt"));
 }
 
+// Three starts one after another (one job) and all at once on two jobs (a
+// second round would hold one start; while the last start runs, the best
+// start so far is polished in rehearsal on the idle job): every start's
+// engine files, the best of the starts and its polish are the same to the
+// bit, and the rehearsal prints nothing.
+TEST(PolishRun, StartsGiveTheSameFilesOneAfterAnotherAndAllAtOnce) {
+    TempDir scratch;
+    LoopFolder alone(6), together(6);
+    const ProgramRun one = korvo_run(identification(alone) + " --starts 3 --jobs 1 --no-identifiability", scratch);
+    ASSERT_EQ(one.code, 0) << one.err << one.out;
+    EXPECT_NE(one.out.find("1 side by side"), std::string::npos) << one.out;
+    const ProgramRun all =
+        korvo_run(identification(together) + " --starts 3 --jobs 2 --no-identifiability", scratch);
+    ASSERT_EQ(all.code, 0) << all.err << all.out;
+    EXPECT_NE(all.out.find("3 side by side"), std::string::npos) << all.out;
+    for (const char* file : {"starts/1/GA/p.best.txt", "starts/2/GA/p.statistics.txt", "starts/3/GA/p.DAT",
+                             "starts/3/GA/p.DORN", "GA/p.best.txt"})
+        EXPECT_EQ(read_file(alone.dir / file), read_file(together.dir / file)) << file;
+    auto polish_lines = [](const std::string& out) {
+        std::string lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Polish", 0) == 0 || line.rfind("Widening", 0) == 0) lines += line + "\n";
+        return lines;
+    };
+    EXPECT_NE(polish_lines(one.out), "");
+    EXPECT_EQ(polish_lines(one.out), polish_lines(all.out));
+}
+
 // The GA file of a start: only the number of generations changes, its label
 // field and line ending kept, and the coordinator's reader reads it back.
 TEST(PolishRun, StartGaFileKeepsEverythingButTheGenerations) {

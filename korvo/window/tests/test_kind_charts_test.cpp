@@ -265,6 +265,10 @@ void TestKindCharts::reportOfAnOedometerHoldsItsStrainRmsAndLogFigures() {
     QVERIFY(html.find("<td>OE1</td><td class=\"n\">&ndash;</td>") != std::string::npos);
     QVERIFY(html.find("RMS &epsilon;<sub>1</sub> [%]") != std::string::npos);
     QVERIFY(html.find("<td class=\"n\">0.150</td><td class=\"n\">4</td>") != std::string::npos);
+    // The pairs said as an oedometer test's are made, not a triaxial test's.
+    QVERIFY(html.find("every measured row beside the simulated axial strain at its sigma1 on the same loading, "
+                      "unloading or reloading branch") != std::string::npos);
+    QVERIFY(html.find("at or above its axial strain") == std::string::npos);
     // Two figures, both against sigma1 on a log scale, none of a stress path.
     int figures = 0;
     for (std::size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at + 4))
