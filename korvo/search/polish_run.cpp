@@ -236,6 +236,8 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
         const FileNames& names = tests.front().state->names;
         const std::string& ga = names.FullGAname;
         WidenedRanges record = read_widened_ranges(ga);
+        // The last polish of this run (none when an earlier run ended it).
+        PolishOutcome last;
         if (!record.present) {
             // The best of several starts may lie in a range its own start
             // widened: the polish begins in ranges that hold it.
@@ -246,34 +248,7 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             outcome = polish_best_candidate(tests, runner, best, points_per_parameter, record_generation,
                                             &ranges, rehearsal);
             if (outcome.stop_signal != 0) return outcome;
-            // A polish that its cap ended while the objective still rose
-            // goes on from where it stopped, a bounded number of times: a
-            // short polish (of one of several starts) can climb a long
-            // valley for several caps, and ending it early leaves the start
-            // in whichever basin its seed put it.
-            for (int more = 0; more < polish_continuations && outcome.improved && outcome.capped &&
-                               outcome.objective > (1.0 + continuation_gain) * outcome.objective_before;
-                 ++more) {
-                if (!rehearsal) {
-                    std::printf("Polish: its cap ended it while the objective still rose; it goes on (%d of at "
-                                "most %d)\n",
-                                more + 1, polish_continuations);
-                    std::fflush(stdout);
-                }
-                const PolishOutcome further = polish_best_candidate(tests, runner, outcome.values,
-                                                                    points_per_parameter, record_generation,
-                                                                    &ranges, rehearsal);
-                if (further.stop_signal != 0) {
-                    outcome.stop_signal = further.stop_signal;
-                    return outcome;
-                }
-                outcome.solver_runs += further.solver_runs;
-                if (!further.improved) break;
-                outcome.values = further.values;
-                outcome.objective_before = further.objective_before;
-                outcome.objective = further.objective;
-                outcome.capped = further.capped;
-            }
+            last = outcome;
             record.present = true;
             record.ranges = ranges;
             if (!rehearsal) write_widened_ranges(ga, 0, record.ranges);
@@ -315,9 +290,37 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
                 outcome.values = again.values;
                 outcome.objective = again.objective;
             }
+            last = again;
             ++record.widenings;
             record.ranges = ranges;
             if (!rehearsal) write_widened_ranges(ga, record.widenings, record.ranges);
+        }
+        // A polish that its cap ended while the objective still rose goes
+        // on from where it stopped, in the ranges the widenings left, a
+        // bounded number of times: a short polish (of one of several starts)
+        // can climb a long valley for several caps, and ending it early
+        // leaves the start in whichever basin its seed put it.
+        for (int more = 0; more < polish_continuations && last.improved && last.capped &&
+                           last.objective > (1.0 + continuation_gain) * last.objective_before;
+             ++more) {
+            if (!rehearsal) {
+                std::printf("Polish: its cap ended it while the objective still rose; it goes on (%d of at most "
+                            "%d)\n",
+                            more + 1, polish_continuations);
+                std::fflush(stdout);
+            }
+            const SearchRanges ranges = record.ranges;
+            last = polish_best_candidate(tests, runner, outcome.values, points_per_parameter, record_generation,
+                                         &ranges, rehearsal);
+            if (last.stop_signal != 0) {
+                outcome.stop_signal = last.stop_signal;
+                return outcome;
+            }
+            outcome.solver_runs += last.solver_runs;
+            if (!last.improved) break;
+            outcome.improved = true;
+            outcome.values = last.values;
+            outcome.objective = last.objective;
         }
         return outcome;
     } catch (const KorvoError& error) {
