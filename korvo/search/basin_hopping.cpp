@@ -106,6 +106,36 @@ HopOutcome hop_round(std::vector<SeriesTest>& tests, Evaluator& runner, const Pa
 
 } // namespace
 
+HopOutcome polish_runner_ups(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& answer,
+                             double objective, const std::vector<ParameterSet>& runner_ups,
+                             const SearchRanges& ranges, int record_generation) {
+    HopOutcome outcome;
+    outcome.values = answer;
+    outcome.objective = objective;
+    for (std::size_t k = 0; k < runner_ups.size(); ++k) {
+        const ParameterSet& from = runner_ups[k];
+        SearchRanges holding = ranges;
+        for (std::size_t v = 0; v < holding.size() && v < from.size(); ++v)
+            if (holding[v].second > holding[v].first)
+                holding[v] = {std::fmin(holding[v].first, from[v]), std::fmax(holding[v].second, from[v])};
+        std::printf("Runner-up %zu of %zu: the polish starts from its best\n", k + 1, runner_ups.size());
+        std::fflush(stdout);
+        const PolishOutcome polished = polish_best_candidate(tests, runner, from, polish_points_per_parameter,
+                                                             record_generation, &holding, false, outcome.objective);
+        outcome.solver_runs += polished.solver_runs;
+        if (polished.stop_signal != 0) {
+            outcome.stop_signal = polished.stop_signal;
+            return outcome;
+        }
+        if (polished.improved) {
+            outcome.improved = true;
+            outcome.values = polished.values;
+            outcome.objective = polished.objective;
+        }
+    }
+    return outcome;
+}
+
 HopOutcome hop_between_basins(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& answer,
                               double objective, const SearchRanges& ranges, int record_generation) {
     HopOutcome outcome;

@@ -44,6 +44,16 @@ struct HopOutcome {
 // or neither kf2 nor psif is free. Each lies inside the ranges.
 std::vector<ParameterSet> hop_points(const ParameterSet& answer, const SearchRanges& ranges);
 
+// The other basins the starts found: each of the runner-up starts (up to
+// runner_up_starts, best first) is polished with the full cap from its own
+// best, in ranges widened to hold it, and taken when it scores above the
+// answer. Which start comes out best is a lottery among starts that stopped
+// at their short polish's cap, so a runner-up may lie in a better basin.
+constexpr int runner_up_starts = 2;
+HopOutcome polish_runner_ups(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& answer,
+                             double objective, const std::vector<ParameterSet>& runner_ups,
+                             const SearchRanges& ranges, int record_generation);
+
 // Runs the hops from `answer` (objective `objective`) in `ranges`; prints a
 // line per hop. The outcome's values and objective are the answer after the
 // hops (the given one when no hop scored higher).

@@ -498,6 +498,26 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
                 values = polished.values;
                 objective = polished.objective;
             }
+            std::vector<std::size_t> order;
+            for (std::size_t k = 0; k < starts.size(); ++k)
+                if (k != best && starts[k].has_best) order.push_back(k);
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return starts[a].best.objective > starts[b].best.objective;
+            });
+            if (order.size() > static_cast<std::size_t>(runner_up_starts)) order.resize(runner_up_starts);
+            std::vector<ParameterSet> runner_ups;
+            for (std::size_t k : order) {
+                ParameterSet p{};
+                for (std::size_t v = 0; v < max_parameters; ++v) p[v] = starts[k].best.parameters[v];
+                runner_ups.push_back(p);
+            }
+            const HopOutcome others = polish_runner_ups(tests, runner, values, objective, runner_ups,
+                                                        current_search_ranges(ga), generations);
+            if (others.stop_signal != 0) return stopped_in("polish of the runner-up starts", others.stop_signal);
+            if (others.improved) {
+                values = others.values;
+                objective = others.objective;
+            }
             const HopOutcome hopped = hop_between_basins(tests, runner, values, objective,
                                                          current_search_ranges(ga), generations);
             if (hopped.stop_signal != 0) return stopped_in("hops between basins", hopped.stop_signal);
