@@ -49,7 +49,9 @@ std::vector<ParameterSet> hop_points(const ParameterSet& answer, const SearchRan
 // best, in ranges widened to hold it, and taken when it scores above the
 // answer. Which start comes out best is a lottery among starts that stopped
 // at their short polish's cap, so a runner-up may lie in a better basin.
-constexpr int runner_up_starts = 2;
+// Five: on an extension test two left one seed 4 % below the others, five
+// brought the three within 0.3 %, for about a quarter more solver time.
+constexpr int runner_up_starts = 5;
 HopOutcome polish_runner_ups(std::vector<SeriesTest>& tests, Evaluator& runner, const ParameterSet& answer,
                              double objective, const std::vector<ParameterSet>& runner_ups,
                              const SearchRanges& ranges, int record_generation);
