@@ -45,6 +45,14 @@ for folder in "$root"/examples/*/FEM; do
     done
 done
 
+# Two served answers alike in what the coordinator reads: the table and the
+# control text whole, of each monitor line its increment and u(act) pair (a
+# server of an older build wrote the line's other pairs too).
+same_answers() {
+    cut_pairs='s/  u(inc)\.x: .*$//'
+    [ "$(sed "$cut_pairs" "$1")" = "$(sed "$cut_pairs" "$2")" ]
+}
+
 # The server: the example's own material line as a request, with 18 values
 # and with the optional m = 0 and p_ref = 100 after them.
 folder=$root/examples/drained/FEM
@@ -56,7 +64,7 @@ for which in base new; do
     bin=$base; [ $which = new ] && bin=$new
     (cd "$d" && printf 'run a %s\nquit\n' "$line" | "$bin" triax K0 --serve > answer18.txt 2> log.txt) || true
 done
-if cmp -s "$work/serve-base/answer18.txt" "$work/serve-new/answer18.txt" &&
+if same_answers "$work/serve-base/answer18.txt" "$work/serve-new/answer18.txt" &&
     grep -q '^answer a 0' "$work/serve-new/answer18.txt"; then
     echo "same: served request of 18 values"
 else
@@ -64,7 +72,7 @@ else
     status=1
 fi
 (cd "$work/serve-new" && printf 'run a %s 0 100\nquit\n' "$line" | "$new" triax K0 --serve > answer20.txt 2> log.txt) || true
-if cmp -s "$work/serve-base/answer18.txt" "$work/serve-new/answer20.txt"; then
+if same_answers "$work/serve-base/answer18.txt" "$work/serve-new/answer20.txt"; then
     echo "same: served request of 20 values with m = 0 against 18 values before"
 else
     echo "DIFFERENT: served request of 20 values with m = 0"
@@ -72,7 +80,7 @@ else
 fi
 # All 30 values with the state law and the compression cap off (E_oed 0).
 (cd "$work/serve-new" && printf 'run a %s 0 100 0 0 0 0 0 0 0 0 0 0\nquit\n' "$line" | "$new" triax K0 --serve > answer30.txt 2> log.txt) || true
-if cmp -s "$work/serve-base/answer18.txt" "$work/serve-new/answer30.txt"; then
+if same_answers "$work/serve-base/answer18.txt" "$work/serve-new/answer30.txt"; then
     echo "same: served request of 30 values with the laws and the cap off against 18 values before"
 else
     echo "DIFFERENT: served request of 30 values with the cap off"

@@ -33,8 +33,12 @@
 //     control N             N lines: the control file NAME.CTR
 //     ...
 //     monitor NODE N        for each monitored node (in the main input's
-//     ...                   order, once each): N lines, exactly the text of
-//                           NAME.NODE.TXT after a run in a fresh folder
+//     ...                   order, once each): N lines, the lines of
+//                           NAME.NODE.TXT after a run in a fresh folder, each
+//                           exactly to the end of its first pair:
+//                           "inc: N  u(act).x: UR  u(act).y: UZ" (the other
+//                           pairs, which the coordinator does not read, are
+//                           left out)
 //     end ID
 //   STATUS is the exit code a plain run of the same trial input gives: 0 (run
 //   completed; MESSAGE "Run completed."), 3 (non-finite solution), 4 (no

@@ -365,11 +365,12 @@ void visco_update_law_point(int e, int g) {
     const vec4 change_strain = shortfall_strain - load4(el.gp_stiffness_mismatch[g]);
     store4(shortfall_strain, el.gp_stiffness_mismatch[g]);
     const double nu = el.mat[mat_nu];
-    const vec4 change = elastic_stress(E_K, nu, change_strain);
+    vec4 change, relaxation;
+    elastic_stresses(E_K, nu, change_strain, change_strain + (eps_vp - eps_vp_before), change, relaxation);
     bool unbalanced = false;
     for (int k = 0; k < 4; ++k) unbalanced = unbalanced || std::fabs(change[k]) > model.settings.CritLimit;
     el.gp_unbalanced[g] = unbalanced ? 1 : 0;
-    store4(elastic_stress(E_K, nu, change_strain + (eps_vp - eps_vp_before)), el.gp_vp_stress[g]);
+    store4(relaxation, el.gp_vp_stress[g]);
 }
 
 int check_law_secants() {

@@ -66,6 +66,12 @@ int real_text(char* out, std::size_t cap, double value, int width, int precision
     return length < 0 ? 0 : length;
 }
 
+int fresh_real_text(char* out, std::size_t cap, double value, int width, int precision) {
+    int length = scientific_digits(out, cap, value, width, precision);
+    if (length == 0) length = textio::format_e3(out, cap, value, width, precision);
+    return length < 0 ? 0 : length;
+}
+
 bool write_real(std::FILE* f, double value, int width, int precision) {
     char text[textio::e3_capacity];
     const int length = real_text(text, sizeof text, value, width, precision);

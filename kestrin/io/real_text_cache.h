@@ -18,6 +18,10 @@ namespace kestrin {
 // for a cap of at least textio::e3_capacity; returns its length.
 int real_text(char* out, std::size_t cap, double value, int width = 0, int precision = 6);
 
+// The same text again, formed without looking up or remembering it: for
+// values that are new at every step.
+int fresh_real_text(char* out, std::size_t cap, double value, int width = 0, int precision = 6);
+
 // Writes value as textio::write_e3(f, value, width, precision) does. Returns
 // false when the write fails.
 bool write_real(std::FILE* f, double value, int width = 0, int precision = 6);

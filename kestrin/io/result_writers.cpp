@@ -138,7 +138,15 @@ class text_out {
             return;
         }
         char text[textio::e3_capacity];
-        put_n(text, static_cast<std::size_t>(real_text(text, sizeof text, v, width, precision)));
+        put_n(text, static_cast<std::size_t>(real_text_of(text, sizeof text, v, width, precision)));
+    }
+    // The text of a real for this destination. A served store holds the
+    // step's results, which change at every step: remembering their texts
+    // would cost more than it saves, so they are formed afresh (the same
+    // bytes either way).
+    int real_text_of(char* text, std::size_t cap, double v, int width = 0, int precision = 6) const {
+        return m_ != nullptr ? fresh_real_text(text, cap, v, width, precision)
+                             : real_text(text, cap, v, width, precision);
     }
     void format(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
         char text[256];
@@ -300,7 +308,7 @@ void write_triax_text(text_out& out, bool header) {
     const auto put_real = [&](double v) {
         std::memcpy(row + used, "  ", 2);
         used += 2;
-        used += static_cast<std::size_t>(real_text(row + used, sizeof row - used, v, 15));
+        used += static_cast<std::size_t>(out.real_text_of(row + used, sizeof row - used, v, 15));
     };
     const int node = model.monitor_nodes[0];
     put_real(is_node(node) ? model.u_act[2 * node + 1] : 0.0);
@@ -336,8 +344,9 @@ void write_triax(const char* file_name, int mode) {
 
 namespace {
 
-// One line of the monitor file of node n: "inc:" and the seven labelled pairs.
-void write_monitor_text(text_out& out, int n, int increment) {
+// One line of the monitor file of node n: "inc:" and the seven labelled
+// pairs, or the first `pair_count` of them.
+void write_monitor_text(text_out& out, int n, int increment, int pair_count = 7) {
     struct labelled_pair {
         const char* label;
         const double* v;
@@ -350,7 +359,8 @@ void write_monitor_text(text_out& out, int n, int increment) {
     // the reals beside them.
     if (increment < 0 || increment > 99999) {
         out.format("inc: %5d", increment);
-        for (const labelled_pair& p : pairs) {
+        for (int k = 0; k < pair_count; ++k) {
+            const labelled_pair& p = pairs[k];
             out.format("  %s.x: ", p.label);
             out.real(p.v[2 * n]);
             out.format("  %s.y: ", p.label);
@@ -368,13 +378,15 @@ void write_monitor_text(text_out& out, int n, int increment) {
         rest /= 10;
     } while (rest > 0);
     std::size_t used = 10;
-    for (const labelled_pair& p : pairs) {
+    for (int k = 0; k < pair_count; ++k) {
+        const labelled_pair& p = pairs[k];
         for (int axis = 0; axis < 2; ++axis) {
             std::memcpy(line + used, "  ", 2);
             std::memcpy(line + used + 2, p.label, 6);
             std::memcpy(line + used + 8, axis == 0 ? ".x: " : ".y: ", 4);
             used += 12;
-            used += static_cast<std::size_t>(real_text(line + used, sizeof line - used, p.v[2 * n + axis]));
+            used += static_cast<std::size_t>(
+                out.real_text_of(line + used, sizeof line - used, p.v[2 * n + axis]));
         }
     }
     line[used++] = '\n';
@@ -383,8 +395,11 @@ void write_monitor_text(text_out& out, int n, int increment) {
 
 void write_monitor_line(const char* base_name, int n, int increment) {
     if (model.served_output) {
+        // The coordinator reads a served line's increment and u(act) pair
+        // alone (the specimen's outline from the displacements); the other
+        // six pairs, and the internal forces they would need, are left out.
         text_out out(served_monitor_stores[n]);
-        write_monitor_text(out, n, increment);
+        write_monitor_text(out, n, increment, served_monitor_pairs);
         return;
     }
     char name[max_path + 32];

@@ -32,6 +32,9 @@ void close_kept_files();
 // are kept in memory, each the same text as its file would hold after the
 // run. start_served_results empties them before a run.
 void start_served_results();
+// A served monitor line holds the increment and the first pair of the
+// file's line, u(act), to the byte: what the coordinator reads.
+constexpr int served_monitor_pairs = 1;
 struct served_text {
     const char* text;
     std::size_t length;

@@ -46,6 +46,56 @@ constexpr std::uint64_t integer_powers[largest_precision + 2] = {
 // rounding: well above the bound of the scaling (a few 1e-19).
 constexpr long double doubt = 1.0e-15L;
 
+// 10^k up to 10^22, each an exact double: one multiplication or division by
+// it rounds once, to within 2^-53 (1.1e-16) of the exact product, nine
+// times inside the doubt, so the same tests decide in double precision for
+// the magnitudes of the result files (1e-16 to 1e+22 at seven digits).
+constexpr int largest_exact_power = 22;
+constexpr double exact_powers[largest_exact_power + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The decimal digits and exponent of magnitude in double precision, or
+// false where the product lies within the doubt of a half-way point or of
+// the range of the digits, or the power of ten is not an exact double.
+bool double_digits(double magnitude, int precision, std::uint64_t lower, std::uint64_t upper,
+                   std::uint64_t& digits, int& exponent) {
+    int k = precision - exponent;
+    if (k < -largest_exact_power || k > largest_exact_power) return false;
+    double scaled = k >= 0 ? magnitude * exact_powers[k] : magnitude / exact_powers[-k];
+    if (scaled >= static_cast<double>(upper)) {
+        --k;
+        if (k < -largest_exact_power) return false;
+        scaled = k >= 0 ? magnitude * exact_powers[k] : magnitude / exact_powers[-k];
+    }
+    const double d = static_cast<double>(doubt);
+    const double low = static_cast<double>(lower), high = static_cast<double>(upper);
+    if (scaled < low * (1.0 + d) || scaled > high * (1.0 - d)) return false;
+    const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole); // exact: scaled < 2^53
+    if (std::fabs(fraction - 0.5) < d * scaled + 1.0e-9) return false;
+    digits = whole + (fraction > 0.5 ? 1 : 0);
+    exponent = precision - k;
+    return true;
+}
+
+// The same in extended precision, for every exponent of the range.
+bool extended_digits(double magnitude, int precision, std::uint64_t lower, std::uint64_t upper,
+                     std::uint64_t& digits, int& exponent) {
+    long double scaled = static_cast<long double>(magnitude) * powers().of(precision - exponent);
+    if (scaled >= static_cast<long double>(upper)) {
+        ++exponent;
+        scaled = static_cast<long double>(magnitude) * powers().of(precision - exponent);
+    }
+    const long double low = static_cast<long double>(lower), high = static_cast<long double>(upper);
+    if (scaled < low * (1.0L + doubt) || scaled > high * (1.0L - doubt)) return false;
+    const std::uint64_t whole = static_cast<std::uint64_t>(scaled); // scaled > 0: the floor
+    const long double fraction = scaled - static_cast<long double>(whole);
+    if (std::fabs(fraction - 0.5L) < doubt * scaled + 1.0e-9L) return false;
+    digits = whole + (fraction > 0.5L ? 1 : 0);
+    return true;
+}
+
 } // namespace
 
 int scientific_digits(char* out, std::size_t cap, double value, int width, int precision) {
@@ -65,17 +115,8 @@ int scientific_digits(char* out, std::size_t cap, double value, int width, int p
         // exact in the floor for |b| < 1000).
         const int b = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
         exponent = (b * 78913) >> 18;
-        long double scaled = static_cast<long double>(magnitude) * powers().of(precision - exponent);
-        if (scaled >= static_cast<long double>(upper)) {
-            ++exponent;
-            scaled = static_cast<long double>(magnitude) * powers().of(precision - exponent);
-        }
-        const long double low = static_cast<long double>(lower), high = static_cast<long double>(upper);
-        if (scaled < low * (1.0L + doubt) || scaled > high * (1.0L - doubt)) return 0;
-        const std::uint64_t whole = static_cast<std::uint64_t>(scaled); // scaled > 0: the floor
-        const long double fraction = scaled - static_cast<long double>(whole);
-        if (std::fabs(fraction - 0.5L) < doubt * scaled + 1.0e-9L) return 0;
-        digits = whole + (fraction > 0.5L ? 1 : 0);
+        if (!double_digits(magnitude, precision, lower, upper, digits, exponent))
+            if (!extended_digits(magnitude, precision, lower, upper, digits, exponent)) return 0;
         if (digits == upper) { // rounds up to the next power of ten: 9.9999996 -> 1.000000E+001
             digits = lower;
             ++exponent;

@@ -1,7 +1,9 @@
 // The "%.<precision>E" text of a double with a three-digit exponent, formed
-// by scaling in extended precision instead of by an exact conversion.
+// by scaling instead of by an exact conversion: in double precision where the
+// power of ten is an exact double (one rounding, 1.1e-16), otherwise in
+// extended precision.
 //
-// The scaled value carries a relative error below 1e-17, so its rounding to
+// The scaled value carries a relative error below 2e-16, so its rounding to
 // precision + 1 digits is the exact value's rounding unless it lies within
 // that error of a half-way point or of a power of ten; then, and for
 // infinities, NaNs, values beyond 1e+290 or below 1e-290 in magnitude and

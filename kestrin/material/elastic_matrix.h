@@ -14,5 +14,8 @@ mat4 elastic_matrix(double E, double nu, double Kw);
 
 // The skeleton's stress De eps (Kw = 0) without forming the matrix.
 vec4 elastic_stress(double E, double nu, const vec4& eps);
+// The stresses of two strains under one elastic matrix, its moduli formed
+// once: the same values as two calls of elastic_stress.
+void elastic_stresses(double E, double nu, const vec4& eps_a, const vec4& eps_b, vec4& sig_a, vec4& sig_b);
 
 } // namespace kestrin

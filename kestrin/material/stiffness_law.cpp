@@ -41,7 +41,8 @@ double power_law_change(double m, double p0, double K0, double e) {
         // (1 + x)^(1/n) - 1 by the binomial series
         const double a = 1.0 / n;
         double term = a * x, sum = term;
-        for (int k = 2; k <= series_terms; ++k) sum += (term *= (a - (k - 1)) * x / k);
+        // A whole 1 / n (m 0.5: the square) ends the series exactly.
+        for (int k = 2; k <= series_terms && term != 0.0; ++k) sum += (term *= (a - (k - 1)) * x / k);
         return p0 * sum;
     }
     if (!(x > -1.0)) return -p0;

@@ -164,6 +164,12 @@ void write_step_outputs(step_outputs kind) {
     }
     if (kind == step_outputs::viscoplastic) {
         write_triax(files.triax, 1);
+        // A served monitor line shows no forces (result_writers.h).
+        if (model.served_output) {
+            write_monitors(lean);
+            write_control(files.ctr, model.iteration_no);
+            return;
+        }
         // The monitor files show the forces of the stresses, not the
         // relaxation loads that f_int carries between pseudo-time steps.
         double relaxation_loads[max_dofs];

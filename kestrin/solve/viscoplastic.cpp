@@ -267,9 +267,16 @@ int run_viscoplastic() {
         print_first_line(counts);
         int rescales = 0;
         bool iterate_step = counts.violated >= 1 || counts.unbalanced >= 1;
-        if (!iterate_step && model.law_linear_step && check_law_secants() > 0) {
-            follow_law_secants(rescales, scalable);
-            iterate_step = true;
+        // The law's secants were checked on the stresses as they stand (no
+        // pseudo-time step since): the commit takes them as they are.
+        bool secants_current = false;
+        if (!iterate_step && model.law_linear_step) {
+            if (check_law_secants() > 0) {
+                follow_law_secants(rescales, scalable);
+                iterate_step = true;
+            } else {
+                secants_current = true;
+            }
         }
 
         if (iterate_step) {
@@ -288,6 +295,7 @@ int run_viscoplastic() {
                 }
                 impose_constraints(model.f_prev, share);
                 pseudo_time_step();
+                secants_current = false;
                 add_free_forces();
                 error = increment_change();
                 if (error < s.ErrTol) iterate = false;
@@ -300,9 +308,13 @@ int run_viscoplastic() {
                 if (counts.overshot > 0) iterate = true;
                 // Stresses that still move away from the matrix's: not yet in balance.
                 if (counts.unbalanced > 0) iterate = true;
-                if (!iterate && model.law_linear_step && check_law_secants() > 0) {
-                    follow_law_secants(rescales, scalable);
-                    iterate = true;
+                if (!iterate && model.law_linear_step) {
+                    if (check_law_secants() > 0) {
+                        follow_law_secants(rescales, scalable);
+                        iterate = true;
+                    } else {
+                        secants_current = true;
+                    }
                 }
                 if (s.AutoStep >= 1 && model.iteration_no > 0.85 * s.ITmax && step_changes < s.AutoStep) {
                     // Smaller steps from the next one on; this step keeps its load.
@@ -318,7 +330,7 @@ int run_viscoplastic() {
         model.total_iterations += model.iteration_no;
         progress_line("\n");
         if (model.law_linear_step) {
-            check_law_secants();
+            if (!secants_current) check_law_secants();
             commit_law_secants();
         }
         commit_increment();

@@ -1,6 +1,6 @@
 // The server (kestrin BASE K0 --serve): each answer holds, to the byte, the
-// triaxial table, control file and monitor files that a run of the same
-// trial input writes; an answer does not depend on the requests before it;
+// triaxial table and control file that a run of the same trial input
+// writes, and of its monitor files each line's increment and displacements; an answer does not depend on the requests before it;
 // a failed or malformed request is answered and the server goes on.
 #include "triaxial_run.h"
 
@@ -170,7 +170,25 @@ file_run run_trial_input(const template_folder& t, const material_values& v, con
     return r;
 }
 
-// The served answer holds what the file path wrote, to the byte.
+// The lines of a monitor file as a served answer holds them: each line up
+// to the end of its u(act) pair, the first pair, which is what the
+// coordinator reads ("inc: N  u(act).x: ur  u(act).y: uz").
+std::string served_monitor_lines(const std::string& file_text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < file_text.size()) {
+        std::size_t end = file_text.find('\n', start);
+        if (end == std::string::npos) end = file_text.size();
+        const std::string line = file_text.substr(start, end - start);
+        const std::size_t second_pair = line.find("  u(inc).x:");
+        out += line.substr(0, second_pair) + "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+// The served answer holds what the file path wrote, to the byte: the
+// table and control file whole, of each monitor line its u(act) pair.
 void expect_same_as_files(const served_answer& a, const file_run& f, const template_folder& t,
                           const std::vector<int>& monitored, const std::string& what) {
     EXPECT_EQ(a.status, f.exit_code) << what;
@@ -181,8 +199,10 @@ void expect_same_as_files(const served_answer& a, const file_run& f, const templ
     for (int node : monitored) {
         const auto found = a.monitors.find(node);
         ASSERT_NE(found, a.monitors.end()) << what << ": node " << node;
-        EXPECT_EQ(found->second, bytes_of(f.dir / (t.base + "." + std::to_string(node) + ".TXT")))
-            << what << ": node " << node;
+        const std::string file_text = bytes_of(f.dir / (t.base + "." + std::to_string(node) + ".TXT"));
+        EXPECT_EQ(found->second, served_monitor_lines(file_text)) << what << ": node " << node;
+        // The file's line goes on after the pair the answer keeps.
+        EXPECT_NE(file_text.find("  u(inc).x:"), std::string::npos) << what << ": node " << node;
     }
 }
 

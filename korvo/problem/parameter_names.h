@@ -44,9 +44,9 @@ constexpr const char* parameter_names[max_parameters] = {
     "R (Bolton's I_R: offset)",
     "a_phi (peak friction per I_R)",
     "a_psi (peak dilatancy per I_R)",
-    "E_oed (cap: constrained modulus at p_ref)",
-    "K0nc (cap: s3'/s1' of NC oedometric loading)",
-    "p_p0 (cap: initial preconsolidation, kPa)",
+    "E_oed (cap: oedometric modulus, MPa)",
+    "K0nc (cap: s3'/s1' of NC loading)",
+    "p_p0 (cap: first p_p, kPa)",
 };
 
 // Index of the void ratio at the start of shearing among the parameters: a

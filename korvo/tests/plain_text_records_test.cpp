@@ -245,6 +245,10 @@ TEST(PlainMonitorText, ReadsTheLastIncrementsAsTheTokenReaderOrLeavesTheTextToIt
              monitor_line(2, "2.0E-07", "-4.0E-06", "\r\n"),
          2, true},
         {"the six fields alone", "inc: 1 x: 1.5E-003 y: -2E-3", 1, true},
+        {"a served line: the increment and the u(act) pair",
+         "inc:     1  u(act).x: 6.501848E-007  u(act).y: -2.614419E-006\n"
+         "inc:     2  u(act).x: 1.300370E-006  u(act).y: -5.228838E-006\n",
+         2, true},
         {"fewer increments than rows", three, 4, false},
         {"a non-number", three + monitor_line(4, "nan", "-8.0E-006"), 2, false},
         {"an increment that is not a count", monitor_line(1, "1.0E-007", "-2.0E-006") + "inc: 2a u: 1 u: 2\n",
