@@ -236,8 +236,11 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
         const FileNames& names = tests.front().state->names;
         const std::string& ga = names.FullGAname;
         WidenedRanges record = read_widened_ranges(ga);
-        // The last polish of this run (none when an earlier run ended it).
-        PolishOutcome last;
+        // Whether a polish was ended by its cap while the objective still
+        // rose: then it goes on (below).
+        auto still_rising = [](const PolishOutcome& p) {
+            return p.improved && p.capped && p.objective > (1.0 + continuation_gain) * p.objective_before;
+        };
         if (!record.present) {
             // The best of several starts may lie in a range its own start
             // widened: the polish begins in ranges that hold it.
@@ -248,10 +251,10 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             outcome = polish_best_candidate(tests, runner, best, points_per_parameter, record_generation,
                                             &ranges, rehearsal);
             if (outcome.stop_signal != 0) return outcome;
-            last = outcome;
             record.present = true;
             record.ranges = ranges;
-            if (!rehearsal) write_widened_ranges(ga, 0, record.ranges);
+            record.still_rising = still_rising(outcome);
+            if (!rehearsal) write_widened_ranges(ga, 0, record.ranges, 0, record.still_rising);
         }
         if (rehearsal) {
             // The record that the polish would have appended, or the one it
@@ -290,37 +293,40 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
                 outcome.values = again.values;
                 outcome.objective = again.objective;
             }
-            last = again;
             ++record.widenings;
             record.ranges = ranges;
-            if (!rehearsal) write_widened_ranges(ga, record.widenings, record.ranges);
+            record.still_rising = still_rising(again);
+            if (!rehearsal) write_widened_ranges(ga, record.widenings, record.ranges, 0, record.still_rising);
         }
         // A polish that its cap ended while the objective still rose goes
         // on from where it stopped, in the ranges the widenings left, a
         // bounded number of times: a short polish (of one of several starts)
         // can climb a long valley for several caps, and ending it early
         // leaves the start in whichever basin its seed put it.
-        for (int more = 0; more < polish_continuations && last.improved && last.capped &&
-                           last.objective > (1.0 + continuation_gain) * last.objective_before;
-             ++more) {
+        while (record.continuations < polish_continuations && record.still_rising) {
             if (!rehearsal) {
                 std::printf("Polish: its cap ended it while the objective still rose; it goes on (%d of at most "
                             "%d)\n",
-                            more + 1, polish_continuations);
+                            record.continuations + 1, polish_continuations);
                 std::fflush(stdout);
             }
             const SearchRanges ranges = record.ranges;
-            last = polish_best_candidate(tests, runner, outcome.values, points_per_parameter, record_generation,
-                                         &ranges, rehearsal);
-            if (last.stop_signal != 0) {
-                outcome.stop_signal = last.stop_signal;
+            const PolishOutcome more = polish_best_candidate(tests, runner, outcome.values, points_per_parameter,
+                                                             record_generation, &ranges, rehearsal);
+            if (more.stop_signal != 0) {
+                outcome.stop_signal = more.stop_signal;
                 return outcome;
             }
-            outcome.solver_runs += last.solver_runs;
-            if (!last.improved) break;
-            outcome.improved = true;
-            outcome.values = last.values;
-            outcome.objective = last.objective;
+            outcome.solver_runs += more.solver_runs;
+            if (more.improved) {
+                outcome.improved = true;
+                outcome.values = more.values;
+                outcome.objective = more.objective;
+            }
+            ++record.continuations;
+            record.still_rising = still_rising(more);
+            if (!rehearsal)
+                write_widened_ranges(ga, record.widenings, record.ranges, record.continuations, record.still_rising);
         }
         return outcome;
     } catch (const KorvoError& error) {
