@@ -101,16 +101,49 @@ class SimulatedPoints {
         if (!entry.point.ok) return nullptr;
         if (!with_jacobian) return &entry;
         const std::size_t m = entry.flat.size(), p = size();
+        std::vector<std::vector<double>> neighbours(points.end() - static_cast<std::ptrdiff_t>(p), points.end());
+        // A difference point whose run failed (a dilatancy that turns within
+        // a fraction of a percent of strain can stop the solver on one side
+        // of a value and not the other) is taken from the other side; where
+        // neither side runs, the column is 0: that value is held for the step
+        // instead of the whole polish giving up.
+        std::vector<std::vector<double>> other_side;
+        std::vector<std::size_t> retried;
+        for (std::size_t i = 0; i < p; ++i) {
+            if (cache_[key_of(neighbours[i])].point.ok) continue;
+            std::vector<double> moved = base;
+            const double v = base[i] - (neighbours[i][i] - base[i]);
+            moved[i] = std::round(v / settings_.resolution) * settings_.resolution;
+            if (v < lowest_[i] - 1e-12 || v > highest_[i] + 1e-12 || moved[i] == base[i]) {
+                moved_by[i] = 0.0;
+                continue;
+            }
+            other_side.push_back(moved);
+            retried.push_back(i);
+        }
+        if (!other_side.empty()) {
+            if (points_ + static_cast<int>(other_side.size()) > settings_.max_points) return nullptr;
+            const std::vector<PointResiduals> again = evaluate_(other_side);
+            points_ += static_cast<int>(other_side.size());
+            for (std::size_t k = 0; k < other_side.size() && k < again.size(); ++k)
+                remember(other_side[k], again[k]);
+            for (std::size_t k = 0; k < retried.size(); ++k) {
+                const std::size_t i = retried[k];
+                neighbours[i] = other_side[k];
+                moved_by[i] = (other_side[k][i] - base[i]) / range(i);
+            }
+        }
+        Linearisation& centre = cache_[key];
         std::vector<double> jacobian(m * p, 0.0);
         for (std::size_t i = 0; i < p; ++i) {
-            const Linearisation& neighbour = cache_[key_of(points[points.size() - p + i])];
-            if (!neighbour.point.ok || moved_by[i] == 0.0) return nullptr;
+            const Linearisation& neighbour = cache_[key_of(neighbours[i])];
+            if (!neighbour.point.ok || moved_by[i] == 0.0) continue;
             for (std::size_t r = 0; r < m; ++r)
-                jacobian[r * p + i] = (neighbour.flat[r] - entry.flat[r]) / moved_by[i];
+                jacobian[r * p + i] = (neighbour.flat[r] - centre.flat[r]) / moved_by[i];
         }
-        entry.jacobian = std::move(jacobian);
-        entry.has_jacobian = true;
-        return &entry;
+        centre.jacobian = std::move(jacobian);
+        centre.has_jacobian = true;
+        return &centre;
     }
 
     bool on_lower(std::size_t i, double value) const {
@@ -366,6 +399,7 @@ PolishResult polish_least_squares(const std::vector<PolishParameter>& parameters
         }
     }
     result.points = points.points();
+    result.capped = !points.room_for_iteration();
     return result;
 }
 

@@ -85,6 +85,9 @@ struct PolishResult {
     // parameters does not change the residuals. False also when no Jacobian
     // was there to ask.
     bool covariance_singular = false;
+    // The cap on points ended it (no room for one more iteration), not the
+    // minimiser's tolerances: the objective may still rise beyond.
+    bool capped = false;
 };
 
 // Refines the parameters from their start values inside their bounds.

@@ -59,7 +59,8 @@ void append_best_record(const std::string& path, int generation, double objectiv
 
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best_values, int points_per_parameter,
-                                    int record_generation, const SearchRanges* given_ranges, bool rehearsal) {
+                                    int record_generation, const SearchRanges* given_ranges, bool rehearsal,
+                                    double append_above) {
     PolishOutcome outcome;
     const bool say = !rehearsal;
     try {
@@ -163,17 +164,28 @@ PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& r
         outcome.objective = start.objective;
         if (outcome.stop_signal != 0) return outcome;
         outcome.ran = result.ran;
+        outcome.capped = result.capped;
         if (!result.ran) {
             if (say) std::printf("Polish: %s; the search's best stands\n", result.termination.c_str());
             return outcome;
         }
         const ParameterSet polished = set_of(result.values);
         const Scored& end = scored[key_of(polished)];
-        if (!(end.ok && end.objective > start.objective)) {
-            if (say)
+        if (end.ok) {
+            outcome.reached = polished;
+            outcome.reached_objective = end.objective;
+        }
+        if (!(end.ok && end.objective > std::max(start.objective, append_above))) {
+            if (!say) {
+            } else if (append_above > start.objective && end.ok) {
+                std::printf("Polish: objective %s -> %s after %d solver runs; nothing appended\n",
+                            fixed(start.objective, 4).c_str(), fixed(end.objective, 4).c_str(),
+                            outcome.solver_runs);
+            } else {
                 std::printf(
-                "Polish: no improvement on objective %s after %d solver runs; the search's best stands\n",
-                fixed(start.objective, 4).c_str(), outcome.solver_runs);
+                    "Polish: no improvement on objective %s after %d solver runs; the search's best stands\n",
+                    fixed(start.objective, 4).c_str(), outcome.solver_runs);
+            }
             std::fflush(stdout);
             return outcome;
         }
@@ -224,6 +236,11 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
         const FileNames& names = tests.front().state->names;
         const std::string& ga = names.FullGAname;
         WidenedRanges record = read_widened_ranges(ga);
+        // Whether a polish was ended by its cap while the objective still
+        // rose: then it goes on (below).
+        auto still_rising = [](const PolishOutcome& p) {
+            return p.improved && p.capped && p.objective > (1.0 + continuation_gain) * p.objective_before;
+        };
         if (!record.present) {
             // The best of several starts may lie in a range its own start
             // widened: the polish begins in ranges that hold it.
@@ -236,7 +253,8 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             if (outcome.stop_signal != 0) return outcome;
             record.present = true;
             record.ranges = ranges;
-            if (!rehearsal) write_widened_ranges(ga, 0, record.ranges);
+            record.still_rising = still_rising(outcome);
+            if (!rehearsal) write_widened_ranges(ga, 0, record.ranges, 0, record.still_rising);
         }
         if (rehearsal) {
             // The record that the polish would have appended, or the one it
@@ -277,7 +295,38 @@ PolishOutcome polish_and_widen(std::vector<SeriesTest>& tests, Evaluator& runner
             }
             ++record.widenings;
             record.ranges = ranges;
-            if (!rehearsal) write_widened_ranges(ga, record.widenings, record.ranges);
+            record.still_rising = still_rising(again);
+            if (!rehearsal) write_widened_ranges(ga, record.widenings, record.ranges, 0, record.still_rising);
+        }
+        // A polish that its cap ended while the objective still rose goes
+        // on from where it stopped, in the ranges the widenings left, a
+        // bounded number of times: a short polish (of one of several starts)
+        // can climb a long valley for several caps, and ending it early
+        // leaves the start in whichever basin its seed put it.
+        while (record.continuations < polish_continuations && record.still_rising) {
+            if (!rehearsal) {
+                std::printf("Polish: its cap ended it while the objective still rose; it goes on (%d of at most "
+                            "%d)\n",
+                            record.continuations + 1, polish_continuations);
+                std::fflush(stdout);
+            }
+            const SearchRanges ranges = record.ranges;
+            const PolishOutcome more = polish_best_candidate(tests, runner, outcome.values, points_per_parameter,
+                                                             record_generation, &ranges, rehearsal);
+            if (more.stop_signal != 0) {
+                outcome.stop_signal = more.stop_signal;
+                return outcome;
+            }
+            outcome.solver_runs += more.solver_runs;
+            if (more.improved) {
+                outcome.improved = true;
+                outcome.values = more.values;
+                outcome.objective = more.objective;
+            }
+            ++record.continuations;
+            record.still_rising = still_rising(more);
+            if (!rehearsal)
+                write_widened_ranges(ga, record.widenings, record.ranges, record.continuations, record.still_rising);
         }
         return outcome;
     } catch (const KorvoError& error) {

@@ -22,12 +22,23 @@ namespace korvo {
 // The caps (polish_points_per_parameter, start_polish_points_per_parameter,
 // polish_iterations) are set beside the batch options in series_batch.h.
 
+// A polish that its cap ended with the objective still rising by more than
+// continuation_gain (a share) goes on from its end, at most
+// polish_continuations times (polish_and_widen).
+constexpr int polish_continuations = 2;
+constexpr double continuation_gain = 0.05;
+
 struct PolishOutcome {
     bool ran = false;      // false: nothing to polish, or the start could not be simulated
     bool improved = false; // the polished candidate was appended to the best file
     double objective_before = 0.0, objective = 0.0;
     ParameterSet values{};
+    // The polished point and its objective whether or not it was appended
+    // (0: the polish did not end at a point that simulated).
+    ParameterSet reached{};
+    double reached_objective = 0.0;
     int solver_runs = 0;
+    bool capped = false; // the cap on runs ended it (polish_least_squares)
     // A stop request (its signal) ended the polish early: its runs were
     // ended, nothing was appended, and the search's best stands.
     int stop_signal = 0;
@@ -44,11 +55,14 @@ struct PolishOutcome {
 // rehearsal: the same runs in the same order, with nothing printed and no
 // file written (the served runs the evaluator keeps then answer the real
 // polish at once; see several_starts.cpp).
+// append_above: the polished candidate is appended (and improved set) only
+// when it scores above this too, so that a polish from a point away from the
+// answer (basin_hopping.h) never appends a worse answer.
 PolishOutcome polish_best_candidate(std::vector<SeriesTest>& tests, Evaluator& runner,
                                     const ParameterSet& best,
                                     int points_per_parameter = polish_points_per_parameter,
                                     int record_generation = -1, const SearchRanges* ranges = nullptr,
-                                    bool rehearsal = false);
+                                    bool rehearsal = false, double append_above = 0.0);
 
 // The polish after a search and the widenings after it (range_widening.h):
 // polishes `best` (the last record of the best file) unless the record of

@@ -106,6 +106,14 @@ WidenedRanges read_widened_ranges(const std::string& ga_path) {
     if (scan.skip_word() != textio::Scan::ok || scan.read_integer(widenings) != textio::Scan::ok ||
         widenings < 0 || widenings > max_range_widenings)
         fail_at(path, 1, "expected \"widenings N\" with N from 0 to " + std::to_string(max_range_widenings));
+    // "widenings N continuations C rising R": the polish's continuations
+    // (a record written before they were recorded has none due).
+    long long continuations = 0, rising = 0;
+    if (!scan.at_line_end() &&
+        (scan.skip_word() != textio::Scan::ok || scan.read_integer(continuations) != textio::Scan::ok ||
+         scan.skip_word() != textio::Scan::ok || scan.read_integer(rising) != textio::Scan::ok ||
+         continuations < 0 || continuations > 100 || (rising != 0 && rising != 1)))
+        fail_at(path, 1, "expected \"widenings N continuations C rising 0|1\" after \"widenings N\"");
     scan.skip_line();
     // The 18 values of the material line, then the optional laws' values
     // the GA file searches too.
@@ -123,11 +131,17 @@ WidenedRanges read_widened_ranges(const std::string& ga_path) {
     }
     record.present = true;
     record.widenings = static_cast<int>(widenings);
+    record.continuations = static_cast<int>(continuations);
+    record.still_rising = rising == 1;
     return record;
 }
 
-void write_widened_ranges(const std::string& ga_path, int widenings, const SearchRanges& ranges) {
-    std::string text = "widenings " + std::to_string(widenings) + "\n";
+void write_widened_ranges(const std::string& ga_path, int widenings, const SearchRanges& ranges,
+                          int continuations, bool still_rising) {
+    std::string text = "widenings " + std::to_string(widenings);
+    if (continuations > 0 || still_rising)
+        text += " continuations " + std::to_string(continuations) + " rising " + (still_rising ? "1" : "0");
+    text += "\n";
     char number[textio::e3_capacity];
     for (std::size_t v = 0; v < ranges.size() && v < static_cast<std::size_t>(max_parameters); ++v) {
         text += parameter_short_names[v];

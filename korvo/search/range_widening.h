@@ -50,6 +50,12 @@ std::string widened_ranges_file(const std::string& ga_path);
 struct WidenedRanges {
     bool present = false; // false: no record (the polish after the search has not ended)
     int widenings = 0;    // widenings that have ended
+    // The polish's continuations: those that have ended, and whether the
+    // last polish was ended by its cap while its objective still rose (one
+    // more is then due). Recorded so that --continue after a stop goes on
+    // exactly as the uninterrupted run would.
+    int continuations = 0;
+    bool still_rising = false;
     SearchRanges ranges;
 };
 
@@ -58,7 +64,8 @@ WidenedRanges read_widened_ranges(const std::string& ga_path);
 
 // Writes the record through a temporary name; raises KorvoError naming the
 // file when it cannot.
-void write_widened_ranges(const std::string& ga_path, int widenings, const SearchRanges& ranges);
+void write_widened_ranges(const std::string& ga_path, int widenings, const SearchRanges& ranges,
+                          int continuations = 0, bool still_rising = false);
 
 // Removes the record; raises KorvoError naming the file when it cannot.
 void forget_widened_ranges(const std::string& ga_path);

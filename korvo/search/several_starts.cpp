@@ -1,5 +1,6 @@
 #include "several_starts.h"
 
+#include "basin_hopping.h"
 #include "batch_mode.h"
 #include "bound_check.h"
 #include "ended_steps.h"
@@ -496,6 +497,41 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
             if (polished.improved) {
                 values = polished.values;
                 objective = polished.objective;
+            }
+            std::vector<std::size_t> order;
+            for (std::size_t k = 0; k < starts.size(); ++k)
+                if (k != best && starts[k].has_best) order.push_back(k);
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return starts[a].best.objective > starts[b].best.objective;
+            });
+            if (order.size() > static_cast<std::size_t>(runner_up_starts)) order.resize(runner_up_starts);
+            std::vector<ParameterSet> runner_ups;
+            for (std::size_t k : order) {
+                ParameterSet p{};
+                for (std::size_t v = 0; v < max_parameters; ++v) p[v] = starts[k].best.parameters[v];
+                runner_ups.push_back(p);
+            }
+            const HopOutcome others = polish_runner_ups(tests, runner, values, objective, runner_ups,
+                                                        current_search_ranges(ga), generations);
+            if (others.stop_signal != 0) return stopped_in("polish of the runner-up starts", others.stop_signal);
+            if (others.improved) {
+                values = others.values;
+                objective = others.objective;
+            }
+            const HopOutcome hopped = hop_between_basins(tests, runner, values, objective,
+                                                         current_search_ranges(ga), generations);
+            if (hopped.stop_signal != 0) return stopped_in("hops between basins", hopped.stop_signal);
+            if (hopped.improved) {
+                values = hopped.values;
+                objective = hopped.objective;
+                // The hop's answer may sit at a bound the data set drew.
+                const PolishOutcome widened =
+                    polish_and_widen(tests, runner, values, options.polish_runs, generations);
+                if (widened.stop_signal != 0) return stopped_in("polish", widened.stop_signal);
+                if (widened.improved) {
+                    values = widened.values;
+                    objective = widened.objective;
+                }
             }
         }
         if (!searched) mark_step_ended(ga, EndedStep::search_and_polish);

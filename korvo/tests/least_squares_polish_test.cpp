@@ -239,5 +239,74 @@ TEST(Polish, StepsSurviveACoarseResolution) {
     EXPECT_NEAR(result.values[0], 0.314, 0.0015);
 }
 
+// A simulator that stops on one side of a value and not the other: every
+// point with a in a band beside the start fails. The forward-difference
+// point of a (start 2.5, step 5 % of 0 ... 5 = 0.25) lies in the band; the
+// polish takes that column from the other side and still reaches the exact
+// a = 2, b = -0.5. Where both sides of a fail, a is held at its start and b
+// alone is refined: the polish runs instead of giving up at its start.
+TEST(Polish, AFailedDifferencePointIsTakenFromTheOtherSideOrHeld) {
+    const DecayData data(2.0, -0.5, 0.0);
+    struct Band {
+        const char* name;
+        double low, high; // |a - 2.5| in (low, high) fails
+        bool a_moves;
+    };
+    const Band bands[] = {{"forward side fails", -1.0, -1.0, true}, {"both sides fail", 0.1, 0.4, false}};
+    for (const Band& band : bands) {
+        SCOPED_TRACE(band.name);
+        EvaluatorLog log;
+        PolishSettings settings;
+        settings.resolution = 1e-5;
+        settings.max_points = 400;
+        settings.max_iterations = 60;
+        settings.function_tolerance = 1e-12;
+        const PointEvaluator exact = decay_evaluator(data, settings.resolution, log);
+        const PointEvaluator fragile = [&](const std::vector<std::vector<double>>& points) {
+            std::vector<PointResiduals> out = exact(points);
+            for (std::size_t k = 0; k < points.size(); ++k) {
+                const double a = points[k][0];
+                const bool forward_band = band.low < 0.0 && a > 2.6 && a < 2.9;
+                const double off = std::fabs(a - 2.5);
+                if (forward_band || (off > band.low && off < band.high)) out[k] = PointResiduals{};
+            }
+            return out;
+        };
+        const PolishResult result =
+            polish_least_squares({{"a", 2.5, 0.0, 5.0}, {"b", -1.0, -2.0, 0.0}}, fragile, settings, {});
+        ASSERT_TRUE(result.ran) << result.termination;
+        ASSERT_EQ(result.values.size(), 2u);
+        EXPECT_LT(result.cost, (band.a_moves ? 1e-8 : 0.5) * result.start_cost);
+        if (band.a_moves) {
+            EXPECT_NEAR(result.values[0], 2.0, 1e-3);
+            EXPECT_NEAR(result.values[1], -0.5, 1e-3);
+        } else {
+            EXPECT_EQ(result.values[0], 2.5);
+            // b of least cost with a held at 2.5 lies below the true -0.5
+            // (a larger a needs a faster decay).
+            EXPECT_LT(result.values[1], -0.5);
+        }
+    }
+}
+
+// The result says whether its cap ended it: a polish of 10 points on the
+// decay ends at its cap, one of 400 by its tolerance.
+TEST(Polish, SaysWhetherItsCapEndedIt) {
+    const DecayData data(2.0, -0.5, 0.0);
+    for (const int cap : {10, 400}) {
+        SCOPED_TRACE(cap);
+        EvaluatorLog log;
+        PolishSettings settings;
+        settings.resolution = 1e-5;
+        settings.max_points = cap;
+        settings.max_iterations = 60;
+        const PolishResult result =
+            polish_least_squares({{"a", 1.2, 0.0, 5.0}, {"b", -1.5, -2.0, 0.0}},
+                                 decay_evaluator(data, settings.resolution, log), settings, {});
+        ASSERT_TRUE(result.ran);
+        EXPECT_EQ(result.capped, cap == 10) << result.termination;
+    }
+}
+
 } // namespace
 } // namespace korvo

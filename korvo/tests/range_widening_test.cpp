@@ -157,6 +157,36 @@ TEST(RangeWidening, RecordReadsBackAndNamesItsFileWhenDamaged) {
         std::ofstream(korvo::widened_ranges_file(ga), std::ios::binary) << crlf;
     }
     EXPECT_EQ(korvo::read_widened_ranges(ga).ranges, back.ranges);
+    EXPECT_EQ(korvo::read_widened_ranges(ga).continuations, 0);
+    EXPECT_FALSE(korvo::read_widened_ranges(ga).still_rising);
+    // The polish's continuations that have ended and whether one more is
+    // due, with either line end; a record without them has none due.
+    korvo::write_widened_ranges(ga, 3, r, 1, true);
+    for (const bool crlf : {false, true}) {
+        if (crlf) {
+            std::ifstream in(korvo::widened_ranges_file(ga), std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string windows;
+            for (char ch : text) windows += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+            in.close();
+            std::ofstream(korvo::widened_ranges_file(ga), std::ios::binary) << windows;
+        }
+        const korvo::WidenedRanges going_on = korvo::read_widened_ranges(ga);
+        EXPECT_EQ(going_on.widenings, 3) << crlf;
+        EXPECT_EQ(going_on.continuations, 1) << crlf;
+        EXPECT_TRUE(going_on.still_rising) << crlf;
+        EXPECT_EQ(going_on.ranges, back.ranges) << crlf;
+    }
+    for (const char* first_line : {"widenings 1 continuations x rising 1", "widenings 1 continuations 1 rising 2",
+                                   "widenings 1 continuations 1"}) {
+        std::ofstream(korvo::widened_ranges_file(ga), std::ios::binary) << first_line << "\nrho 2 2\n";
+        try {
+            korvo::read_widened_ranges(ga);
+            ADD_FAILURE() << "read: " << first_line;
+        } catch (const korvo::KorvoError& error) {
+            EXPECT_NE(std::string(error.what()).find("p.widened: line 1"), std::string::npos) << error.what();
+        }
+    }
     // The optional laws' values the GA file searches beyond the 18 are kept.
     SearchRanges laws = r;
     while (laws.size() < static_cast<std::size_t>(korvo::max_parameters))
