@@ -141,6 +141,16 @@ TEST(StiffnessLaw, ExponentZeroKeepsTheConstantModulusAndTheFloorHoldsInTension)
     EXPECT_DOUBLE_EQ(tangent_modulus(mat, -1.0), 0.1 * E_ref);
     EXPECT_DOUBLE_EQ(tangent_modulus(mat, 0.0), 0.1 * E_ref);
     EXPECT_DOUBLE_EQ(tangent_modulus(mat, 30.0), 0.1 * E_ref);
+    // Sands' m 0.5, clays' m 1 and any other m follow the power law alike,
+    // above the floor and at it (below 1 % of p_ref p' takes the floor).
+    for (double m : {0.5, 1.0, 0.7, 0.25}) {
+        mat[mat_m] = m;
+        for (double p : {-400.0, -100.0, -37.5, -3.0, -0.2}) {
+            const double closed_form = E_ref * std::pow(std::fmax(-p, 0.01 * p_ref) / p_ref, m);
+            EXPECT_NEAR(tangent_modulus(mat, p), closed_form, 1e-15 * closed_form) << m << " " << p;
+        }
+    }
+    mat[mat_m] = 0.5;
     // A purely deviatoric increment keeps p' and takes E there.
     EXPECT_DOUBLE_EQ(secant_modulus(mat, -400.0, 0.0), 2.0 * E_ref);
     // Either side of the size below which the change is summed as a series
