@@ -7,6 +7,7 @@
 #include "ga_settings_text.h"
 #include "identification_choices.h"
 #include "korvo_error.h"
+#include "whole_file.h"
 #include "korvo_state.h"
 #include "mesh_and_map.h"
 #include "number_format.h"
@@ -43,14 +44,6 @@ constexpr double fluid_to_skeleton = 100.0;
 
 bool exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
-}
-
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail_file(path, std::string("cannot open: ") + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void make_folder(const std::string& path) {
@@ -191,8 +184,8 @@ std::string test_folder(const NewTestRequest& request, const std::string& name, 
     folder.exp_path = folder.dir + name + ".exp.txt";
     folder.fem = folder.dir + "FEM/" + name;
     folder.ga = folder.dir + "GA/" + name;
-    folder.measured_bytes = read_whole(request.measured_path);
-    folder.exp_in_place = exists(folder.exp_path) && read_whole(folder.exp_path) == folder.measured_bytes;
+    folder.measured_bytes = read_whole_file(request.measured_path);
+    folder.exp_in_place = exists(folder.exp_path) && read_whole_file(folder.exp_path) == folder.measured_bytes;
     if (exists(folder.exp_path) && !folder.exp_in_place)
         return folder.exp_path + ": another measured file of that name exists; choose another name";
     const std::string &fem = folder.fem, &ga = folder.ga;

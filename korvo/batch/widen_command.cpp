@@ -6,6 +6,7 @@
 #include "friction_without_peak.h"
 #include "ga_settings_text.h"
 #include "korvo_error.h"
+#include "whole_file.h"
 #include "korvo_state.h"
 #include "number_format.h"
 #include "number_text.h"
@@ -28,14 +29,6 @@ namespace {
 constexpr int first_law_value = material_values;
 constexpr int p_ref_value = 19;
 constexpr int e_max_value = 21, e_min_value = 22;
-
-std::string whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail_file(path, std::string("cannot open: ") + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int parameter_index(const std::string& name) {
     for (int i = 0; i < max_parameters; ++i)
@@ -151,7 +144,7 @@ std::string widen_ranges(const std::string& folder, const std::string& name, std
         for (const std::string& path : files) {
             // Line 5: NVariabs N; lines 6 + 4i .. 9 + 4i: minimum, maximum,
             // bits, random bits.
-            std::istringstream in(whole_file(path));
+            std::istringstream in(read_whole_file(path));
             std::vector<std::string> lines;
             for (std::string line; std::getline(in, line);) lines.push_back(line);
             if (index >= first_law_value) {

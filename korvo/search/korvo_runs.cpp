@@ -147,13 +147,19 @@ void Korvo::WaitJobsDone() {
         events_.warning_window(true);
         events_.repaint();
     }
-    try {
-        poll_runs();
-    } catch (const KorvoError& error) {
-        stop_jobs();
-        fail(error.what());
-        return;
-    }
+    // A fault of the runs (a job folder that cannot be made, a solver that
+    // cannot be started) ends the identification with its reason.
+    const auto polled = [this] {
+        try {
+            poll_runs();
+            return true;
+        } catch (const KorvoError& error) {
+            stop_jobs();
+            fail(error.what());
+            return false;
+        }
+    };
+    if (!polled()) return;
 
     // Taken strictly in candidate order, so the objective lines, the charts
     // and the files in FEM/ follow the phenotype list as one run at a time.
@@ -172,13 +178,7 @@ void Korvo::WaitJobsDone() {
         }
         // The solvers that answered while this candidate was read and scored
         // take their next runs now, not after the whole batch of answers.
-        try {
-            poll_runs();
-        } catch (const KorvoError& error) {
-            stop_jobs();
-            fail(error.what());
-            return;
-        }
+        if (!polled()) return;
     }
 
     // A run in FEM/ itself starts the next one once its files are read.

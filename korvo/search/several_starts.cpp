@@ -10,6 +10,7 @@
 #include "identifiability_run.h"
 #include "joint_summary.h"
 #include "korvo_error.h"
+#include "whole_file.h"
 #include "number_text.h"
 #include "parameter_names.h"
 #include "polish_run.h"
@@ -47,14 +48,6 @@ struct Start {
     bool has_best = false;
     double seconds = 0.0, started = 0.0;
 };
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail_file(path, "cannot read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_text(const std::string& path, const std::string& text) {
     replace_file_text(path, text, "write");
@@ -101,7 +94,7 @@ void prepare_start(const SeriesBatchOptions& options, const fs::path& dir, Start
     }
     const fs::path ga = options.ga_path;
     start.ga = (folder / "GA" / ga.filename()).string();
-    write_text(start.ga, with_generations(read_text(ga.string()), generations));
+    write_text(start.ga, with_generations(read_whole_file(ga.string()), generations));
     link_program(ga.parent_path() / "dorn", folder / "GA");
     link_program(fs::path(options.solver_paths.front()).parent_path() / "kestrin", folder / "FEM");
 }
@@ -313,7 +306,7 @@ int run_several_starts(const SeriesBatchOptions& options, PlotWriter plot_writer
         std::vector<std::size_t> free;
         for (std::size_t v = 0; v < ranges.size() && v < max_parameters; ++v)
             if (ranges[v].second > ranges[v].first) free.push_back(v);
-        const int population = population_of(read_text(first.names.FullGAname), first.NVariabs);
+        const int population = population_of(read_whole_file(first.names.FullGAname), first.NVariabs);
         const int generations = generations_per_start(first.GACounterMax, options.starts, population,
                                                       static_cast<int>(free.size()));
         const fs::path dir = fs::path(first.names.CurrentDir);
