@@ -11,6 +11,22 @@ namespace korvo {
 
 namespace {
 
+// Counts a polish's runs and takes its answer when it scores higher; false
+// when a stop ended it (the stop is then the outcome's).
+bool take_polish(HopOutcome& outcome, const PolishOutcome& polish) {
+    outcome.solver_runs += polish.solver_runs;
+    if (polish.stop_signal != 0) {
+        outcome.stop_signal = polish.stop_signal;
+        return false;
+    }
+    if (polish.improved) {
+        outcome.improved = true;
+        outcome.values = polish.values;
+        outcome.objective = polish.objective;
+    }
+    return true;
+}
+
 constexpr std::size_t kf2_value = 7, psif_value = 16;
 
 bool is_free(const SearchRanges& ranges, std::size_t v) {
@@ -91,16 +107,7 @@ HopOutcome hop_round(std::vector<SeriesTest>& tests, Evaluator& runner, const Pa
     std::fflush(stdout);
     const PolishOutcome full = polish_best_candidate(tests, runner, best_hop.reached, polish_points_per_parameter,
                                                      record_generation, &ranges, false, objective);
-    outcome.solver_runs += full.solver_runs;
-    if (full.stop_signal != 0) {
-        outcome.stop_signal = full.stop_signal;
-        return outcome;
-    }
-    if (full.improved) {
-        outcome.improved = true;
-        outcome.values = full.values;
-        outcome.objective = full.objective;
-    }
+    take_polish(outcome, full);
     return outcome;
 }
 
@@ -122,16 +129,7 @@ HopOutcome polish_runner_ups(std::vector<SeriesTest>& tests, Evaluator& runner, 
         std::fflush(stdout);
         const PolishOutcome polished = polish_best_candidate(tests, runner, from, polish_points_per_parameter,
                                                              record_generation, &holding, false, outcome.objective);
-        outcome.solver_runs += polished.solver_runs;
-        if (polished.stop_signal != 0) {
-            outcome.stop_signal = polished.stop_signal;
-            return outcome;
-        }
-        if (polished.improved) {
-            outcome.improved = true;
-            outcome.values = polished.values;
-            outcome.objective = polished.objective;
-        }
+        if (!take_polish(outcome, polished)) return outcome;
     }
     return outcome;
 }
