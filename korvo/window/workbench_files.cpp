@@ -102,14 +102,9 @@ bool WorkbenchWindow::open_test(const QString& experimental, const QString& solv
     log("Opened " + experimental);
     // A best file of an earlier identification: its best record.
     try {
-        const BestRecord best = read_best_file(logic_->state().names.BestName);
-        if (best.values >= material_values) {
-            for (int i = 0; i < best.values; ++i)
-                shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
-            shown_objective_ = best.objective;
+        if (show_best_record())
             log(QString("Best candidate of an earlier identification: objective %1")
-                    .arg(fixed(best.objective, 6)));
-        }
+                    .arg(fixed(shown_objective_, 6)));
     } catch (const KorvoError&) {
     }
     const QString identifiability = experimental + ".identifiability.txt";

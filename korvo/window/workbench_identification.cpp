@@ -160,18 +160,7 @@ void WorkbenchWindow::steps_ended(int code, const QString& what) {
                 .arg(code));
     // The identification's answer: the best file's last record.
     try {
-        const BestRecord best = read_best_file(logic_->state().names.BestName);
-        if (best.values >= material_values) {
-            for (int i = 0; i < best.values; ++i)
-                shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
-            shown_objective_ = best.objective;
-            QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
-            for (int i = 0; i < shown_count(); ++i)
-                text += QString("\n  %1 %2")
-                            .arg(QString(parameter_names[i]), -38)
-                            .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
-            log(text);
-        }
+        if (show_best_record()) log(shown_values_text());
     } catch (const KorvoError& error) {
         report(MessageKind::warning, error.what());
     }
@@ -208,6 +197,24 @@ int WorkbenchWindow::shown_count() const {
     return std::clamp(logic_->state().NVariabs, material_values, max_parameters);
 }
 
+bool WorkbenchWindow::show_best_record() {
+    const BestRecord best = read_best_file(logic_->state().names.BestName);
+    if (best.values < material_values) return false;
+    for (int i = 0; i < best.values; ++i)
+        shown_[static_cast<std::size_t>(i)] = best.parameters[static_cast<std::size_t>(i)];
+    shown_objective_ = best.objective;
+    return true;
+}
+
+QString WorkbenchWindow::shown_values_text() const {
+    QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
+    for (int i = 0; i < shown_count(); ++i)
+        text += QString("\n  %1 %2")
+                    .arg(QString(parameter_names[i]), -38)
+                    .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
+    return text;
+}
+
 void WorkbenchWindow::done() {
     // The engine has scored every generation: its best record is the result.
     if (!logic_->nothing_scored() && logic_->best_objective() > 0.0) {
@@ -215,12 +222,7 @@ void WorkbenchWindow::done() {
         shown_ = logic_->best_parameters();
         // The engine's record, as printed, ends the curve.
         if (!history_.empty()) history_.back().setY(shown_objective_);
-        QString text = QString("Best objective: %1").arg(fixed(shown_objective_, 6));
-        for (int i = 0; i < shown_count(); ++i)
-            text += QString("\n  %1 %2")
-                        .arg(QString(parameter_names[i]), -38)
-                        .arg(fixed(shown_[static_cast<std::size_t>(i)], 3), 12);
-        log(text);
+        log(shown_values_text());
     }
     refresh_timer_.stop();
     refresh_all();

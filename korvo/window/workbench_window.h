@@ -223,6 +223,11 @@ class WorkbenchWindow : public QMainWindow {
     std::array<double, max_parameters> shown_{};
     // Values the GA file holds: the 18, or the optional laws' too.
     int shown_count() const;
+    // The best file's last record as the shown values; false when the file
+    // holds none (a KorvoError names a damaged one).
+    bool show_best_record();
+    // The shown objective and values, one line each, for the log.
+    QString shown_values_text() const;
     double shown_objective_ = 0.0;
     std::vector<QPointF> history_;
 
