@@ -13,7 +13,7 @@ namespace korvo {
 namespace {
 
 constexpr int young = 1, first_yield = 4, residual_angle = 13, dilatancy_factor = 16, exponent_m = 18,
-              reference_stress = 19, state_law_first = 20, cap_modulus = 27, cap_ratio = 28,
+              reference_stress = 19, state_law_first = 20, cap_modulus_value = 27, cap_ratio = 28,
               cap_pressure = 29;
 // How far the search of a series may take m from the oedometer's exponent:
 // the tangent of the constrained modulus scales with sigma1 as E does with
@@ -34,7 +34,7 @@ double degrees_to_radians(double degrees) {
 }
 
 // E unloads and reloads with the cap on: about the unloading's estimate, at
-// least the loading's (as oedometer_ranges reads it).
+// least the loading's (a specimen without an unloading has only that).
 ParameterRange young_range(const OedometerEstimates& e) {
     const double estimate = std::max(e.unloading_young_100, e.young_100);
     return {"E", rounded(estimate / 3.0, 10.0), rounded(estimate * 3.0, 10.0)};
@@ -45,18 +45,53 @@ ParameterRange exponent_range(const OedometerEstimates& e) {
             rounded(std::min(1.0, e.exponent + exponent_reach), 100.0)};
 }
 
-// E_oed a factor of 2 either side of the loading's tangent at 100 kPa, as
-// oedometer_ranges reads it.
+// The loading's tangent constrained modulus at 100 kPa, as E_oed,ref is
+// written [MPa].
+double cap_modulus(const OedometerEstimates& e) {
+    return rounded(e.modulus_100, 10.0);
+}
+
+// E_oed a factor of 2 either side of the loading's tangent at 100 kPa.
 ParameterRange cap_modulus_range(const OedometerEstimates& e) {
-    const double tangent = rounded(e.modulus_100, 10.0);
+    const double tangent = cap_modulus(e);
     return {"E_oed", rounded(tangent / 2.0, 10.0), rounded(tangent * 2.0, 10.0)};
+}
+
+// The search of an oedometer test with the compression cap on (its
+// constants E_oed, K0nc, p_p0 the material line's values 28-30): the sand's
+// ranges with contractive flow allowed, E the unloading-reloading modulus,
+// E_oed,ref about the loading's tangent constrained modulus at 100 kPa,
+// K0nc held at 1 - sin(phi) of the middle of the residual friction range (an
+// oedometer without its lateral stress does not tell it), m held at the
+// loading's exponent, the state law off. Fills the 18 values of `sand` (in:
+// the sand's ranges) and all of `r`; returns the optional values of the
+// template's material line and sets `summary` to the line --new-test prints.
+std::vector<double> cap_ranges(const OedometerEstimates& e, ParameterRange (&sand)[material_values],
+                               ParameterRange (&r)[max_parameters], std::string& summary) {
+    sand[young] = young_range(e);
+    sand[dilatancy_factor] = {"psif", psif_low, psif_high};
+    std::copy(std::begin(sand), std::end(sand), r);
+    const double m = rounded(e.exponent, 1000.0);
+    const double phi = 0.5 * (sand[residual_angle].min + sand[residual_angle].max);
+    const double k0 = rounded(1.0 - std::sin(degrees_to_radians(phi)), 1000.0);
+    r[exponent_m] = {"m", m, m};
+    r[reference_stress] = {"p_ref", 100.0, 100.0};
+    for (int i = state_law_first; i < cap_modulus_value; ++i) r[i] = {parameter_short_names[i], 0.0, 0.0};
+    r[cap_modulus_value] = cap_modulus_range(e);
+    r[cap_ratio] = {"K0nc", k0, k0};
+    r[cap_pressure] = {"p_p0", 0.0, 0.0};
+    summary = "  compression cap on (E is the unloading-reloading modulus): E " + shortest(sand[young].min) +
+              " ... " + shortest(sand[young].max) + " MPa, E_oed " + shortest(r[cap_modulus_value].min) + " ... " +
+              shortest(r[cap_modulus_value].max) + " MPa about the loading's tangent at 100 kPa, K0nc " +
+              fixed(k0, 3) + " = 1 - sin(" + shortest(phi) + ") held, m = " + fixed(m, 3) + " held\n";
+    return {m, 100.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, cap_modulus(e), k0, 0.0};
 }
 
 } // namespace
 
 std::vector<double> oedometer_alone_ranges(const OedometerEstimates& e, ParameterRange (&sand)[material_values],
                                            ParameterRange (&r)[max_parameters], std::string& summary) {
-    std::vector<double> optional = oedometer_ranges(e, sand, r, summary);
+    std::vector<double> optional = cap_ranges(e, sand, r, summary);
     summary += "  held: the strength and the dilatancy in shear, which the ring's stress ratio near K0 never "
                "reaches (typical values of this sand, not widened):\n";
     for (const HeldValue& held : oedometer_held_values) {
@@ -94,9 +129,9 @@ int join_oedometer_ranges(const std::vector<OedometerEstimates>& oedometers, int
     r[reference_stress] = {"p_ref", 100.0, 100.0};
     if (!state_law) {
         // A line with the cap writes the state law's values as 0 when it is off.
-        for (int i = state_law_first; i < cap_modulus; ++i) r[i] = {parameter_short_names[i], 0.0, 0.0};
+        for (int i = state_law_first; i < cap_modulus_value; ++i) r[i] = {parameter_short_names[i], 0.0, 0.0};
     }
-    r[cap_modulus] = cap_range;
+    r[cap_modulus_value] = cap_range;
     r[cap_ratio] = {"K0nc", 0.0, 0.0};
     r[cap_pressure] = {"p_p0", 0.0, 0.0};
     ParameterRange sand[material_values];

@@ -1,8 +1,8 @@
 // The search ranges of an oedometer test: identified alone, and beside the
 // triaxial tests of a series of one sand (oedometer_held_values.h says what
 // the oedometer's curve can and cannot tell). Both switch the compression cap
-// on (oedometer_setup.h: E the unloading-reloading modulus, E_oed the
-// tangent constrained modulus of the loading).
+// on (E the unloading-reloading modulus, E_oed the tangent constrained
+// modulus of the loading).
 #pragma once
 
 #include "first_estimates.h"
@@ -13,7 +13,8 @@
 
 namespace korvo {
 
-// Alone: the cap's ranges of oedometer_ranges (oedometer_setup.h), with the
+// Alone: the cap's ranges (E about the unloading's estimate, E_oed about the
+// loading's tangent, m held at the loading's exponent), with the
 // strength and shear dilatancy held at oedometer_held_values (on the
 // template's material line too, `sand`) and K0nc at 1 - sin of the held
 // residual angle. Returns the optional values of the template's material

@@ -166,36 +166,4 @@ std::string oedometer_estimates_table(const OedometerEstimates& e, const std::st
     return text;
 }
 
-std::vector<double> oedometer_ranges(const OedometerEstimates& e, ParameterRange (&sand)[material_values],
-                                     ParameterRange (&r)[max_parameters], std::string& summary) {
-    auto tenth = [](double x) { return std::round(x * 10.0) / 10.0; };
-    // E unloads and reloads: about the unloading's estimate, at least the
-    // loading's (a specimen without an unloading has only that).
-    const double young = std::max(e.unloading_young_100, e.young_100);
-    sand[1] = {"E", tenth(young / 3.0), tenth(young * 3.0)};
-    // Contractive flow: under the constant stress ratio of an oedometer the
-    // shear surface compacts the sand only through a negative dilatancy. On
-    // OE8 (Karlsruhe fine sand) the ranges of sand (psif >= 0) left the axial
-    // strain at 16.9 % RMS of its largest value, psif down to -0.8 at 6.8 %
-    // with psif on that bound (without the cap).
-    sand[16] = {"psif", -1.0, 0.3};
-    std::copy(std::begin(sand), std::end(sand), r);
-    const double m = std::round(e.exponent * 1000.0) / 1000.0;
-    const double phi = 0.5 * (sand[13].min + sand[13].max);
-    const double k0 = std::round((1.0 - std::sin(phi * 3.14159265358979323846 / 180.0)) * 1000.0) / 1000.0;
-    const double e_oed = tenth(e.modulus_100);
-    r[18] = {"m", m, m};
-    r[19] = {"p_ref", 100.0, 100.0};
-    const char* off[] = {"e0", "e_max", "e_min", "Q", "R", "a_phi", "a_psi"};
-    for (int i = 0; i < 7; ++i) r[20 + i] = {off[i], 0.0, 0.0};
-    r[27] = {"E_oed", tenth(e_oed / 2.0), tenth(e_oed * 2.0)};
-    r[28] = {"K0nc", k0, k0};
-    r[29] = {"p_p0", 0.0, 0.0};
-    summary = "  compression cap on (E is the unloading-reloading modulus): E " + shortest(sand[1].min) + " ... " +
-              shortest(sand[1].max) + " MPa, E_oed " + shortest(r[27].min) + " ... " + shortest(r[27].max) +
-              " MPa about the loading's tangent at 100 kPa, K0nc " + fixed(k0, 3) + " = 1 - sin(" + shortest(phi) +
-              ") held, m = " + fixed(m, 3) + " held\n";
-    return {m, 100.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, e_oed, k0, 0.0};
-}
-
 } // namespace korvo

@@ -71,17 +71,4 @@ OedometerEstimates oedometer_estimates(const KorvoState& state, const std::strin
 
 std::string oedometer_estimates_table(const OedometerEstimates& estimates, const std::string& name);
 
-// The search of an oedometer test with the compression cap on (its
-// constants E_oed, K0nc, p_p0 the material line's values 28-30): the sand's
-// ranges with contractive flow allowed, E the unloading-reloading modulus
-// about the unloading's estimate, E_oed,ref about the loading's tangent
-// constrained modulus at 100 kPa, K0nc held at 1 - sin(phi) of the middle of
-// the residual friction range (an oedometer without its lateral stress does
-// not tell it), m held at the loading's exponent, the state law off. Fills
-// the 18 values of `sand` (in: the sand's ranges) and all of `ranges`;
-// returns the optional values of the template's material line and sets
-// `summary` to the line --new-test prints.
-std::vector<double> oedometer_ranges(const OedometerEstimates& estimates, ParameterRange (&sand)[material_values],
-                                     ParameterRange (&ranges)[max_parameters], std::string& summary);
-
 } // namespace korvo
