@@ -107,10 +107,6 @@ bool return_to_surfaces(point_state& st, const material_record& skeleton) {
     return true;
 }
 
-double norm4(const vec4& x) {
-    return std::sqrt(dot(x, x));
-}
-
 // Substeps of the effective-stress integration; false without a root.
 bool integrate_effective(const vec4& deps, point_state& st, const material_record& skeleton) {
     const point_state start = st;

@@ -22,10 +22,6 @@ constexpr int max_secant_passes = 31;
 // of the deviatoric part of its elastic stress increment.
 constexpr double apex_share = 1e-6;
 
-double norm4(const vec4& x) {
-    return std::sqrt(dot(x, x));
-}
-
 // The multiplier of one Runge-Kutta stage at the stress sig, the state of a
 // stage whose consistency condition has no root recorded in the model store.
 double stage_multiplier(const material_tangent& t, const vec4& d, const vec4& sig) {

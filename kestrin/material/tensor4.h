@@ -2,6 +2,8 @@
 // 4-vectors in the order (r, z, rz, theta) and 4 x 4 material matrices.
 #pragma once
 
+#include <cmath>
+
 namespace kestrin {
 
 struct vec4 {
@@ -33,6 +35,12 @@ inline vec4 operator*(double s, const vec4& x) {
 
 inline double dot(const vec4& x, const vec4& y) {
     return x[0] * y[0] + x[1] * y[1] + x[2] * y[2] + x[3] * y[3];
+}
+
+// The Euclidean norm of the four components (the substeps' convergence
+// measure of a stress).
+inline double norm4(const vec4& x) {
+    return std::sqrt(dot(x, x));
 }
 
 inline vec4 operator*(const mat4& m, const vec4& x) {
